@@ -1,0 +1,63 @@
+#include "app/headless.h"
+
+#include "app/intake.h"
+#include "app/settings.h"
+#include "app/startup.h"
+
+#include <unistd.h>
+
+namespace wayfold {
+
+void TConsoleHost::PrintLine(std::string_view caption, std::string_view text)
+{
+    std::string line(caption);
+    line += ": ";
+    for (const char c : text)
+        line += (c == '\r' || c == '\n') ? ' ' : c;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), err_);
+    std::fflush(err_);
+}
+
+void TConsoleHost::ShowMessage(std::string_view text) { PrintLine("Wayfold", text); }
+
+void TConsoleHost::ShowError(std::string_view message) { PrintLine("Wayfold", message); }
+
+bool TConsoleHost::ConfirmOkCancel(std::string_view caption, std::string_view text)
+{
+    PrintLine(caption, text);
+    if (!interactive_) {
+        PrintLine(caption, "標準入力が端末ではないため、キャンセルしました。");
+        return false;
+    }
+    std::fputs("OK / Cancel [o/C]: ", err_);
+    std::fflush(err_);
+    char answer[64];
+    if (!std::fgets(answer, sizeof answer, in_))
+        return false;
+    return answer[0] == 'o' || answer[0] == 'O' || answer[0] == 'y' || answer[0] == 'Y';
+}
+
+int RunHeadless(const std::vector<std::string>& arguments, const TEnvironment& environment)
+{
+    if (arguments.empty()) {
+        std::fputs("使い方: wayfold ファイル...\n"
+                   "Usage: wayfold FILE...\n"
+                   "Converts track logs (NMEA, RAW, CSV, POT) to KML and KML documents to POT,\n"
+                   "each into a new file beside it. Without a display, messages go to standard error.\n",
+                   stderr);
+        return 2;
+    }
+    std::vector<std::string> paths;
+    for (const std::string& argument : arguments)
+        paths.push_back(CommandLinePath(argument));
+
+    const TSettingsLocation settings = LocateSettings(ExecutablePath(), UserConfigHome());
+    TOptions options;
+    TConsoleHost host(options, stdin, stderr, ::isatty(STDIN_FILENO) != 0);
+    const TStartupResult startup = RunStartup(settings, options, paths, host, environment);
+    SaveSettingsAtClose(settings, options, host);
+    return startup.SettingsRead && startup.Intake.AllConverted ? 0 : 1;
+}
+
+} // namespace wayfold

@@ -1,0 +1,86 @@
+#include "app/intake.h"
+
+#include "kml2pot/pot_writer.h"
+#include "runtime/errors.h"
+#include "runtime/paths.h"
+#include "runtime/text.h"
+#include "track2kml/conversion_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wayfold {
+namespace {
+
+// Opened without blocking, so that a FIFO or a device cannot hang the window.
+bool CanOpenForReading(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+TFileOutcome OutcomeOf(TConversionOutcome outcome)
+{
+    switch (outcome) {
+    case TConversionOutcome::Converted: return TFileOutcome::Converted;
+    case TConversionOutcome::Declined: return TFileOutcome::Declined;
+    case TConversionOutcome::NoData: return TFileOutcome::NoData;
+    }
+    return TFileOutcome::Converted;
+}
+
+} // namespace
+
+TFileOutcome ConvertFile(const std::string& path, TApplicationHost& host,
+                         const TEnvironment& environment)
+{
+    if (!CanOpenForReading(path)) {
+        std::string scratch;
+        std::string message(kCannotOpenMessage);
+        message += '\r';
+        message += environment.CodePage.Decode(FileName(path), scratch);
+        host.ShowMessage(message);
+        return TFileOutcome::CannotOpen;
+    }
+    if (ToLowerAscii(Extension(path)) == ".kml") {
+        if (host.Options().TransGeo)
+            host.ShowMessage(kNoDatumShiftForKml);
+        return OutcomeOf(ConvertKmlToPot(path, host, environment));
+    }
+    return OutcomeOf(ConvertTrackToKml(path, host, environment));
+}
+
+TIntakeResult ConvertFiles(const std::vector<std::string>& paths, TApplicationHost& host,
+                           const TEnvironment& environment)
+{
+    TIntakeResult result;
+    for (const std::string& path : paths) {
+        try {
+            if (ConvertFile(path, host, environment) != TFileOutcome::Converted)
+                result.AllConverted = false;
+        } catch (const std::exception& error) {
+            host.ShowError(error.what());
+            result.Completed = false;
+            result.AllConverted = false;
+            break;
+        }
+    }
+    return result;
+}
+
+std::string CommandLinePath(std::string argument)
+{
+#ifdef _WIN32
+    return ToLowerAscii(argument);
+#else
+    return argument;
+#endif
+}
+
+} // namespace wayfold

@@ -1,0 +1,38 @@
+// Every file enters here, whether dropped on the window or named on the
+// command line: an open test, then the conversion its extension calls for.
+#pragma once
+
+#include "app/application_host.h"
+#include "runtime/environment.h"
+
+#include <string>
+#include <vector>
+
+namespace wayfold {
+
+enum class TFileOutcome { Converted, CannotOpen, Declined, NoData };
+
+inline constexpr std::string_view kCannotOpenMessage = "ファイルが開けません。";
+inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
+
+// A ".kml" file (any case) becomes a POT file, every other file a KML document.
+// Anything that cannot be opened for reading as a regular file gets the
+// can't-open message. Conversion errors travel to the caller.
+TFileOutcome ConvertFile(const std::string& path, TApplicationHost& host,
+                         const TEnvironment& environment);
+
+struct TIntakeResult {
+    bool Completed = true;    // false when an error ended the run (and was shown)
+    bool AllConverted = true; // every file became a new document
+};
+
+// Converts the paths in order. The first error is shown through the host's
+// error report, and the files after it are not converted.
+TIntakeResult ConvertFiles(const std::vector<std::string>& paths, TApplicationHost& host,
+                           const TEnvironment& environment);
+
+// A command-line argument as the program converts it: lower-cased on Windows,
+// whose file names ignore case; unchanged where file names keep their case.
+std::string CommandLinePath(std::string argument);
+
+} // namespace wayfold

@@ -1,0 +1,51 @@
+// Program entry: the window where a display can be opened, the headless batch
+// where none can.
+#include "app/headless.h"
+#include "app/intake.h"
+#include "runtime/environment.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#ifdef WAYFOLD_HAVE_QT
+#include "app/main_window.h"
+#include "app/settings.h"
+
+#include <QApplication>
+#endif
+
+namespace {
+
+bool DisplayAvailable()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const wayfold::TEnvironment environment = wayfold::ReadSystemEnvironment();
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+
+#ifdef WAYFOLD_HAVE_QT
+    if (DisplayAvailable()) {
+        QApplication application(argc, argv);
+        std::vector<std::string> paths;
+        for (const std::string& argument : arguments)
+            paths.push_back(wayfold::CommandLinePath(argument));
+        const auto dialogs = wayfold::MakeMessageBoxDialogs();
+        wayfold::TForm1 form(*dialogs, environment,
+                             wayfold::LocateSettings(wayfold::ExecutablePath(),
+                                                     wayfold::UserConfigHome()));
+        form.FormCreate(paths);
+        form.show();
+        return application.exec();
+    }
+#endif
+    return wayfold::RunHeadless(arguments, environment);
+}

@@ -1,0 +1,272 @@
+#include "app/main_window.h"
+
+#include "app/intake.h"
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTimer>
+#include <QUrl>
+
+namespace wayfold {
+namespace {
+
+QString FromUtf8(std::string_view text)
+{
+    QString result = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    result.replace(QChar('\r'), QChar('\n')); // the can't-open message breaks its line with a CR
+    return result;
+}
+
+class TMessageBoxDialogs : public TDialogs {
+public:
+    void Information(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+    bool OkCancel(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                        parent);
+        return box.exec() == QMessageBox::Ok;
+    }
+    void Error(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+};
+
+// "ＭＳ Ｐゴシック" where it exists, else its metric-compatible stand-in, else
+// any font that has Japanese.
+QFont WindowFont()
+{
+    const QStringList families = QFontDatabase::families();
+    QString chosen;
+    for (const QString& wanted : {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                                  QStringLiteral("IPAPGothic")}) {
+        if (families.contains(wanted)) {
+            chosen = wanted;
+            break;
+        }
+    }
+    if (chosen.isEmpty()) {
+        const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
+        if (!japanese.isEmpty())
+            chosen = japanese.first();
+    }
+    QFont font = QApplication::font();
+    if (!chosen.isEmpty())
+        font.setFamily(chosen);
+    font.setPixelSize(12);
+    return font;
+}
+
+// The busy cursor while a conversion runs, lifted while a message box waits.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(int& depth) : depth_(depth)
+    {
+        if (depth_++ == 0)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TBusyCursor()
+    {
+        if (--depth_ == 0)
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    int& depth_;
+};
+
+class TNormalCursor {
+public:
+    explicit TNormalCursor(int depth) : busy_(depth > 0)
+    {
+        if (busy_)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~TNormalCursor()
+    {
+        if (busy_)
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool busy_;
+};
+
+} // namespace
+
+std::unique_ptr<TDialogs> MakeMessageBoxDialogs() { return std::make_unique<TMessageBoxDialogs>(); }
+
+TForm1::TForm1(TDialogs& dialogs, TEnvironment environment, TSettingsLocation settings)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      dialogs_(dialogs), environment_(std::move(environment)), settings_(std::move(settings))
+{
+    setObjectName("Form1");
+    setWindowTitle("WAYFOLD");
+    setFont(WindowFont());
+    setFixedSize(231, 120);
+    move(2, 98);
+    setAcceptDrops(true);
+
+    Label1 = new QLabel(QStringLiteral("POT/NMEA データをドロップしてください。"), this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(8, 6, 211, 12);
+
+    ChkTransGeo = new QCheckBox(QStringLiteral("測地系変換(Tokyo->WGS)"), this);
+    ChkTransGeo->setObjectName("ChkTransGeo");
+    ChkTransGeo->setGeometry(32, 24, 161, 17);
+
+    RgStyle = new QGroupBox(QStringLiteral("表示形式"), this);
+    RgStyle->setObjectName("RgStyle");
+    RgStyle->setGeometry(40, 74, 137, 41);
+    lineItem_ = new QRadioButton(QStringLiteral("線"), RgStyle);
+    pointItem_ = new QRadioButton(QStringLiteral("点"), RgStyle);
+    // two columns inside the frame
+    lineItem_->setGeometry(8, 18, 60, 17);
+    pointItem_->setGeometry(72, 18, 60, 17);
+    styleButtons_ = new QButtonGroup(this);
+    styleButtons_->addButton(lineItem_, 0);
+    styleButtons_->addButton(pointItem_, 1);
+    lineItem_->setChecked(true);
+
+    ChkH0 = new QCheckBox(QStringLiteral("高度を０ｍにする"), this);
+    ChkH0->setObjectName("ChkH0");
+    ChkH0->setGeometry(32, 48, 129, 17);
+    ChkH0->setChecked(true);
+
+    setTabOrder(ChkTransGeo, lineItem_);
+    setTabOrder(lineItem_, pointItem_);
+    setTabOrder(pointItem_, ChkH0);
+    ChkTransGeo->setFocus();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(250);
+    connect(Timer1, &QTimer::timeout, this, [this] { close(); });
+
+    // The window sees every key first, whichever control has the focus.
+    for (QWidget* control : std::initializer_list<QWidget*>{this, Label1, ChkTransGeo, RgStyle,
+                                                             lineItem_, pointItem_, ChkH0})
+        control->installEventFilter(this);
+}
+
+void TForm1::FormCreate(const std::vector<std::string>& commandLinePaths)
+{
+    TOptions options = Options();
+    TStartupResult startup;
+    {
+        TBusyCursor busy(busyDepth_);
+        if (!commandLinePaths.empty())
+            QApplication::processEvents();
+        startup = RunStartup(settings_, options, commandLinePaths, *this, environment_);
+    }
+    if (!startup.SettingsRead)
+        SetOptions(options); // the values read before the error keep their effect
+    if (startup.SettingsRead && !commandLinePaths.empty() && startup.Intake.Completed)
+        Timer1->start();
+}
+
+void TForm1::SetOptions(const TOptions& options)
+{
+    ChkTransGeo->setChecked(options.TransGeo);
+    if (options.StyleIndex == 0 || options.StyleIndex == 1) {
+        styleButtons_->button(options.StyleIndex)->setChecked(true);
+    } else {
+        styleButtons_->setExclusive(false);
+        lineItem_->setChecked(false);
+        pointItem_->setChecked(false);
+        styleButtons_->setExclusive(true);
+    }
+    ChkH0->setChecked(options.H0);
+}
+
+TOptions TForm1::Options() const
+{
+    TOptions options;
+    options.TransGeo = ChkTransGeo->isChecked();
+    options.StyleIndex = styleButtons_->checkedId(); // -1 when none is selected
+    options.H0 = ChkH0->isChecked();
+    return options;
+}
+
+void TForm1::WMDropFiles(const std::vector<std::string>& paths)
+{
+    raise();
+    activateWindow();
+    TBusyCursor busy(busyDepth_);
+    ConvertFiles(paths, *this, environment_);
+}
+
+void TForm1::ShowMessage(std::string_view text)
+{
+    TNormalCursor normal(busyDepth_);
+    dialogs_.Information(this, QStringLiteral("Wayfold"), FromUtf8(text));
+}
+
+bool TForm1::ConfirmOkCancel(std::string_view caption, std::string_view text)
+{
+    TNormalCursor normal(busyDepth_);
+    return dialogs_.OkCancel(this, FromUtf8(caption), FromUtf8(text));
+}
+
+void TForm1::ShowError(std::string_view message)
+{
+    TNormalCursor normal(busyDepth_);
+    dialogs_.Error(this, QStringLiteral("Wayfold"), FromUtf8(message));
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    event->acceptProposedAction();
+    if (!paths.empty())
+        WMDropFiles(paths);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // A settings file that cannot be written is reported, and the window
+    // still closes: the user must never be kept in a window that cannot.
+    SaveSettingsAtClose(settings_, Options(), *this);
+    Timer1->stop();
+    event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace wayfold

@@ -1,0 +1,80 @@
+// The program's one small window: a hint, the three options, and a drop target.
+#pragma once
+
+#include "app/application_host.h"
+#include "app/settings.h"
+#include "runtime/environment.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QTimer;
+
+namespace wayfold {
+
+// Modal message boxes, replaceable so that tests can script the answers.
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+    virtual void Information(QWidget* parent, const QString& caption, const QString& text) = 0;
+    virtual bool OkCancel(QWidget* parent, const QString& caption, const QString& text) = 0;
+    virtual void Error(QWidget* parent, const QString& caption, const QString& text) = 0;
+};
+
+// QMessageBox, as the user sees it.
+std::unique_ptr<TDialogs> MakeMessageBoxDialogs();
+
+class TForm1 : public QWidget, public TApplicationHost {
+    Q_OBJECT
+
+public:
+    TForm1(TDialogs& dialogs, TEnvironment environment, TSettingsLocation settings);
+
+    // Start-up: settings first, then the command-line files, then the close
+    // timer when they all went through without an error.
+    void FormCreate(const std::vector<std::string>& commandLinePaths);
+
+    // Raises the window and converts the dropped files in order.
+    void WMDropFiles(const std::vector<std::string>& paths);
+
+    // TApplicationHost
+    void ShowMessage(std::string_view text) override;
+    bool ConfirmOkCancel(std::string_view caption, std::string_view text) override;
+    TOptions Options() const override;
+    void ShowError(std::string_view message) override;
+
+    void SetOptions(const TOptions& options);
+
+    QLabel* Label1;
+    QCheckBox* ChkTransGeo;
+    QGroupBox* RgStyle;
+    QCheckBox* ChkH0;
+    QTimer* Timer1;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConvertPaths(const std::vector<std::string>& paths, bool fromCommandLine);
+
+    TDialogs& dialogs_;
+    TEnvironment environment_;
+    TSettingsLocation settings_;
+    QButtonGroup* styleButtons_;
+    QRadioButton* lineItem_;
+    QRadioButton* pointItem_;
+    int busyDepth_ = 0;
+};
+
+} // namespace wayfold

@@ -1,0 +1,39 @@
+// The system's 8-bit code page: the Windows ANSI code page on Windows, and
+// elsewhere the character set of the user's locale (LC_CTYPE). Input text is
+// decoded to UTF-8 for the program; bytes that do not decode become U+FFFD.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace wayfold {
+
+class TCodePage {
+public:
+    // A character set name as iconv knows it ("UTF-8", "CP932", "EUC-JP", ...).
+    // ASCII and the C locale count as UTF-8; Shift-JIS is read as Windows' CP932.
+    static TCodePage Named(std::string_view charset);
+    static TCodePage System();
+
+    const std::string& Name() const { return name_; }
+    bool IsUtf8() const { return !converter_; }
+
+    // UTF-8 text of `bytes`: `bytes` itself when it is valid as it stands (pure
+    // ASCII, or valid UTF-8 in a UTF-8 code page), else the decoded text in
+    // `scratch`.
+    std::string_view Decode(std::string_view bytes, std::string& scratch) const;
+
+    // The code page's bytes for UTF-8 text; characters it lacks become '?'.
+    std::string Encode(std::string_view utf8) const;
+
+private:
+    struct TConverter;
+    std::string name_;
+    std::shared_ptr<TConverter> converter_; // none for UTF-8
+};
+
+// Valid UTF-8 as it stands, or with every byte that breaks it replaced by U+FFFD.
+std::string_view RepairUtf8(std::string_view bytes, std::string& scratch);
+
+} // namespace wayfold

@@ -1,0 +1,37 @@
+#include "runtime/environment.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+namespace wayfold {
+
+TLocaleSettings ReadLocaleSettings()
+{
+    TLocaleSettings settings;
+    locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    if (user != static_cast<locale_t>(0)) {
+        const char* radix = nl_langinfo_l(RADIXCHAR, user);
+        if (radix && radix[0] && !radix[1])
+            settings.DecimalSeparator = radix[0];
+        freelocale(user);
+    }
+    return settings;
+}
+
+TEnvironment ReadSystemEnvironment()
+{
+    TEnvironment environment;
+    environment.CodePage = TCodePage::System();
+    environment.Locale = ReadLocaleSettings();
+    return environment;
+}
+
+std::string FormatClock(const std::tm& time, char separator)
+{
+    auto two = [](int value) {
+        return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    };
+    return two(time.tm_hour) + separator + two(time.tm_min) + separator + two(time.tm_sec);
+}
+
+} // namespace wayfold

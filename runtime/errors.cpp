@@ -1,0 +1,50 @@
+#include "runtime/errors.h"
+
+#include <cstring>
+#include <system_error>
+
+namespace wayfold {
+
+namespace {
+
+std::string Quoted(std::string_view text, std::string_view sentence)
+{
+    std::string message;
+    message.reserve(text.size() + sentence.size() + 2);
+    message += '\'';
+    message += text;
+    message += '\'';
+    message += sentence;
+    return message;
+}
+
+} // namespace
+
+void ThrowRealConversionError(std::string_view text)
+{
+    throw ConversionError(Quoted(text, " は浮動小数点数ではありません"));
+}
+
+void ThrowIntegerConversionError(std::string_view text)
+{
+    throw ConversionError(Quoted(text, " は整数ではありません"));
+}
+
+void ThrowInOutError(std::string_view path, std::string_view failure, int error)
+{
+    ThrowInOutError(path, failure, std::generic_category().message(error));
+}
+
+void ThrowInOutError(std::string_view path, std::string_view failure, std::string_view reason)
+{
+    std::string message = "ファイル \"";
+    message += path;
+    message += "\" ";
+    message += failure;
+    message += "。(";
+    message += reason;
+    message += ")";
+    throw InOutError(message);
+}
+
+} // namespace wayfold

@@ -1,0 +1,107 @@
+#include "runtime/fixed_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace wayfold {
+namespace {
+
+constexpr int kSignificantDigits = 18;
+
+char* WriteSpecial(char* out, double value)
+{
+    const char* text = std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+// The slow, exact path: the correctly rounded 18-digit decimal of the value,
+// then a decimal rounding of those digits, halves away from zero.
+char* FormatFromDigits(char* out, double value, int decimals)
+{
+    const bool negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+
+    char scientific[40];
+    const auto result = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                      std::chars_format::scientific, kSignificantDigits - 1);
+    // "d.ddddddddddddddddde[+-]xx"
+    char digits[kSignificantDigits + 1];
+    digits[0] = '0'; // room for a carry out of the leading digit
+    digits[1] = scientific[0];
+    std::memcpy(digits + 2, scientific + 2, kSignificantDigits - 1);
+    int exponent = 0;
+    const char* exponentText = scientific + kSignificantDigits + 2; // after the 'e'
+    if (*exponentText == '+')
+        ++exponentText;
+    std::from_chars(exponentText, result.ptr, exponent);
+    // digits[1..18] hold d.ddd... x 10^exponent; digits[0] is a leading zero.
+    const int pointAfter = exponent + 2; // number of digits[] entries before the point
+
+    const int kept = pointAfter + decimals; // entries of digits[] that survive
+    char rounded[kSignificantDigits + 1 + 400];
+    int roundedLength = 0;
+    if (kept <= 0) {
+        roundedLength = 0;
+    } else if (kept >= kSignificantDigits + 1) {
+        std::memcpy(rounded, digits, kSignificantDigits + 1);
+        std::memset(rounded + kSignificantDigits + 1, '0', kept - (kSignificantDigits + 1));
+        roundedLength = kept;
+    } else {
+        std::memcpy(rounded, digits, kept);
+        roundedLength = kept;
+        if (digits[kept] >= '5') {
+            int i = kept - 1;
+            while (rounded[i] == '9') {
+                rounded[i] = '0';
+                --i;
+            }
+            ++rounded[i]; // i >= 0: digits[0] is the carry room
+        }
+    }
+    // rounded[0..roundedLength) is the result x 10^decimals, possibly with
+    // leading zeros; pad on the left so that the integer part has a digit.
+    const int needed = decimals + 1;
+    if (roundedLength < needed) {
+        std::memmove(rounded + (needed - roundedLength), rounded, roundedLength);
+        std::memset(rounded, '0', needed - roundedLength);
+        roundedLength = needed;
+    }
+    int first = 0;
+    while (first < roundedLength - needed && rounded[first] == '0')
+        ++first;
+    bool allZero = true;
+    for (int i = first; i < roundedLength; ++i)
+        if (rounded[i] != '0') { allZero = false; break; }
+
+    if (negative && !allZero)
+        *out++ = '-';
+    const int integerDigits = roundedLength - decimals - first;
+    std::memcpy(out, rounded + first, integerDigits);
+    out += integerDigits;
+    if (decimals > 0) {
+        *out++ = '.';
+        std::memcpy(out, rounded + roundedLength - decimals, decimals);
+        out += decimals;
+    }
+    return out;
+}
+
+} // namespace
+
+char* FormatFixed(char* out, double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return WriteSpecial(out, value);
+    return FormatFromDigits(out, value, decimals);
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    char buffer[kMaxFixedLength];
+    return std::string(buffer, FormatFixed(buffer, value, decimals));
+}
+
+} // namespace wayfold

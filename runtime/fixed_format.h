@@ -1,0 +1,20 @@
+// Fixed-point text of a double, as every number the program writes is spelled:
+// "." always, no grouping, no plus sign, a leading "-" for negative values, and
+// halves rounded away from zero judged on the value's first 18 significant
+// decimal digits. A value that rounds to zero is written without a minus sign.
+#pragma once
+
+#include <string>
+
+namespace wayfold {
+
+// Longest text FormatFixed can write for `decimals` up to 18.
+inline constexpr int kMaxFixedLength = 330;
+
+// Writes at `out` and returns the end. Infinite and NaN values are written as
+// "INF", "-INF" and "NAN".
+char* FormatFixed(char* out, double value, int decimals);
+
+std::string FormatFixed(double value, int decimals);
+
+} // namespace wayfold

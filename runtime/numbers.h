@@ -1,0 +1,22 @@
+// Text to number, for every number the formats hold. The accepted spellings are
+// the same for all of them: an optional sign, digits with an optional fraction
+// (at least one digit in all) and an optional exponent; integers take a sign and
+// decimal digits within 32 bits. No blanks, hexadecimal, inf/nan or grouping.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace wayfold {
+
+// `decimalSeparator` is '.' for NMEA, KML and POT text, and the user's separator
+// for RAW and CSV records.
+std::optional<double> TryParseReal(std::string_view text, char decimalSeparator = '.');
+std::optional<std::int32_t> TryParseInteger(std::string_view text);
+
+// As above, but text that is no number raises the conversion error quoting it.
+double ParseReal(std::string_view text, char decimalSeparator = '.');
+std::int32_t ParseInteger(std::string_view text);
+
+} // namespace wayfold

@@ -1,0 +1,58 @@
+// A text file that appears at its path only when it is complete. It is written
+// to a temporary file in the same folder and moved over the path by Commit();
+// destroyed without Commit() it removes the temporary file, so an earlier file
+// of that name is never touched by a failed or abandoned write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wayfold {
+
+class TOutputFile {
+public:
+    // Raises the input/output error, before anything is written, when the file
+    // cannot be created: a read-only or otherwise unwritable existing file, a
+    // folder that is missing or cannot be written.
+    explicit TOutputFile(std::string path);
+    ~TOutputFile();
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    void Write(std::string_view text)
+    {
+        if (buffer_.size() + text.size() > kFlushAt)
+            Flush();
+        buffer_.append(text);
+    }
+    void WriteLine(std::string_view text)
+    {
+        Write(text);
+        buffer_ += "\r\n";
+    }
+    // The pending text, for writers that format in place; call Reserve first.
+    std::string& Buffer() { return buffer_; }
+    void Reserve(std::size_t bytes)
+    {
+        if (buffer_.size() + bytes > kFlushAt)
+            Flush();
+    }
+
+    // Writes what is pending, closes the file and moves it to its path.
+    void Commit();
+
+    const std::string& Path() const { return path_; }
+
+private:
+    static constexpr std::size_t kFlushAt = 1 << 18;
+
+    void Flush();
+    void Discard() noexcept;
+
+    std::string path_;
+    std::string temporaryPath_;
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+} // namespace wayfold

@@ -1,0 +1,42 @@
+#include "runtime/paths.h"
+
+namespace wayfold {
+
+bool IsPathSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '\\' || c == '/' || c == ':';
+#else
+    return c == '/';
+#endif
+}
+
+std::string_view FileName(std::string_view path)
+{
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (IsPathSeparator(path[i - 1]))
+            return path.substr(i);
+    return path;
+}
+
+std::string_view Extension(std::string_view path)
+{
+    const std::string_view name = FileName(path);
+    const auto dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+std::string_view BaseName(std::string_view path)
+{
+    const std::string_view name = FileName(path);
+    return name.substr(0, name.size() - Extension(path).size());
+}
+
+std::string ChangeExtension(std::string_view path, std::string_view extension)
+{
+    std::string result(path.substr(0, path.size() - Extension(path).size()));
+    result += extension;
+    return result;
+}
+
+} // namespace wayfold

@@ -1,0 +1,20 @@
+// Names taken from a path. The file name is the text after the last separator
+// (backslash, slash or colon on Windows; slash elsewhere, where the other two are
+// ordinary file-name characters). The extension runs from the last dot of the
+// file name, the dot included, and is empty when there is none.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wayfold {
+
+bool IsPathSeparator(char c);
+std::string_view FileName(std::string_view path);
+std::string_view Extension(std::string_view path);
+// The file name without its extension.
+std::string_view BaseName(std::string_view path);
+// Keeps everything before the extension's dot, or appends when there is none.
+std::string ChangeExtension(std::string_view path, std::string_view extension);
+
+} // namespace wayfold

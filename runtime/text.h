@@ -1,0 +1,52 @@
+// Small text helpers over UTF-8 in memory. Positions and lengths that users of
+// the formats count are UTF-16 code units; pure ASCII text costs no decoding.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace wayfold {
+
+inline bool IsAscii(std::string_view text)
+{
+    const char* p = text.data();
+    std::size_t n = text.size();
+    constexpr unsigned long long kHighBits = 0x8080808080808080ull;
+    while (n >= 8) {
+        unsigned long long word;
+        std::memcpy(&word, p, 8);
+        if (word & kHighBits)
+            return false;
+        p += 8;
+        n -= 8;
+    }
+    while (n--)
+        if (static_cast<unsigned char>(*p++) & 0x80)
+            return false;
+    return true;
+}
+
+inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Lower-cases the ASCII letters A to Z only.
+std::string ToLowerAscii(std::string_view text);
+
+// `text` equals `lowerKey` when its ASCII letters are lower-cased.
+bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lowerKey);
+
+// Number of UTF-16 code units of UTF-8 text.
+std::size_t Utf16Length(std::string_view utf8);
+
+// The bytes of `utf8` that hold the UTF-16 code units [start, start + count);
+// shorter (or empty) where the text ends first.
+std::string_view Utf16Slice(std::string_view utf8, std::size_t start, std::size_t count);
+
+// The UTF-8 bytes of the character that starts at byte `at`.
+std::string_view CharacterAt(std::string_view utf8, std::size_t at);
+
+// `&` and `<` as the predefined entity references; all else unchanged.
+void AppendXmlText(std::string& out, std::string_view text);
+
+} // namespace wayfold

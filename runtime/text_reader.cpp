@@ -1,0 +1,100 @@
+#include "runtime/text_reader.h"
+
+#include "runtime/errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace wayfold {
+
+TTextReader::TTextReader(std::string path, std::size_t blockSize)
+    : path_(std::move(path)), buffer_(blockSize < 16 ? 16 : blockSize)
+{
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        ThrowInOutError(path_, "を開けません", errno);
+}
+
+TTextReader::~TTextReader()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool TTextReader::Fill()
+{
+    if (atEnd_)
+        return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size())
+        buffer_.resize(buffer_.size() * 2); // a line longer than the buffer
+    ssize_t count;
+    do {
+        count = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0)
+        ThrowInOutError(path_, "を読み込めません", errno);
+    if (count == 0) {
+        atEnd_ = true;
+        return false;
+    }
+    char* fresh = buffer_.data() + end_;
+    if (void* eof = std::memchr(fresh, 0x1A, count)) {
+        count = static_cast<char*>(eof) - fresh;
+        atEnd_ = true;
+    }
+    end_ += count;
+    return count > 0;
+}
+
+bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
+{
+    for (;;) {
+        const char* start = buffer_.data() + begin_;
+        const std::size_t available = end_ - begin_;
+        if (const void* found = std::memchr(start + scanned_, '\n', available - scanned_)) {
+            const std::size_t length = static_cast<const char*>(found) - start;
+            std::size_t kept = length;
+            if (keepEnd)
+                kept = length + 1;
+            else if (length > 0 && start[length - 1] == '\r')
+                kept = length - 1;
+            line = std::string_view(start, kept);
+            begin_ += length + 1;
+            scanned_ = 0;
+            return true;
+        }
+        scanned_ = available;
+        if (!Fill()) {
+            if (atEnd_ && end_ > begin_) {
+                line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+                begin_ = end_;
+                scanned_ = 0;
+                return true;
+            }
+            if (atEnd_)
+                return false;
+        }
+        // Fill moved the unread bytes to the front; scanned_ still counts from begin_.
+    }
+}
+
+bool TTextReader::ReadLine(std::string_view& line) { return NextLine(line, false); }
+
+bool TTextReader::ReadLineWithEnd(std::string_view& line) { return NextLine(line, true); }
+
+void TTextReader::Rewind()
+{
+    if (::lseek(fd_, 0, SEEK_SET) < 0)
+        ThrowInOutError(path_, "を読み込めません", errno);
+    begin_ = end_ = scanned_ = 0;
+    atEnd_ = false;
+}
+
+} // namespace wayfold

@@ -1,0 +1,44 @@
+// Reads a file as 8-bit text in large blocks. LF and CR LF end a line (a CR
+// alone does not), the last line needs no line end, and a byte 0x1A ends the
+// file. Lines of any length are read whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wayfold {
+
+class TTextReader {
+public:
+    // Raises the input/output error when the file cannot be opened.
+    explicit TTextReader(std::string path, std::size_t blockSize = 1 << 20);
+    ~TTextReader();
+    TTextReader(const TTextReader&) = delete;
+    TTextReader& operator=(const TTextReader&) = delete;
+
+    // The next line without its line end; false at the end of the file. The
+    // view stays valid until the next call.
+    bool ReadLine(std::string_view& line);
+
+    // As ReadLine, but the line keeps its LF or CR LF, where it has one.
+    bool ReadLineWithEnd(std::string_view& line);
+
+    void Rewind();
+
+    const std::string& Path() const { return path_; }
+
+private:
+    bool Fill(); // false when no byte could be added
+    bool NextLine(std::string_view& line, bool keepEnd);
+
+    std::string path_;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0; // unread bytes are buffer_[begin_, end_)
+    std::size_t end_ = 0;
+    std::size_t scanned_ = 0; // bytes after begin_ known to hold no LF
+    bool atEnd_ = false;      // no more bytes from the file (or 0x1A seen)
+};
+
+} // namespace wayfold

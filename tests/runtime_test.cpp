@@ -1,0 +1,382 @@
+#include "runtime/code_page.h"
+#include "runtime/environment.h"
+#include "runtime/errors.h"
+#include "runtime/fixed_format.h"
+#include "runtime/numbers.h"
+#include "runtime/output_file.h"
+#include "runtime/paths.h"
+#include "runtime/text.h"
+#include "runtime/text_reader.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace wayfold {
+namespace {
+
+using test::TTempDir;
+using test::WriteFile;
+
+std::vector<std::string> LinesOf(const std::string& path, std::size_t blockSize)
+{
+    TTextReader reader(path, blockSize);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.ReadLine(line))
+        lines.emplace_back(line);
+    return lines;
+}
+
+struct TLineCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+};
+
+TEST(TextReader, LineEnds)
+{
+    const TLineCase cases[] = {
+        {"lf", "a\nbb\n", {"a", "bb"}},
+        {"crlf", "a\r\nbb\r\n", {"a", "bb"}},
+        {"lone cr is no line end", "a\rb\nc", {"a\rb", "c"}},
+        {"no final line end", "a\nlast", {"a", "last"}},
+        {"empty file", "", {}},
+        {"blank lines", "\n\r\n\n", {"", "", ""}},
+        {"0x1A ends the file", std::string("a\nb\x1A" "c\nd\n", 9), {"a", "b"}},
+        {"0x1A at the start", std::string("\x1A" "abc\n", 5), {}},
+        {"cr before eof kept", "a\r", {"a\r"}},
+    };
+    TTempDir dir;
+    for (const auto& row : cases) {
+        const auto path = (dir / "in.txt").string();
+        WriteFile(path, row.content);
+        for (const std::size_t block : {16, 1 << 20})
+            EXPECT_EQ(LinesOf(path, block), row.lines) << row.name << ", block " << block;
+    }
+}
+
+TEST(TextReader, LongLineReadWholeAcrossBlocks)
+{
+    TTempDir dir;
+    const std::string longLine(1 << 20, 'x');
+    WriteFile(dir / "in.txt", "first\r\n" + longLine + "\r\nlast");
+    const auto lines = LinesOf((dir / "in.txt").string(), 4096);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], longLine);
+    EXPECT_EQ(lines[2], "last");
+}
+
+TEST(TextReader, RewindReadsAgainAndKeepsLineEnds)
+{
+    TTempDir dir;
+    WriteFile(dir / "in.txt", "one\r\ntwo\nthree");
+    TTextReader reader((dir / "in.txt").string(), 16);
+    std::string_view line;
+    ASSERT_TRUE(reader.ReadLine(line));
+    ASSERT_TRUE(reader.ReadLine(line));
+    reader.Rewind();
+    std::vector<std::string> withEnds;
+    while (reader.ReadLineWithEnd(line))
+        withEnds.emplace_back(line);
+    EXPECT_EQ(withEnds, (std::vector<std::string>{"one\r\n", "two\n", "three"}));
+}
+
+TEST(TextReader, MissingFileRaisesInOutErrorNamingIt)
+{
+    try {
+        TTextReader reader("/nonexistent/folder/log.nmea");
+        FAIL() << "no error";
+    } catch (const InOutError& error) {
+        EXPECT_NE(std::string(error.what()).find("/nonexistent/folder/log.nmea"), std::string::npos);
+    }
+}
+
+TEST(CodePage, ShiftJisDecodesJapanese)
+{
+    const TCodePage cp932 = TCodePage::Named("Shift_JIS");
+    std::string scratch;
+    // "経度[ms],緯度" in CP932
+    const std::string bytes = "\x8C\x6F\x93\x78[ms],\x88\xDC\x93\x78";
+    EXPECT_EQ(cp932.Decode(bytes, scratch), "経度[ms],緯度");
+    EXPECT_EQ(cp932.Encode("経度"), "\x8C\x6F\x93\x78");
+}
+
+TEST(CodePage, InvalidBytesBecomeReplacementCharacters)
+{
+    std::string scratch;
+    const struct {
+        const char* name;
+        const char* charset;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"utf-8 stray byte", "UTF-8", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"utf-8 cut sequence", "UTF-8", "a\xE7\xB5", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"utf-8 valid kept", "UTF-8", "経度", "経度"},
+        {"cp932 lead byte at end", "CP932", "a\x81", "a\xEF\xBF\xBD"},
+        {"ascii costs nothing", "CP932", "$GPGGA,1", "$GPGGA,1"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(TCodePage::Named(row.charset).Decode(row.bytes, scratch), row.text) << row.name;
+}
+
+TEST(CodePage, PlainAsciiLocaleCountsAsUtf8)
+{
+    EXPECT_TRUE(TCodePage::Named("ANSI_X3.4-1968").IsUtf8());
+    EXPECT_FALSE(TCodePage::Named("EUC-JP").IsUtf8());
+}
+
+TEST(Numbers, RealSpellings)
+{
+    const struct {
+        const char* text;
+        char separator;
+        std::optional<double> value;
+    } cases[] = {
+        {"545.4", '.', 545.4},
+        {"-12.5", '.', -12.5},
+        {"+3", '.', 3.0},
+        {".5", '.', 0.5},
+        {"5.", '.', 5.0},
+        {"1e3", '.', 1000.0},
+        {"1.5E-2", '.', 0.015},
+        {"-0", '.', -0.0},
+        {"1e-400", '.', 0.0},
+        {"1,5", ',', 1.5},
+        {"1.5", ',', std::nullopt},
+        {"1,5", '.', std::nullopt},
+        {"", '.', std::nullopt},
+        {".", '.', std::nullopt},
+        {"-", '.', std::nullopt},
+        {" 1", '.', std::nullopt},
+        {"1 ", '.', std::nullopt},
+        {"12.5m", '.', std::nullopt},
+        {"1e", '.', std::nullopt},
+        {"1e400", '.', std::nullopt},
+        {"nan", '.', std::nullopt},
+        {"inf", '.', std::nullopt},
+        {"0x10", '.', std::nullopt},
+        {"1,000.5", '.', std::nullopt},
+    };
+    for (const auto& row : cases) {
+        const auto value = TryParseReal(row.text, row.separator);
+        ASSERT_EQ(value.has_value(), row.value.has_value()) << "'" << row.text << "'";
+        if (value) {
+            EXPECT_EQ(*value, *row.value) << row.text;
+            EXPECT_EQ(std::signbit(*value), std::signbit(*row.value)) << row.text;
+        }
+    }
+}
+
+TEST(Numbers, VeryLongDigitStrings)
+{
+    const std::string digits(5000, '7');
+    EXPECT_FALSE(TryParseReal(digits).has_value()); // about 7.8e4999
+    const auto small = TryParseReal("0." + digits);
+    ASSERT_TRUE(small.has_value());
+    EXPECT_DOUBLE_EQ(*small, 7.0 / 9.0);
+    EXPECT_DOUBLE_EQ(*TryParseReal("0," + digits, ','), 7.0 / 9.0);
+}
+
+TEST(Numbers, IntegerSpellings)
+{
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } cases[] = {
+        {"0", 0}, {"-3", -3}, {"+5", 5}, {"09", 9},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
+        {"1a", std::nullopt}, {"1.0", std::nullopt}, {" 1", std::nullopt}, {"$1F", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(TryParseInteger(row.text), row.value) << "'" << row.text << "'";
+}
+
+TEST(Numbers, RefusedTextIsQuotedInTheMessage)
+{
+    try {
+        ParseReal("12.5m");
+        FAIL();
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), "'12.5m' は浮動小数点数ではありません");
+    }
+    try {
+        ParseInteger("1a");
+        FAIL();
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), "'1a' は整数ではありません");
+    }
+}
+
+TEST(FixedFormat, Examples)
+{
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {12.25, 1, "12.3"},       {-12.25, 1, "-12.3"},   {-0.04, 1, "0.0"},
+        {-0.05, 1, "-0.1"},       {0.0, 1, "0.0"},        {-0.0, 8, "0.00000000"},
+        {139.5, 8, "139.50000000"}, {35.25, 8, "35.25000000"}, {1.005, 2, "1.00"},
+        {0.125, 2, "0.13"},       {2.675, 2, "2.67"},     {99.95, 1, "100.0"},
+        {9.9999999999, 8, "10.00000000"}, {47.5, 1, "47.5"}, {1e20, 1, "100000000000000000000.0"},
+        {123456789.123456789, 8, "123456789.12345679"}, {0.5, 0, "1"}, {-0.4, 0, "0"},
+        {1e-9, 8, "0.00000000"},  {5e-9, 8, "0.00000001"}, {12.3, 2, "12.30"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(FormatFixed(row.value, row.decimals), row.text) << row.value << " with " << row.decimals;
+    EXPECT_EQ(FormatFixed(HUGE_VAL, 1), "INF");
+    EXPECT_EQ(FormatFixed(-HUGE_VAL, 1), "-INF");
+    EXPECT_EQ(FormatFixed(std::nan(""), 1), "NAN");
+}
+
+// The rule computed another way: the value's 18 significant digits as an
+// integer, scaled and rounded with integer arithmetic.
+std::string ReferenceFixed(double value, int decimals)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, std::fabs(value),
+                                   std::chars_format::scientific, 17).ptr;
+    *end = '\0';
+    std::int64_t mantissa = text[0] - '0';
+    for (int i = 2; i < 19; ++i)
+        mantissa = mantissa * 10 + (text[i] - '0');
+    const int exponent = std::atoi(text + 20);
+    const int shift = exponent - 17 + decimals; // value x 10^decimals = mantissa x 10^shift
+    unsigned __int128 scaled;
+    if (shift >= 0) {
+        scaled = static_cast<unsigned __int128>(mantissa);
+        for (int i = 0; i < shift; ++i)
+            scaled *= 10;
+    } else if (shift < -19) {
+        scaled = 0;
+    } else {
+        unsigned __int128 divisor = 1;
+        for (int i = 0; i < -shift; ++i)
+            divisor *= 10;
+        scaled = mantissa / divisor;
+        if ((mantissa % divisor) * 2 >= divisor)
+            ++scaled;
+    }
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(scaled % 10)));
+        scaled /= 10;
+    } while (scaled > 0);
+    while (static_cast<int>(digits.size()) <= decimals)
+        digits.insert(digits.begin(), '0');
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    std::string result = (value < 0 && !zero) ? "-" : "";
+    result += digits.substr(0, digits.size() - decimals);
+    if (decimals > 0)
+        result += "." + digits.substr(digits.size() - decimals);
+    return result;
+}
+
+TEST(FixedFormat, AgreesWithIntegerReferenceOnRandomValues)
+{
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> angle(-400.0, 400.0);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    std::uniform_int_distribution<std::int64_t> halves(-2000000000, 2000000000);
+    for (int i = 0; i < 1000000; ++i) {
+        double value;
+        switch (i % 3) {
+        case 0: value = angle(random); break;
+        case 1: value = angle(random) * std::pow(10.0, exponent(random)); break;
+        default: value = (static_cast<double>(halves(random)) + 0.5) / std::pow(10.0, i % 10); break;
+        }
+        for (const int decimals : {1, 2, 8}) {
+            char text[kMaxFixedLength];
+            const std::string actual(text, FormatFixed(text, value, decimals));
+            ASSERT_EQ(actual, ReferenceFixed(value, decimals)) << std::hexfloat << value << " " << decimals;
+        }
+    }
+}
+
+TEST(Paths, NamesOfAPath)
+{
+    const struct {
+        const char* path;
+        const char* fileName;
+        const char* extension;
+        const char* baseName;
+        const char* withKml;
+    } cases[] = {
+        {"/data/log.nmea", "log.nmea", ".nmea", "log", "/data/log.kml"},
+        {"/data/a.b.log", "a.b.log", ".log", "a.b", "/data/a.b.kml"},
+        {"/data/README", "README", "", "README", "/data/README.kml"},
+        {"/data.d/README", "README", "", "README", "/data.d/README.kml"},
+        {"log.TXT", "log.TXT", ".TXT", "log", "log.kml"},
+        {"/data/trail.", "trail.", ".", "trail", "/data/trail.kml"},
+        {"/data/back\\slash:x.log", "back\\slash:x.log", ".log", "back\\slash:x", "/data/back\\slash:x.kml"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(FileName(row.path), row.fileName) << row.path;
+        EXPECT_EQ(Extension(row.path), row.extension) << row.path;
+        EXPECT_EQ(BaseName(row.path), row.baseName) << row.path;
+        EXPECT_EQ(ChangeExtension(row.path, ".kml"), row.withKml) << row.path;
+    }
+}
+
+TEST(Text, Utf16CountsAndSlices)
+{
+    EXPECT_EQ(Utf16Length("abc"), 3u);
+    EXPECT_EQ(Utf16Length("経度["), 3u);
+    EXPECT_EQ(Utf16Length("\xF0\x9F\x97\xBA"), 2u); // outside the BMP: a surrogate pair
+    EXPECT_EQ(Utf16Slice("$あいGGA,", 3, 3), "GGA");
+    EXPECT_EQ(Utf16Slice("ab", 1, 5), "b");
+    EXPECT_EQ(ToLowerAscii("ÄBC.KML"), "Äbc.kml");
+}
+
+TEST(Environment, ClockText)
+{
+    std::tm time{};
+    time.tm_hour = 9;
+    time.tm_min = 5;
+    time.tm_sec = 7;
+    EXPECT_EQ(FormatClock(time, ':'), "09:05:07");
+    EXPECT_EQ(FormatClock(time, '.'), "09.05.07");
+}
+
+TEST(OutputFile, AppearsOnlyWhenCommitted)
+{
+    TTempDir dir;
+    const auto path = (dir / "out.kml").string();
+    WriteFile(path, "old");
+    {
+        TOutputFile out(path);
+        out.WriteLine("new");
+    }
+    EXPECT_EQ(test::ReadFile(path), "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kml"});
+    {
+        TOutputFile out(path);
+        out.WriteLine("new");
+        out.Commit();
+    }
+    EXPECT_EQ(test::ReadFile(path), "new\r\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kml"});
+}
+
+TEST(OutputFile, RefusesReadOnlyFileAndMissingFolder)
+{
+    TTempDir dir;
+    const auto path = dir / "out.kml";
+    WriteFile(path, "old");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    EXPECT_THROW(TOutputFile{path.string()}, InOutError);
+    EXPECT_EQ(test::ReadFile(path), "old");
+    EXPECT_THROW(TOutputFile{(dir / "missing" / "out.kml").string()}, InOutError);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kml"});
+}
+
+} // namespace
+} // namespace wayfold

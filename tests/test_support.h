@@ -1,0 +1,67 @@
+// Helpers shared by the tests: files in a fresh folder, fixtures and golden
+// files, and a host whose message boxes answer from a script.
+#pragma once
+
+#include "app/application_host.h"
+#include "runtime/environment.h"
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wayfold::test {
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, std::string_view content);
+std::string FixturePath(const std::string& name);
+std::string CorpusPath(const std::string& name);
+
+// Compares with tests/golden/<name> byte for byte; with WAYFOLD_UPDATE_GOLDEN=1
+// in the environment it writes the file instead, for review.
+void ExpectMatchesGolden(const std::string& actual, const std::string& name);
+
+// A folder of its own for each test, removed afterwards.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& Path() const { return path_; }
+    // Every file in the folder, by name.
+    std::vector<std::string> Names() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+struct TShown {
+    std::string Kind; // "message", "prompt" or "error"
+    std::string Caption;
+    std::string Text;
+};
+
+class TScriptedHost : public TApplicationHost {
+public:
+    TOptions CurrentOptions;
+    std::deque<bool> Answers; // for prompts, in order; OK when none is left
+    std::vector<TShown> Shown;
+
+    void ShowMessage(std::string_view text) override { Shown.push_back({"message", "Wayfold", std::string(text)}); }
+    bool ConfirmOkCancel(std::string_view caption, std::string_view text) override
+    {
+        Shown.push_back({"prompt", std::string(caption), std::string(text)});
+        if (Answers.empty())
+            return true;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    TOptions Options() const override { return CurrentOptions; }
+    void ShowError(std::string_view message) override { Shown.push_back({"error", "Wayfold", std::string(message)}); }
+};
+
+// UTF-8, "." and ":", and a fixed clock at 14:03:27.
+TEnvironment TestEnvironment();
+
+} // namespace wayfold::test

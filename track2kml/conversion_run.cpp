@@ -1,0 +1,139 @@
+#include "track2kml/conversion_run.h"
+
+#include "geo/gps_trans.h"
+#include "runtime/numbers.h"
+#include "runtime/output_file.h"
+#include "runtime/paths.h"
+#include "runtime/text_reader.h"
+#include "track2kml/kml_writer.h"
+#include "track2kml/line_kind.h"
+#include "track2kml/nmea_reader.h"
+#include "track2kml/record_readers.h"
+
+#include <sys/stat.h>
+
+namespace wayfold {
+namespace {
+
+constexpr std::string_view kCsvHeader = "経度[";
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+struct TPreScan {
+    bool HasGgaOrGns = false;
+    double MinAltitude = 0;
+};
+
+// The altitude field of a GGA/GNS sentence lies between its 9th and 10th comma.
+TPreScan PreScan(TTextReader& input, const TCodePage& codePage)
+{
+    TPreScan result;
+    bool haveAltitude = false;
+    std::string scratch;
+    std::string_view raw;
+    while (input.ReadLine(raw)) {
+        if (raw.empty() || raw[0] != '$')
+            continue;
+        const std::string_view line = codePage.Decode(raw, scratch);
+        if (!IsGgaOrGns(line))
+            continue;
+        result.HasGgaOrGns = true;
+        std::size_t fieldStart = 0;
+        for (int comma = 1; comma <= 10; ++comma) {
+            const std::size_t at = line.find(',', fieldStart);
+            if (at == std::string_view::npos)
+                break;
+            if (comma == 10 && at > fieldStart) {
+                const double altitude = ParseReal(line.substr(fieldStart, at - fieldStart));
+                if (!haveAltitude || altitude < result.MinAltitude)
+                    result.MinAltitude = altitude;
+                haveAltitude = true;
+            }
+            fieldStart = at + 1;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::string OverwritePromptText(std::string_view outputName, std::string_view separator)
+{
+    std::string text = "出力ファイル: ";
+    text += outputName;
+    text += separator;
+    return text;
+}
+
+TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& host,
+                                     const TEnvironment& environment)
+{
+    const std::string outputPath = ChangeExtension(path, ".kml");
+    const TCodePage& codePage = environment.CodePage;
+    std::string scratch;
+
+    if (FileExists(outputPath)) {
+        const std::string name(codePage.Decode(FileName(outputPath), scratch));
+        if (!host.ConfirmOkCancel("Wayfold",
+                                  OverwritePromptText(name, " がすでに存在します.   上書きしますか？")))
+            return TConversionOutcome::Declined;
+    }
+    const TOptions options = host.Options();
+    const TDisplayForm form = DisplayFormOf(options.StyleIndex);
+    const char decimalSeparator = environment.Locale.DecimalSeparator;
+
+    TTextReader input(path);
+    const TPreScan facts = PreScan(input, codePage);
+
+    input.Rewind();
+    std::string_view raw;
+    bool csvMode = false;
+    if (input.ReadLine(raw) && codePage.Decode(raw, scratch).starts_with(kCsvHeader))
+        csvMode = true;
+    else
+        input.Rewind();
+
+    TOutputFile output(outputPath);
+    WriteKmlHead(output, std::string(codePage.Decode(BaseName(path), scratch)), form);
+
+    TTrackPoint point;
+    int pointCount = 0;
+    while (input.ReadLine(raw)) {
+        const std::string_view line = codePage.Decode(raw, scratch);
+        point.ResetForLine();
+        if (!line.empty() && line[0] == '$')
+            ReadNmeaSentence(line, facts.HasGgaOrGns, point);
+        else if (line.starts_with("RAW"))
+            ReadRawRecord(line, decimalSeparator, point);
+        else if (csvMode)
+            ReadCsvRecord(line, decimalSeparator, point);
+        else
+            ReadPotRecord(line, point);
+
+        if (!point.HasLatitude || !point.HasLongitude)
+            continue;
+        if (facts.MinAltitude < 0)
+            point.Altitude -= facts.MinAltitude;
+        if (options.H0)
+            point.Altitude = 0;
+        if (options.TransGeo)
+            ShiftTokyoToWgs(point.Latitude, point.Longitude);
+        WriteKmlPoint(output, point, pointCount, form);
+        ++pointCount;
+    }
+    WriteKmlTail(output, form);
+
+    if (pointCount == 0) {
+        // The temporary document is dropped; an earlier file of that name stays.
+        host.ShowMessage(kNoDataMessage);
+        return TConversionOutcome::NoData;
+    }
+    output.Commit();
+    return TConversionOutcome::Converted;
+}
+
+} // namespace wayfold

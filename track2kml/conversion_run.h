@@ -1,0 +1,26 @@
+// One track log turned into one KML document beside it.
+#pragma once
+
+#include "runtime/conversion_host.h"
+#include "runtime/environment.h"
+
+#include <string>
+
+namespace wayfold {
+
+enum class TConversionOutcome { Converted, Declined, NoData };
+
+// Asks before replacing an existing ".kml" twin, reads the log twice (a
+// pre-scan for GGA/GNS sentences and the lowest altitude, then the records),
+// and writes the document only when it is complete and holds a point.
+// Errors travel to the caller: ConversionError for a refused number,
+// InOutError for a file operation.
+TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& host,
+                                     const TEnvironment& environment);
+
+// The overwrite prompt's text for an output file's name.
+std::string OverwritePromptText(std::string_view outputName, std::string_view separator);
+
+inline constexpr std::string_view kNoDataMessage = "緯度・経度のデータが見つかりませんでした。";
+
+} // namespace wayfold

@@ -1,0 +1,114 @@
+#include "runtime/numbers.h"
+#include "runtime/text.h"
+#include "track2kml/record_readers.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace wayfold {
+namespace {
+
+// The text up to the next "/" of `rest` (which always holds one).
+std::string_view UpToSlash(std::string_view rest) { return rest.substr(0, rest.find('/')); }
+
+} // namespace
+
+TPotAngle ReadPotAngle(std::string_view rest)
+{
+    // 35'39'29'9' is 35 degrees 39 minutes 29.9 seconds; "/" also ends a part.
+    std::int32_t parts[4];
+    int count = 0;
+    std::size_t partStart = 0;
+    std::string_view fourth;
+    for (std::size_t i = 0; i < rest.size() && count < 4; ++i) {
+        if (rest[i] != '\'' && rest[i] != '/')
+            continue;
+        const std::string_view part = rest.substr(partStart, i - partStart);
+        parts[count++] = ParseInteger(part);
+        if (count == 4)
+            fourth = part;
+        partStart = i + 1;
+    }
+    if (count < 4)
+        return {};
+
+    char digits[64];
+    std::string heap;
+    std::string_view fractionText;
+    if (fourth.size() + 2 <= sizeof digits) {
+        digits[0] = '0';
+        digits[1] = '.';
+        std::memcpy(digits + 2, fourth.data(), fourth.size());
+        fractionText = std::string_view(digits, fourth.size() + 2);
+    } else {
+        heap = "0." + std::string(fourth);
+        fractionText = heap;
+    }
+    const double fraction = ParseReal(fractionText);
+
+    // A minus sign on the degrees makes the whole angle negative (as the POT
+    // writer spells negative angles); otherwise each part keeps its own sign.
+    const std::string_view degreesText = rest.substr(0, rest.find_first_of("'/"));
+    if (!degreesText.empty() && degreesText[0] == '-') {
+        const double magnitude = std::fabs(static_cast<double>(parts[0]))
+            + std::fabs(static_cast<double>(parts[1])) / 60
+            + std::fabs(static_cast<double>(parts[2])) / 3600 + fraction / 3600;
+        return {true, -magnitude};
+    }
+    return {true, parts[0] + parts[1] / 60.0 + parts[2] / 3600.0 + fraction / 3600};
+}
+
+// ORD=POI/tex=12/ido=35'39'29'9'/kei=139'44'28'8'/alt=40.00
+//  "ido=" latitude and "kei=" longitude in D'M'S'F, "altitude=" metres, "tex=" name;
+//  keys in any ASCII case, found wherever they stand, also inside another value.
+//  "alt=", as the POT writer writes it, is not read.
+void ReadPotRecord(std::string_view line, TTrackPoint& point)
+{
+    std::string extendedStorage;
+    char local[512];
+    std::string_view extended;
+    if (line.size() + 1 <= sizeof local) {
+        std::memcpy(local, line.data(), line.size());
+        local[line.size()] = '/';
+        extended = std::string_view(local, line.size() + 1);
+    } else {
+        extendedStorage.reserve(line.size() + 1);
+        extendedStorage.assign(line);
+        extendedStorage += '/';
+        extended = extendedStorage;
+    }
+
+    // Every key ends in "=", and no key holds another's "=": looking back from
+    // each "=" finds the keys in the order of their first characters.
+    std::size_t from = 0;
+    while (from < extended.size()) {
+        const std::size_t equals = extended.find('=', from);
+        if (equals == std::string_view::npos)
+            break;
+        from = equals + 1;
+        const std::string_view rest = extended.substr(equals + 1);
+        auto keyIs = [&](std::string_view lowerName) {
+            return equals >= lowerName.size()
+                && EqualsIgnoringAsciiCase(extended.substr(equals - lowerName.size(), lowerName.size()),
+                                           lowerName);
+        };
+        if (keyIs("ido")) {
+            if (const TPotAngle angle = ReadPotAngle(rest); angle.Complete) {
+                point.Latitude = angle.Degrees;
+                point.HasLatitude = true;
+            }
+        } else if (keyIs("kei")) {
+            if (const TPotAngle angle = ReadPotAngle(rest); angle.Complete) {
+                point.Longitude = angle.Degrees;
+                point.HasLongitude = true;
+            }
+        } else if (keyIs("altitude")) {
+            point.Altitude = ParseReal(UpToSlash(rest));
+        } else if (keyIs("tex")) {
+            point.Name.assign(UpToSlash(rest));
+        }
+    }
+}
+
+} // namespace wayfold

@@ -1,0 +1,40 @@
+#include "geo/angles.h"
+#include "runtime/numbers.h"
+#include "track2kml/record_readers.h"
+
+namespace wayfold {
+
+// RAW 1 2 3 354012 1394530 ...
+//  token 5: latitude, degrees x 10000 + minutes x 100
+//  token 6: longitude, the same packing; read only when a blank follows it
+// The log carries no hemisphere: positions are north and east.
+void ReadRawRecord(std::string_view line, char decimalSeparator, TTrackPoint& point)
+{
+    int blanks = 0;
+    std::size_t tokenStart = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ' ')
+            continue;
+        ++blanks;
+        const std::string_view token = line.substr(tokenStart, i - tokenStart);
+        tokenStart = i + 1;
+        if (blanks == 5 && !token.empty()) {
+            point.Latitude = ParseReal(token, decimalSeparator);
+            point.HasLatitude = true;
+            point.NorthSouth = "n";
+        } else if (blanks == 6) {
+            if (!token.empty()) {
+                point.Longitude = ParseReal(token, decimalSeparator);
+                point.HasLongitude = true;
+                point.EastWest = "e";
+            }
+            break;
+        }
+    }
+    if (point.HasLatitude && point.HasLongitude) {
+        point.Latitude = RawToDegrees(point.Latitude);
+        point.Longitude = RawToDegrees(point.Longitude);
+    }
+}
+
+} // namespace wayfold

@@ -1,0 +1,30 @@
+// Readers of the track-log lines that do not begin with "$".
+#pragma once
+
+#include "track2kml/track_point.h"
+
+#include <string_view>
+
+namespace wayfold {
+
+// A space-separated receiver log line beginning "RAW"; numbers use the user's
+// decimal separator.
+void ReadRawRecord(std::string_view line, char decimalSeparator, TTrackPoint& point);
+
+// A row of the table headed "経度[": longitude and latitude in milliseconds of
+// arc, then a name; numbers use the user's decimal separator.
+void ReadCsvRecord(std::string_view line, char decimalSeparator, TTrackPoint& point);
+
+// A POT waypoint line of key=value fields; numbers use ".".
+void ReadPotRecord(std::string_view line, TTrackPoint& point);
+
+// The D'M'S'F angle notation of POT files, starting right after "ido=" or
+// "kei=" in `rest` (which ends with the appended "/"). Empty when the text ends
+// before the fourth part.
+struct TPotAngle {
+    bool Complete = false;
+    double Degrees = 0;
+};
+TPotAngle ReadPotAngle(std::string_view rest);
+
+} // namespace wayfold

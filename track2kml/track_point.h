@@ -1,0 +1,35 @@
+// The position taken from one line of a track log.
+#pragma once
+
+#include <string>
+
+namespace wayfold {
+
+struct TTrackPoint {
+    // Decimal degrees, north and east positive, once the reader has converted
+    // them; the NMEA and RAW readers hold the packed numbers here meanwhile.
+    double Latitude = 0;
+    double Longitude = 0;
+    double Altitude = 0; // metres
+    bool HasLatitude = false;
+    bool HasLongitude = false;
+    // Hemisphere fields as read, lower-cased; they carry over from line to line.
+    std::string NorthSouth;
+    std::string EastWest;
+    std::string Name;       // CSV third column, POT "tex="
+    std::string ModeText;   // NMEA fix quality or mode indicator as read
+    std::string StatusText; // "," and the RMC status field
+
+    // What every line starts from; the position and hemispheres carry over.
+    void ResetForLine()
+    {
+        Name.clear();
+        ModeText.clear();
+        StatusText.clear();
+        Altitude = 0;
+        HasLatitude = false;
+        HasLongitude = false;
+    }
+};
+
+} // namespace wayfold
