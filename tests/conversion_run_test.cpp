@@ -1,0 +1,255 @@
+#include "runtime/errors.h"
+#include "runtime/output_file.h"
+#include "test_support.h"
+#include "track2kml/conversion_run.h"
+#include "track2kml/kml_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace wayfold {
+namespace {
+
+using test::ReadFile;
+using test::TScriptedHost;
+using test::TTempDir;
+using test::WriteFile;
+
+TOptions OptionsOf(int style, bool h0, bool transGeo = false)
+{
+    TOptions options;
+    options.StyleIndex = style;
+    options.H0 = h0;
+    options.TransGeo = transGeo;
+    return options;
+}
+
+// Converts `content` saved as `name` in a fresh folder; returns the document.
+std::string Convert(const std::string& name, std::string_view content, const TOptions& options,
+                    const TEnvironment& environment = test::TestEnvironment())
+{
+    TTempDir dir;
+    WriteFile(dir / name, content);
+    TScriptedHost host;
+    host.CurrentOptions = options;
+    EXPECT_EQ(ConvertTrackToKml((dir / name).string(), host, environment), TConversionOutcome::Converted);
+    EXPECT_TRUE(host.Shown.empty());
+    return ReadFile((dir / name).replace_extension(".kml"));
+}
+
+std::string EmptyDocument(TDisplayForm form)
+{
+    TTempDir dir;
+    {
+        TOutputFile out((dir / "empty.kml").string());
+        WriteKmlHead(out, "empty", form);
+        WriteKmlTail(out, form);
+        out.Commit();
+    }
+    return ReadFile(dir / "empty.kml");
+}
+
+TEST(KmlDocument, EmptyDocumentsOfBothForms)
+{
+    test::ExpectMatchesGolden(EmptyDocument(TDisplayForm::Line), "empty-line.kml");
+    test::ExpectMatchesGolden(EmptyDocument(TDisplayForm::Point), "empty-point.kml");
+}
+
+constexpr std::string_view kTwoPoints =
+    "ORD=POI/ido=35'39'31'0'/kei=139'44'43'5'/altitude=12.25\r\n"
+    "ORD=POI/tex=A & B <C>/ido=-35'15'00'0'/kei=-139'30'00'0'/altitude=-12.25\r\n";
+
+TEST(KmlDocument, TwoPointsInBothForms)
+{
+    test::ExpectMatchesGolden(Convert("two.pot", kTwoPoints, OptionsOf(0, false)), "two-line.kml");
+    test::ExpectMatchesGolden(Convert("two.pot", kTwoPoints, OptionsOf(1, false)), "two-point.kml");
+    // Any index but 0 is the point form, -1 (no item selected) included.
+    EXPECT_EQ(Convert("two.pot", kTwoPoints, OptionsOf(-1, false)),
+              Convert("two.pot", kTwoPoints, OptionsOf(1, false)));
+}
+
+TEST(KmlDocument, NamesOfTheFolder)
+{
+    const struct {
+        const char* file;
+        const char* expectedName;
+    } cases[] = {
+        {"歩き & <道>.log", "             歩き &amp; &lt;道>\r\n"},
+        {"walk.2024.log", "             walk.2024\r\n"},
+        {"walk", "             walk\r\n"},
+    };
+    for (const auto& row : cases) {
+        const std::string document = Convert(row.file, kTwoPoints, OptionsOf(0, true));
+        EXPECT_NE(document.find(std::string("          <name>\r\n") + row.expectedName), std::string::npos)
+            << row.file;
+    }
+}
+
+TEST(ConversionRun, AltitudesLiftedByTheLowestGgaAltitude)
+{
+    const std::string log = ReadFile(test::FixturePath("altitudes.nmea"));
+    test::ExpectMatchesGolden(Convert("altitudes.nmea", log, OptionsOf(0, false)), "altitudes-line.kml");
+    test::ExpectMatchesGolden(Convert("altitudes.nmea", log, OptionsOf(1, false)), "altitudes-point.kml");
+    test::ExpectMatchesGolden(Convert("altitudes.nmea", log, OptionsOf(0, true)), "altitudes-flat.kml");
+}
+
+TEST(ConversionRun, MixedFileOfGgaRawAndPot)
+{
+    const std::string log = ReadFile(test::FixturePath("mixed.log"));
+    test::ExpectMatchesGolden(Convert("mixed.log", log, OptionsOf(0, false)), "mixed-line.kml");
+    test::ExpectMatchesGolden(Convert("mixed.log", log, OptionsOf(1, false)), "mixed-point.kml");
+}
+
+TEST(ConversionRun, CsvTableInTheSystemCodePage)
+{
+    TEnvironment environment = test::TestEnvironment();
+    environment.CodePage = TCodePage::Named("CP932");
+    const std::string table = ReadFile(test::FixturePath("table.csv"));
+    test::ExpectMatchesGolden(Convert("table.csv", table, OptionsOf(1, true), environment), "table-point.kml");
+
+    // With "," as the user's decimal separator the integers read the same,
+    // and "503000000.5" is no number.
+    environment.Locale.DecimalSeparator = ',';
+    TTempDir dir;
+    WriteFile(dir / "table.csv", table);
+    TScriptedHost host;
+    try {
+        ConvertTrackToKml((dir / "table.csv").string(), host, environment);
+        FAIL() << "decimal point accepted with a decimal comma";
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), "'503000000.5' は浮動小数点数ではありません");
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"table.csv"});
+}
+
+TEST(ConversionRun, CsvWithDecimalComma)
+{
+    TEnvironment environment = test::TestEnvironment();
+    environment.Locale.DecimalSeparator = ',';
+    const std::string document =
+        Convert("table.csv", "経度[ms] 緯度[ms]\n502834567 128834567 Home\n", OptionsOf(0, true), environment);
+    EXPECT_NE(document.find("        139.67626861,35.78737972,0.0\r\n"), std::string::npos);
+}
+
+TEST(ConversionRun, TokyoDatumShiftedInBothForms)
+{
+    const std::string log = ReadFile(test::FixturePath("tokyo.nmea"));
+    test::ExpectMatchesGolden(Convert("tokyo.nmea", log, OptionsOf(0, false, true)), "tokyo-line.kml");
+    test::ExpectMatchesGolden(Convert("tokyo.nmea", log, OptionsOf(1, false, true)), "tokyo-point.kml");
+}
+
+TEST(ConversionRun, ExistingOutputAndCancelLeavesItUntouched)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", ReadFile(test::FixturePath("altitudes.nmea")));
+    WriteFile(dir / "walk.kml", "old document\n");
+    TScriptedHost host;
+    host.Answers = {false};
+    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), host, test::TestEnvironment()),
+              TConversionOutcome::Declined);
+    ASSERT_EQ(host.Shown.size(), 1u);
+    EXPECT_EQ(host.Shown[0].Caption, "Wayfold");
+    EXPECT_EQ(host.Shown[0].Text, "出力ファイル: walk.kml がすでに存在します.   上書きしますか？");
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "old document\n");
+
+    host.Answers = {true};
+    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), host, test::TestEnvironment()),
+              TConversionOutcome::Converted);
+    EXPECT_TRUE(ReadFile(dir / "walk.kml").starts_with("<?xml"));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+TEST(ConversionRun, NoDataShowsTheMessageAndLeavesNoFile)
+{
+    const struct {
+        const char* name;
+        const char* content;
+    } cases[] = {
+        {"empty file", ""},
+        {"only other sentences", "$GPGSV,3,1,11,03,03,111,00*74\r\n$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48\r\n"},
+        {"latitude without longitude", "$GPGGA,1,4807.038,N,,E,1,08,0.9,1.0,M\r\n"},
+    };
+    for (const auto& row : cases) {
+        TTempDir dir;
+        WriteFile(dir / "log.txt", row.content);
+        TScriptedHost host;
+        EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), host, test::TestEnvironment()),
+                  TConversionOutcome::NoData)
+            << row.name;
+        ASSERT_EQ(host.Shown.size(), 1u) << row.name;
+        EXPECT_EQ(host.Shown[0].Text, "緯度・経度のデータが見つかりませんでした。");
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"log.txt"}) << row.name;
+    }
+}
+
+TEST(ConversionRun, NoDataKeepsAnEarlierDocument)
+{
+    TTempDir dir;
+    WriteFile(dir / "log.txt", "nothing here\n");
+    WriteFile(dir / "log.kml", "earlier");
+    TScriptedHost host;
+    EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), host, test::TestEnvironment()),
+              TConversionOutcome::NoData);
+    EXPECT_EQ(ReadFile(dir / "log.kml"), "earlier");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"log.kml", "log.txt"}));
+}
+
+TEST(ConversionRun, ReadOnlyExistingOutputRaisesInOutError)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", ReadFile(test::FixturePath("altitudes.nmea")));
+    WriteFile(dir / "walk.kml", "old");
+    std::filesystem::permissions(dir / "walk.kml", std::filesystem::perms::owner_read);
+    TScriptedHost host;
+    try {
+        ConvertTrackToKml((dir / "walk.nmea").string(), host, test::TestEnvironment());
+        FAIL() << "no error";
+    } catch (const InOutError& error) {
+        EXPECT_NE(std::string(error.what()).find("walk.kml"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "old");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+TEST(ConversionRun, ErrorInTheRecordPassLeavesNoPartialFile)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.log",
+              "$GPRMC,1,A,3540.000,N,13940.000,E,,,,,,A\r\n"
+              "ORD=POI/ido=35'39'31'0'/kei=139'44'43'5'/altitude=12.5m\r\n");
+    WriteFile(dir / "walk.kml", "earlier");
+    TScriptedHost host;
+    try {
+        ConvertTrackToKml((dir / "walk.log").string(), host, test::TestEnvironment());
+        FAIL() << "no error";
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), "'12.5m' は浮動小数点数ではありません");
+    }
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.log"}));
+}
+
+TEST(ConversionRun, ErrorInThePreScanCreatesNoFile)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,12.5m,M,46.9,M,,*47\r\n");
+    TScriptedHost host;
+    EXPECT_THROW(ConvertTrackToKml((dir / "walk.nmea").string(), host, test::TestEnvironment()),
+                 ConversionError);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"walk.nmea"});
+}
+
+TEST(ConversionRun, GgaWithFewCommasStillSilencesRmc)
+{
+    const std::string document = Convert("log.nmea",
+                                         "$GPGGA,1,4807.038\r\n"
+                                         "$GPRMC,1,A,3540.000,N,13940.000,E,,,,,,A\r\n"
+                                         "ORD=POI/ido=35'0'0'0'/kei=139'0'0'0'\r\n",
+                                         OptionsOf(0, true));
+    EXPECT_EQ(document.find("139.66666667"), std::string::npos);
+    EXPECT_NE(document.find("        139.00000000,35.00000000,0.0\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace wayfold

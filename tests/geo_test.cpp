@@ -1,0 +1,83 @@
+#include "geo/angles.h"
+#include "geo/gps_trans.h"
+#include "runtime/fixed_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace wayfold {
+namespace {
+
+TEST(Angles, UnpackDegreesAndMinutes)
+{
+    const struct {
+        double (*function)(double);
+        const char* name;
+        double value;
+        double degrees;
+    } cases[] = {
+        {NmeaToDegrees, "nmea", 3450.1234, 34.83539},
+        {NmeaToDegrees, "nmea three-digit degrees", 13945.6789, 139.761315},
+        {NmeaToDegrees, "nmea minutes only", 0.5, 0.5 / 60},
+        {NmeaToDegrees, "nmea zero", 0, 0},
+        {NmeaToDegrees, "nmea negative: truncated toward zero", -3450.1234, -34.83539},
+        {NmeaToDegrees, "nmea 75 minutes pass through", 3475.0, 35.25},
+        {RawToDegrees, "raw", 345012.34, 34.83539},
+        {RawToDegrees, "raw three-digit degrees", 1394567.89, 139.761315},
+        {RawToDegrees, "raw negative", -345012.34, -34.83539},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(FormatFixed(row.function(row.value), 8), FormatFixed(row.degrees, 8)) << row.name;
+}
+
+// Expected values from PROJ's cs2cs with the same parameters:
+//   cs2cs +proj=longlat +ellps=bessel +towgs84=-147.54,507.26,680.47
+//         +to +proj=longlat +ellps=GRS80
+TEST(DatumShift, TokyoToWorldAsCs2csGivesIt)
+{
+    const struct {
+        double latitude, longitude;
+        const char* shiftedLatitude;
+        const char* shiftedLongitude;
+    } cases[] = {
+        {35, 139, "35.00329064", "138.99686653"},
+        {36, 140, "36.00320472", "139.99674196"},
+        {-33.9, 151.2, "-33.89358265", "151.19596233"},
+        // Outside Japan the longitude stays on its own meridian (the quadrant
+        // of the shifted point is kept, not the opposite meridian).
+        {10, 10, "10.00635408", "10.00479061"},
+        {0, 0, "0.00615483", "0.00455743"},
+        {40, -100, "40.00802848", "-100.00273362"},
+    };
+    for (const auto& row : cases) {
+        double latitude = row.latitude;
+        double longitude = row.longitude;
+        ShiftTokyoToWgs(latitude, longitude);
+        EXPECT_EQ(FormatFixed(latitude, 8), row.shiftedLatitude) << row.latitude << "," << row.longitude;
+        EXPECT_EQ(FormatFixed(longitude, 8), row.shiftedLongitude) << row.latitude << "," << row.longitude;
+    }
+}
+
+TEST(DatumShift, HeightOfTheShiftIsComputedThenDroppedByTheRun)
+{
+    constexpr double kToRadians = 0.017453292519943295769;
+    double latitude, longitude, height;
+    TokyoToWgs(35 * kToRadians, 139 * kToRadians, 0, kBessel1841.SemiMajorAxis,
+               kBessel1841.Flattening, kGrs80.SemiMajorAxis, kGrs80.Flattening, kTokyoShiftX,
+               kTokyoShiftY, kTokyoShiftZ, latitude, longitude, height);
+    EXPECT_EQ(FormatFixed(height, 2), "36.12");
+}
+
+TEST(DatumShift, PolarAxisNeedsNoDivisionByZero)
+{
+    double latitude = 0, longitude = 0, height = 0;
+    // A translation that moves the point exactly onto the axis.
+    TokyoToWgs(0, 0, 0, 1000, 0, 1000, 0, -1000, 0, 500, latitude, longitude, height);
+    EXPECT_TRUE(std::isfinite(latitude) && std::isfinite(longitude) && std::isfinite(height));
+    EXPECT_DOUBLE_EQ(latitude, M_PI / 2);
+    EXPECT_DOUBLE_EQ(longitude, 0);
+}
+
+} // namespace
+} // namespace wayfold
