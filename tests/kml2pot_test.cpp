@@ -1,0 +1,231 @@
+#include "kml2pot/kml_scanner.h"
+#include "kml2pot/pot_writer.h"
+#include "runtime/errors.h"
+#include "test_support.h"
+#include "track2kml/conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace wayfold {
+namespace {
+
+using test::ReadFile;
+using test::TScriptedHost;
+using test::TTempDir;
+using test::WriteFile;
+
+using TPoints = std::vector<std::tuple<double, double, double>>; // latitude, longitude, altitude
+
+TPoints Scan(std::string_view text)
+{
+    std::vector<TKmlPoint> points;
+    TKmlCoordinateScanner scanner(points);
+    scanner.Feed(text);
+    TPoints result;
+    for (const auto& point : points)
+        result.emplace_back(point.Latitude, point.Longitude, point.Altitude);
+    return result;
+}
+
+TEST(KmlScanner, Documents)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        TPoints points;
+    } cases[] = {
+        {"empty", "", {}},
+        {"no coordinates tag", "<kml><name>139.1,35.2,10</name></kml>", {}},
+        {"case of the tags", "<Coordinates>139.1,35.2,10</COORDINATES>", {{35.2, 139.1, 10}}},
+        {"attribute ignored", "<coordinates id=\"a\">139.1,35.2,10</coordinates>", {}},
+        {"namespace prefix ignored", "<kml:coordinates>139.1,35.2,10</kml:coordinates>", {}},
+        {"space after < ignored", "< coordinates>139.1,35.2,10</coordinates>", {}},
+        {"empty element ignored", "<coordinates/>139.1,35.2,10</coordinates>", {}},
+        {"closing tag with a space keeps the switch on",
+         "<coordinates>139.1,35.2,10</coordinates ><name>139.3,35.4,30</name>",
+         {{35.2, 139.1, 10}, {35.2, 139.1, 10}, {35.2, 139.1, 10}, {35.4, 139.3, 30}}},
+        {"two elements",
+         "<coordinates>139.1,35.2,10</coordinates><x/><coordinates>139.3,35.4,30</coordinates>",
+         {{35.2, 139.1, 10}, {35.4, 139.3, 30}}},
+        {"5-character token passed over", "<coordinates>0,0,0</coordinates>", {}},
+        {"6-character token taken", "<coordinates>0,0,00</coordinates>", {{0, 0, 0}}},
+        {"cr lf line end stays in the token", "<coordinates>\r\n1,2,3\r\n</coordinates>", {{2, 1, 3}}},
+        {"two-value tuple keeps the altitude",
+         "<coordinates>\r\n  139.1,35.2,10\r\n  139.2,35.3\r\n</coordinates>",
+         {{35.2, 139.1, 10}, {35.3, 139.2, 10}}},
+        {"two-value tuple first gets altitude 0", "<coordinates>139.2,35.3</coordinates>", {{35.3, 139.2, 0}}},
+        {"one-value tuple", "<coordinates>139.1,35.2,10 139.12345</coordinates>",
+         {{35.2, 139.1, 10}, {35.2, 139.12345, 10}}},
+        {"holders carry over between elements",
+         "<coordinates>139.1,35.2,10</coordinates><coordinates>139.2,35.3</coordinates>",
+         {{35.2, 139.1, 10}, {35.3, 139.2, 10}}},
+        {"fourth value ignored", "<coordinates>139.1,35.2,10,x</coordinates>", {{35.2, 139.1, 10}}},
+        {"comment splits the text twice",
+         "<coordinates>139.1,35.2,10 <!-- c --> 139.3,35.4,30</coordinates>",
+         {{35.2, 139.1, 10}, {35.2, 139.1, 10}, {35.4, 139.3, 30}}},
+        {"tabs and line feeds separate", "<coordinates>139.1,35.2,10\t139.3,35.4,30\n139.5,35.6,50</coordinates>",
+         {{35.2, 139.1, 10}, {35.4, 139.3, 30}, {35.6, 139.5, 50}}},
+        {"cut off before any >", "<coordinates>139.1,35.2,10 139.3,35.4,30", {}},
+        {"non-ascii character counts as one", "<coordinates>1,2\xE3\x80\x80" "3</coordinates>", {}},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(Scan(row.text), row.points) << row.name;
+}
+
+TEST(KmlScanner, RefusedFields)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"bare cr line ends", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>",
+         "'10\r139.3' は浮動小数点数ではありません"},
+        {"empty field", "<coordinates>139.1,,10</coordinates>", "'' は浮動小数点数ではありません"},
+        {"decimal comma", "<coordinates>139,1 </coordinates> <coordinates>1,2,3,4,5,6</coordinates>",
+         nullptr},
+        {"letters", "<coordinates>east,35.2,10</coordinates>", "'east' は浮動小数点数ではありません"},
+        {"non-ascii in a long token", "<coordinates>1,2,\xE3\x80\x80" "34</coordinates>",
+         "'\xE3\x80\x80" "34' は浮動小数点数ではありません"},
+    };
+    for (const auto& row : cases) {
+        if (!row.message) {
+            EXPECT_NO_THROW(Scan(row.text)) << row.name;
+            continue;
+        }
+        try {
+            Scan(row.text);
+            ADD_FAILURE() << row.name << " accepted";
+        } catch (const ConversionError& error) {
+            EXPECT_STREQ(error.what(), row.message) << row.name;
+        }
+    }
+}
+
+TEST(PotAngle, Notation)
+{
+    const struct {
+        double degrees;
+        const char* text;
+    } cases[] = {
+        {35.6586, "35'39'31'0'"},   {139.74543, "139'44'43'5'"}, {139.76713, "139'46'01'7'"},
+        {35.68125, "35'40'52'5'"},  {140.08447, "140'05'04'1'"}, {35.5, "35'30'00'0'"},
+        {35, "35'00'00'0'"},        {35.3, "35'17'60'0'"},       {139.7, "139'41'60'0'"},
+        {0, "0'00'00'0'"},          {-35.51, "-35'30'36'0'"},    {-139.74543, "-139'44'43'5'"},
+        {-0.5, "-0'30'00'0'"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(FormatPotAngle(row.degrees), row.text) << row.degrees;
+}
+
+std::string WithoutTimes(std::string pot)
+{
+    return std::regex_replace(pot, std::regex("/ptime=[0-9][0-9]:[0-9][0-9]:[0-9][0-9]\r\n"),
+                              "/ptime=hh:mm:ss\r\n");
+}
+
+TEST(KmlToPot, RealDocumentInBothForms)
+{
+    const std::string kml = ReadFile(test::CorpusPath("libkml__kml_outline_space.kml"));
+    for (const int style : {0, 1}) {
+        TTempDir dir;
+        WriteFile(dir / "outline.kml", kml);
+        TScriptedHost host;
+        host.CurrentOptions.StyleIndex = style;
+        EXPECT_EQ(ConvertKmlToPot((dir / "outline.kml").string(), host, TEnvironment()),
+                  TConversionOutcome::Converted);
+        EXPECT_TRUE(host.Shown.empty());
+        const std::string pot = ReadFile(dir / "outline.pot");
+        if (style == 0) {
+            // Each record has the wall-clock time of its writing.
+            const std::regex stamp("/adr=1/ptime=\\d\\d:\\d\\d:\\d\\d\r\n");
+            EXPECT_EQ(std::count(pot.begin(), pot.end(), '\n') - 1,
+                      std::distance(std::sregex_iterator(pot.begin(), pot.end(), stamp),
+                                    std::sregex_iterator()));
+            test::ExpectMatchesGolden(WithoutTimes(pot), "outline-line.pot");
+        } else {
+            test::ExpectMatchesGolden(pot, "outline-point.pot");
+        }
+    }
+}
+
+TEST(KmlToPot, TimeStampUsesTheTimeSeparator)
+{
+    TTempDir dir;
+    WriteFile(dir / "a.kml", "<coordinates>139.74543,35.6586,12.3</coordinates>");
+    TScriptedHost host;
+    TEnvironment environment = test::TestEnvironment();
+    environment.Locale.TimeSeparator = '.';
+    ConvertKmlToPot((dir / "a.kml").string(), host, environment);
+    EXPECT_EQ(ReadFile(dir / "a.pot"),
+              "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
+              "ORD=POI/tex=1/ido=35'39'31'0'/kei=139'44'43'5'/alt=12.30/adr=1/ptime=14.03.27\r\n");
+}
+
+TEST(KmlToPot, NoTokenGivesTheHeaderAlone)
+{
+    TTempDir dir;
+    WriteFile(dir / "a.kml", "<kml><Placemark><name>x</name></Placemark></kml>");
+    TScriptedHost host;
+    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host, TEnvironment()), TConversionOutcome::Converted);
+    EXPECT_TRUE(host.Shown.empty());
+    EXPECT_EQ(ReadFile(dir / "a.pot"), "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n");
+}
+
+TEST(KmlToPot, DeclinedPromptLeavesTheOldFile)
+{
+    TTempDir dir;
+    WriteFile(dir / "a.kml", "<coordinates>139.1,35.2,10</coordinates>");
+    WriteFile(dir / "a.pot", "old waypoints\r\n");
+    TScriptedHost host;
+    host.Answers = {false};
+    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host, TEnvironment()), TConversionOutcome::Declined);
+    ASSERT_EQ(host.Shown.size(), 1u);
+    EXPECT_EQ(host.Shown[0].Caption, "Look");
+    EXPECT_EQ(host.Shown[0].Text, "出力ファイル: a.pot がすでに存在します.\u3000上書きしますか？");
+    EXPECT_EQ(ReadFile(dir / "a.pot"), "old waypoints\r\n");
+}
+
+TEST(KmlToPot, ScanErrorCreatesNoFile)
+{
+    TTempDir dir;
+    WriteFile(dir / "a.kml", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>");
+    WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>");
+    WriteFile(dir / "b.pot", "old");
+    TScriptedHost host;
+    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), host, TEnvironment()), ConversionError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), host, TEnvironment()), ConversionError);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "b.kml", "b.pot"}));
+    EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
+}
+
+// A POT file written from a KML document, converted again, gives the same
+// coordinates to a tenth of a second of arc.
+TEST(KmlToPot, RoundTripThroughPot)
+{
+    TTempDir dir;
+    const std::string kml = ReadFile(test::CorpusPath("libkml__kml_kmlsamples.kml"));
+    WriteFile(dir / "samples.kml", kml);
+    TScriptedHost host;
+    host.CurrentOptions.StyleIndex = 0;
+    host.CurrentOptions.H0 = true;
+    ConvertKmlToPot((dir / "samples.kml").string(), host, TEnvironment());
+    std::filesystem::rename(dir / "samples.kml", dir / "original.kml");
+    ConvertTrackToKml((dir / "samples.pot").string(), host, TEnvironment());
+
+    const auto original = ScanKmlCoordinates((dir / "original.kml").string(), TCodePage::Named("UTF-8"));
+    const auto again = ScanKmlCoordinates((dir / "samples.kml").string(), TCodePage::Named("UTF-8"));
+    ASSERT_EQ(original.size(), again.size());
+    ASSERT_GT(original.size(), 100u);
+    constexpr double kTenthOfASecond = 0.1 / 3600;
+    constexpr double kKmlRounding = 0.5e-8; // the document's 8 decimals
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        EXPECT_NEAR(again[i].Latitude, original[i].Latitude, kTenthOfASecond / 2 + kKmlRounding) << i;
+        EXPECT_NEAR(again[i].Longitude, original[i].Longitude, kTenthOfASecond / 2 + kKmlRounding) << i;
+    }
+}
+
+} // namespace
+} // namespace wayfold
