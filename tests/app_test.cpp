@@ -1,0 +1,258 @@
+#include "app/headless.h"
+#include "app/intake.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "runtime/errors.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace wayfold {
+namespace {
+
+using test::ReadFile;
+using test::TScriptedHost;
+using test::TTempDir;
+using test::WriteFile;
+
+constexpr std::string_view kOneFix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+
+TEST(Settings, ReadingAndTheNextClose)
+{
+    const struct {
+        const char* name;
+        const char* content; // nullptr: no file
+        bool transGeo;
+        int style;
+        bool h0;
+        const char* written;
+    } cases[] = {
+        {"no file keeps the defaults", nullptr, false, 0, true, "0\r\n0\r\n1\r\n"},
+        {"empty file", "", false, 0, false, "0\r\n0\r\n0\r\n"},
+        {"1 1 0", "1\r\n1\r\n0\r\n", true, 1, false, "1\r\n1\r\n0\r\n"},
+        {"style 5 clamps to 1", "0\r\n5\r\n1\r\n", false, 1, true, "0\r\n1\r\n1\r\n"},
+        {"style -3 selects none", "0\r\n-3\r\n1\r\n", false, -1, true, "0\r\n-1\r\n1\r\n"},
+        {"blank lines before values", "\r\n\r\n1\r\n\r\n  \t1\r\n\r\n1", true, 1, true, "1\r\n1\r\n1\r\n"},
+        {"trailing text ignored", "1 datum\r\n0 line\r\n1 flat\r\nmore\r\n", true, 0, true, "1\r\n0\r\n1\r\n"},
+        {"2 is not checked", "2\r\n0\r\n2\r\n", false, 0, false, "0\r\n0\r\n0\r\n"},
+        {"fewer than three values", "1\r\n", true, 0, false, "1\r\n0\r\n0\r\n"},
+        {"lf line ends", "1\n1\n1\n", true, 1, true, "1\r\n1\r\n1\r\n"},
+    };
+    for (const auto& row : cases) {
+        TTempDir dir;
+        const auto path = (dir / "wayfold.ini").string();
+        if (row.content)
+            WriteFile(path, row.content);
+        TOptions options;
+        ReadSettings(path, options);
+        EXPECT_EQ(options.TransGeo, row.transGeo) << row.name;
+        EXPECT_EQ(options.StyleIndex, row.style) << row.name;
+        EXPECT_EQ(options.H0, row.h0) << row.name;
+        WriteSettings(path, options);
+        EXPECT_EQ(ReadFile(path), row.written) << row.name;
+    }
+}
+
+TEST(Settings, ValueWithLettersIsRefusedAfterTheEarlierValuesTookEffect)
+{
+    TTempDir dir;
+    const auto path = (dir / "wayfold.ini").string();
+    WriteFile(path, "1\r\n1a\r\n0\r\n");
+    TOptions options;
+    try {
+        ReadSettings(path, options);
+        FAIL() << "1a accepted";
+    } catch (const InOutError& error) {
+        EXPECT_NE(std::string(error.what()).find("wayfold.ini"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("'1a'"), std::string::npos);
+    }
+    EXPECT_TRUE(options.TransGeo);
+    EXPECT_EQ(options.StyleIndex, 0);
+    EXPECT_TRUE(options.H0);
+}
+
+TEST(Settings, ReadOnlyProgramFolderFallsBackToTheUserConfiguration)
+{
+    TTempDir dir;
+    std::filesystem::create_directories(dir / "bin");
+    const auto location = LocateSettings((dir / "bin" / "wayfold").string(), (dir / "config").string());
+    EXPECT_EQ(location.ForWriting(), (dir / "bin" / "wayfold.ini").string());
+
+    std::filesystem::permissions(dir / "bin", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(location.ForWriting(), (dir / "config" / "wayfold" / "wayfold.ini").string());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "config" / "wayfold"));
+    EXPECT_EQ(location.ForReading(), (dir / "config" / "wayfold" / "wayfold.ini").string());
+
+    // A file beside the program is still read first.
+    std::filesystem::permissions(dir / "bin", std::filesystem::perms::owner_all);
+    WriteFile(dir / "bin" / "wayfold.ini", "1\r\n1\r\n1\r\n");
+    EXPECT_EQ(location.ForReading(), (dir / "bin" / "wayfold.ini").string());
+}
+
+TEST(Intake, FilesThatCannotBeOpened)
+{
+    TTempDir dir;
+    std::filesystem::create_directories(dir / "a folder.log");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const std::string paths[] = {(dir / "a folder.log").string(), (dir / "missing.nmea").string(),
+                                 (dir / "pipe").string(), "/dev/zero"};
+    const char* names[] = {"a folder.log", "missing.nmea", "pipe", "zero"};
+    for (int i = 0; i < 4; ++i) {
+        TScriptedHost host;
+        EXPECT_EQ(ConvertFile(paths[i], host, test::TestEnvironment()), TFileOutcome::CannotOpen) << paths[i];
+        ASSERT_EQ(host.Shown.size(), 1u);
+        EXPECT_EQ(host.Shown[0].Text, std::string("ファイルが開けません。\r") + names[i]);
+    }
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a folder.log", "pipe"}));
+}
+
+TEST(Intake, KmlInAnyCaseGoesToPotWithTheDatumNoticeOnlyWhenChecked)
+{
+    for (const char* name : {"route.KML", "route.Kml", "route.kml"}) {
+        for (const bool transGeo : {false, true}) {
+            TTempDir dir;
+            WriteFile(dir / name, "<coordinates>139.1,35.2,10</coordinates>");
+            TScriptedHost host;
+            host.CurrentOptions.TransGeo = transGeo;
+            EXPECT_EQ(ConvertFile((dir / name).string(), host, test::TestEnvironment()), TFileOutcome::Converted);
+            EXPECT_TRUE(std::filesystem::exists(dir / "route.pot")) << name;
+            ASSERT_EQ(host.Shown.size(), transGeo ? 1u : 0u) << name;
+            if (transGeo)
+                EXPECT_EQ(host.Shown[0].Text, "kmlでは測地系変換しません。");
+        }
+    }
+}
+
+TEST(Intake, OtherExtensionsGoToTheTrackRun)
+{
+    for (const char* name : {"walk", "walk.txt", "walk.kmz"}) {
+        TTempDir dir;
+        WriteFile(dir / name, kOneFix);
+        TScriptedHost host;
+        EXPECT_EQ(ConvertFile((dir / name).string(), host, test::TestEnvironment()), TFileOutcome::Converted);
+        EXPECT_TRUE(std::filesystem::exists(dir / "walk.kml")) << name;
+    }
+}
+
+TEST(Intake, ErrorStopsTheRestOfTheBatch)
+{
+    TTempDir dir;
+    WriteFile(dir / "bad.nmea", "$GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,12.5m,M\r\n");
+    WriteFile(dir / "good.nmea", kOneFix);
+    TScriptedHost host;
+    const TIntakeResult result =
+        ConvertFiles({(dir / "bad.nmea").string(), (dir / "good.nmea").string()}, host, test::TestEnvironment());
+    EXPECT_FALSE(result.Completed);
+    ASSERT_EQ(host.Shown.size(), 1u);
+    EXPECT_EQ(host.Shown[0].Kind, "error");
+    EXPECT_EQ(host.Shown[0].Text, "'12.5m' は浮動小数点数ではありません");
+    EXPECT_FALSE(std::filesystem::exists(dir / "good.kml"));
+}
+
+TEST(Intake, CannotOpenDoesNotStopTheBatch)
+{
+    TTempDir dir;
+    WriteFile(dir / "good.nmea", kOneFix);
+    TScriptedHost host;
+    const TIntakeResult result =
+        ConvertFiles({(dir / "missing.nmea").string(), (dir / "good.nmea").string()}, host, test::TestEnvironment());
+    EXPECT_TRUE(result.Completed);
+    EXPECT_FALSE(result.AllConverted);
+    EXPECT_TRUE(std::filesystem::exists(dir / "good.kml"));
+}
+
+TEST(Startup, UnreadableSettingsConvertNothing)
+{
+    TTempDir dir;
+    WriteFile(dir / "wayfold.ini", "x\r\n");
+    WriteFile(dir / "good.nmea", kOneFix);
+    TScriptedHost host;
+    TOptions options;
+    const auto location = LocateSettings((dir / "wayfold").string(), "");
+    const TStartupResult result =
+        RunStartup(location, options, {(dir / "good.nmea").string()}, host, test::TestEnvironment());
+    EXPECT_FALSE(result.SettingsRead);
+    ASSERT_EQ(host.Shown.size(), 1u);
+    EXPECT_EQ(host.Shown[0].Kind, "error");
+    EXPECT_FALSE(std::filesystem::exists(dir / "good.kml"));
+}
+
+TEST(Startup, SettingsThatCannotBeWrittenAreReportedAndTheCloseGoesOn)
+{
+    TTempDir dir;
+    TScriptedHost host;
+    TSettingsLocation location;
+    location.BesideExecutable = (dir / "missing" / "wayfold.ini").string();
+    EXPECT_FALSE(SaveSettingsAtClose(location, TOptions(), host));
+    ASSERT_EQ(host.Shown.size(), 1u);
+    EXPECT_EQ(host.Shown[0].Kind, "error");
+}
+
+TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
+{
+    TOptions options;
+    std::FILE* err = std::tmpfile();
+    TConsoleHost host(options, stdin, err, false);
+    host.ShowMessage("ファイルが開けません。\rlog.nmea");
+    EXPECT_FALSE(host.ConfirmOkCancel("Look", "出力ファイル: a.pot がすでに存在します.　上書きしますか？"));
+    std::rewind(err);
+    char buffer[1024] = {};
+    const std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, err);
+    std::fclose(err);
+    EXPECT_EQ(std::string(buffer, length),
+              "Wayfold: ファイルが開けません。 log.nmea\n"
+              "Look: 出力ファイル: a.pot がすでに存在します.　上書きしますか？\n"
+              "Look: 標準入力が端末ではないため、キャンセルしました。\n");
+}
+
+// The built program, without a display, on a small log beside a copy of it.
+struct TRun {
+    int status;
+    std::string err;
+};
+
+TRun RunProgram(const TTempDir& dir, const std::string& arguments)
+{
+    const std::string command = "cd '" + dir.Path().string()
+        + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./wayfold " + arguments
+        + " 2> stderr.txt < /dev/null";
+    const int status = std::system(command.c_str());
+    TRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir / "stderr.txt")};
+    std::filesystem::remove(dir / "stderr.txt");
+    return run;
+}
+
+TEST(Headless, ConvertsBesideTheLogAndSavesTheSettings)
+{
+    TTempDir dir;
+    std::filesystem::copy_file(WAYFOLD_PROGRAM, dir / "wayfold");
+    WriteFile(dir / "Walk Tokyo.nmea", kOneFix);
+    WriteFile(dir / "wayfold.ini", "0\r\n1\r\n0\r\n");
+
+    TRun run = RunProgram(dir, "'Walk Tokyo.nmea'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string kml = ReadFile(dir / "Walk Tokyo.kml");
+    EXPECT_NE(kml.find("             Walk Tokyo\r\n"), std::string::npos);
+    EXPECT_NE(kml.find("<coordinates> 11.51666667,48.11730000,545.4 </coordinates>"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n1\r\n0\r\n");
+
+    // The output now exists: without a terminal the prompt is answered Cancel.
+    run = RunProgram(dir, "'Walk Tokyo.nmea' missing.nmea");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "Wayfold: 出力ファイル: Walk Tokyo.kml がすでに存在します.   上書きしますか？\n"
+              "Wayfold: 標準入力が端末ではないため、キャンセルしました。\n"
+              "Wayfold: ファイルが開けません。 missing.nmea\n");
+
+    run = RunProgram(dir, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("wayfold"), std::string::npos);
+}
+
+} // namespace
+} // namespace wayfold
