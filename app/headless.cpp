@@ -55,9 +55,11 @@ int RunHeadless(const std::vector<std::string>& arguments, const TEnvironment& e
     const TSettingsLocation settings = LocateSettings(ExecutablePath(), UserConfigHome());
     TOptions options;
     TConsoleHost host(options, stdin, stderr, ::isatty(STDIN_FILENO) != 0);
-    const TStartupResult startup = RunStartup(settings, options, paths, host, environment);
+    bool allConverted = false;
+    if (LoadSettingsAtStart(settings, options, host))
+        allConverted = ConvertFiles(paths, host, environment).AllConverted;
     SaveSettingsAtClose(settings, options, host);
-    return startup.SettingsRead && startup.Intake.AllConverted ? 0 : 1;
+    return allConverted ? 0 : 1;
 }
 
 } // namespace wayfold

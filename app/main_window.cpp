@@ -171,16 +171,13 @@ TForm1::TForm1(TDialogs& dialogs, TEnvironment environment, TSettingsLocation se
 void TForm1::FormCreate(const std::vector<std::string>& commandLinePaths)
 {
     TOptions options = Options();
-    TStartupResult startup;
-    {
-        TBusyCursor busy(busyDepth_);
-        if (!commandLinePaths.empty())
-            QApplication::processEvents();
-        startup = RunStartup(settings_, options, commandLinePaths, *this, environment_);
-    }
-    if (!startup.SettingsRead)
-        SetOptions(options); // the values read before the error keep their effect
-    if (startup.SettingsRead && !commandLinePaths.empty() && startup.Intake.Completed)
+    const bool settingsRead = LoadSettingsAtStart(settings_, options, *this);
+    SetOptions(options); // also the values read before an error keep their effect
+    if (!settingsRead || commandLinePaths.empty())
+        return;
+    QApplication::processEvents();
+    TBusyCursor busy(busyDepth_);
+    if (ConvertFiles(commandLinePaths, *this, environment_).Completed)
         Timer1->start();
 }
 

@@ -2,22 +2,16 @@
 
 namespace wayfold {
 
-TStartupResult RunStartup(const TSettingsLocation& settings, TOptions& options,
-                          const std::vector<std::string>& paths, TApplicationHost& host,
-                          const TEnvironment& environment)
+bool LoadSettingsAtStart(const TSettingsLocation& settings, TOptions& options,
+                         TApplicationHost& host)
 {
-    TStartupResult result;
     try {
         ReadSettings(settings.ForReading(), options);
+        return true;
     } catch (const std::exception& error) {
         host.ShowError(error.what());
-        result.Intake.Completed = false;
-        result.Intake.AllConverted = paths.empty();
-        return result;
+        return false;
     }
-    result.SettingsRead = true;
-    result.Intake = ConvertFiles(paths, host, environment);
-    return result;
 }
 
 bool SaveSettingsAtClose(const TSettingsLocation& settings, const TOptions& options,

@@ -11,16 +11,11 @@
 
 namespace wayfold {
 
-struct TStartupResult {
-    bool SettingsRead = false; // false: the error was shown and nothing converted
-    TIntakeResult Intake;      // of the command-line files
-};
-
-// Reads the settings into `options` (the values read before an error keep
-// their effect), then converts `paths` when the settings could be read.
-TStartupResult RunStartup(const TSettingsLocation& settings, TOptions& options,
-                          const std::vector<std::string>& paths, TApplicationHost& host,
-                          const TEnvironment& environment);
+// Reads the settings into `options`; the values read before an error keep
+// their effect. An error is shown, and then nothing of the command line may be
+// converted: the result is false.
+bool LoadSettingsAtStart(const TSettingsLocation& settings, TOptions& options,
+                         TApplicationHost& host);
 
 // Saves the options; a failure is shown, and the close goes on.
 bool SaveSettingsAtClose(const TSettingsLocation& settings, const TOptions& options,

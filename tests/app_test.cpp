@@ -121,8 +121,9 @@ TEST(Intake, KmlInAnyCaseGoesToPotWithTheDatumNoticeOnlyWhenChecked)
             EXPECT_EQ(ConvertFile((dir / name).string(), host, test::TestEnvironment()), TFileOutcome::Converted);
             EXPECT_TRUE(std::filesystem::exists(dir / "route.pot")) << name;
             ASSERT_EQ(host.Shown.size(), transGeo ? 1u : 0u) << name;
-            if (transGeo)
+            if (transGeo) {
                 EXPECT_EQ(host.Shown[0].Text, "kmlでは測地系変換しません。");
+            }
         }
     }
 }
@@ -165,20 +166,16 @@ TEST(Intake, CannotOpenDoesNotStopTheBatch)
     EXPECT_TRUE(std::filesystem::exists(dir / "good.kml"));
 }
 
-TEST(Startup, UnreadableSettingsConvertNothing)
+TEST(Startup, UnreadableSettingsAreReported)
 {
     TTempDir dir;
-    WriteFile(dir / "wayfold.ini", "x\r\n");
-    WriteFile(dir / "good.nmea", kOneFix);
+    WriteFile(dir / "wayfold.ini", "1\r\nx\r\n");
     TScriptedHost host;
     TOptions options;
-    const auto location = LocateSettings((dir / "wayfold").string(), "");
-    const TStartupResult result =
-        RunStartup(location, options, {(dir / "good.nmea").string()}, host, test::TestEnvironment());
-    EXPECT_FALSE(result.SettingsRead);
+    EXPECT_FALSE(LoadSettingsAtStart(LocateSettings((dir / "wayfold").string(), ""), options, host));
+    EXPECT_TRUE(options.TransGeo);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
-    EXPECT_FALSE(std::filesystem::exists(dir / "good.kml"));
 }
 
 TEST(Startup, SettingsThatCannotBeWrittenAreReportedAndTheCloseGoesOn)

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace wayfold {
 namespace {
@@ -120,10 +119,32 @@ TEST(PotAngle, Notation)
         EXPECT_EQ(FormatPotAngle(row.degrees), row.text) << row.degrees;
 }
 
-std::string WithoutTimes(std::string pot)
+bool IsClock(std::string_view text)
 {
-    return std::regex_replace(pot, std::regex("/ptime=[0-9][0-9]:[0-9][0-9]:[0-9][0-9]\r\n"),
-                              "/ptime=hh:mm:ss\r\n");
+    auto digits = [&](std::size_t at) { return std::isdigit(static_cast<unsigned char>(text[at])) && std::isdigit(static_cast<unsigned char>(text[at + 1])); };
+    return text.size() == 8 && digits(0) && text[2] == ':' && digits(3) && text[5] == ':' && digits(6);
+}
+
+// Every record's time stamp replaced by "hh:mm:ss"; fails on a record without one.
+std::string WithoutTimes(const std::string& pot)
+{
+    std::string result;
+    std::size_t lineStart = 0;
+    while (lineStart < pot.size()) {
+        const std::size_t lineEnd = pot.find("\r\n", lineStart);
+        std::string line = pot.substr(lineStart, lineEnd - lineStart);
+        if (line.starts_with("ORD=")) {
+            const std::size_t stamp = line.rfind("/adr=1/ptime=");
+            EXPECT_NE(stamp, std::string::npos) << line;
+            if (stamp != std::string::npos) {
+                EXPECT_TRUE(IsClock(line.substr(stamp + 13))) << line;
+                line = line.substr(0, stamp + 13) + "hh:mm:ss";
+            }
+        }
+        result += line + "\r\n";
+        lineStart = lineEnd + 2;
+    }
+    return result;
 }
 
 TEST(KmlToPot, RealDocumentInBothForms)
@@ -140,10 +161,6 @@ TEST(KmlToPot, RealDocumentInBothForms)
         const std::string pot = ReadFile(dir / "outline.pot");
         if (style == 0) {
             // Each record has the wall-clock time of its writing.
-            const std::regex stamp("/adr=1/ptime=\\d\\d:\\d\\d:\\d\\d\r\n");
-            EXPECT_EQ(std::count(pot.begin(), pot.end(), '\n') - 1,
-                      std::distance(std::sregex_iterator(pot.begin(), pot.end(), stamp),
-                                    std::sregex_iterator()));
             test::ExpectMatchesGolden(WithoutTimes(pot), "outline-line.pot");
         } else {
             test::ExpectMatchesGolden(pot, "outline-point.pot");

@@ -69,7 +69,7 @@ void Apply(TField kind, std::string_view field, TTrackPoint& point)
     case TField::None:
         break;
     case TField::Status:
-        point.StatusText.assign(",");
+        point.StatusText.assign(1, ',');
         point.StatusText.append(field);
         break;
     case TField::Latitude:

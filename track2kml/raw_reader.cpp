@@ -21,12 +21,12 @@ void ReadRawRecord(std::string_view line, char decimalSeparator, TTrackPoint& po
         if (blanks == 5 && !token.empty()) {
             point.Latitude = ParseReal(token, decimalSeparator);
             point.HasLatitude = true;
-            point.NorthSouth = "n";
+            point.NorthSouth.assign(1, 'n');
         } else if (blanks == 6) {
             if (!token.empty()) {
                 point.Longitude = ParseReal(token, decimalSeparator);
                 point.HasLongitude = true;
-                point.EastWest = "e";
+                point.EastWest.assign(1, 'e');
             }
             break;
         }

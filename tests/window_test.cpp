@@ -1,0 +1,225 @@
+// The window under Qt's offscreen platform, with message boxes that answer
+// from a script.
+#include "app/main_window.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace wayfold {
+namespace {
+
+using test::ReadFile;
+using test::TTempDir;
+using test::WriteFile;
+
+constexpr std::string_view kOneFix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+
+class TScriptedDialogs : public TDialogs {
+public:
+    std::vector<test::TShown> Shown;
+    std::deque<bool> Answers;
+
+    void Information(QWidget*, const QString& caption, const QString& text) override
+    {
+        Shown.push_back({"message", caption.toStdString(), text.toStdString()});
+    }
+    bool OkCancel(QWidget*, const QString& caption, const QString& text) override
+    {
+        Shown.push_back({"prompt", caption.toStdString(), text.toStdString()});
+        if (Answers.empty())
+            return true;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    void Error(QWidget*, const QString& caption, const QString& text) override
+    {
+        Shown.push_back({"error", caption.toStdString(), text.toStdString()});
+    }
+};
+
+class Window : public testing::Test {
+protected:
+    Window() : form(dialogs, test::TestEnvironment(), Settings()) {}
+
+    TSettingsLocation Settings()
+    {
+        TSettingsLocation location;
+        location.BesideExecutable = (dir / "wayfold.ini").string();
+        return location;
+    }
+
+    void Drop(const std::vector<std::filesystem::path>& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& path : paths)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+        data.setUrls(urls);
+        QDropEvent drop(QPointF(100, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // Straight to the window's handler: the application would route a
+        // drop only while a real drag is under way.
+        ASSERT_TRUE(form.acceptDrops());
+        static_cast<QObject&>(form).event(&drop);
+    }
+
+    TTempDir dir;
+    TScriptedDialogs dialogs;
+    TForm1 form;
+};
+
+TEST_F(Window, LayoutTextsAndInitialStates)
+{
+    EXPECT_EQ(form.windowTitle(), "WAYFOLD");
+    EXPECT_EQ(form.size(), QSize(231, 120));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form.Label1->text(), "POT/NMEA データをドロップしてください。");
+    EXPECT_EQ(form.Label1->geometry(), QRect(8, 6, 211, 12));
+    EXPECT_EQ(form.ChkTransGeo->text(), "測地系変換(Tokyo->WGS)");
+    EXPECT_EQ(form.ChkTransGeo->geometry(), QRect(32, 24, 161, 17));
+    EXPECT_FALSE(form.ChkTransGeo->isChecked());
+    EXPECT_EQ(form.RgStyle->title(), "表示形式");
+    EXPECT_EQ(form.RgStyle->geometry(), QRect(40, 74, 137, 41));
+    EXPECT_EQ(form.ChkH0->text(), "高度を０ｍにする");
+    EXPECT_EQ(form.ChkH0->geometry(), QRect(32, 48, 129, 17));
+    EXPECT_TRUE(form.ChkH0->isChecked());
+    EXPECT_EQ(form.Options().StyleIndex, 0);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 250);
+    // tab order: datum shift, style, zero altitude
+    const auto radios = form.RgStyle->findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 2);
+    EXPECT_EQ(radios[0]->text(), "線");
+    EXPECT_EQ(radios[1]->text(), "点");
+    auto nextTabStop = [](QWidget* widget) {
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+        return widget;
+    };
+    EXPECT_EQ(nextTabStop(form.ChkTransGeo), radios[0]);
+    EXPECT_EQ(nextTabStop(radios[1]), form.ChkH0);
+}
+
+TEST_F(Window, EscapeClosesFromEveryControl)
+{
+    QWidget* controls[] = {form.ChkTransGeo, form.RgStyle->findChildren<QRadioButton*>()[0],
+                           form.RgStyle->findChildren<QRadioButton*>()[1], form.ChkH0, &form};
+    for (QWidget* control : controls) {
+        form.show();
+        ASSERT_TRUE(form.isVisible());
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible()) << control->metaObject()->className();
+    }
+    // Closing saved the options.
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n");
+}
+
+TEST_F(Window, DropOfTwoFilesConvertsBothInOrder)
+{
+    WriteFile(dir / "a.nmea", kOneFix);
+    WriteFile(dir / "b.nmea", kOneFix);
+    WriteFile(dir / "a.kml", "old a");
+    WriteFile(dir / "b.kml", "old b");
+    dialogs.Answers = {true, false};
+    Drop({dir / "a.nmea", dir / "b.nmea"});
+    ASSERT_EQ(dialogs.Shown.size(), 2u);
+    EXPECT_NE(dialogs.Shown[0].Text.find("a.kml"), std::string::npos);
+    EXPECT_NE(dialogs.Shown[1].Text.find("b.kml"), std::string::npos);
+    EXPECT_TRUE(ReadFile(dir / "a.kml").starts_with("<?xml"));
+    EXPECT_EQ(ReadFile(dir / "b.kml"), "old b");
+}
+
+TEST_F(Window, DroppedFolderCannotBeOpened)
+{
+    std::filesystem::create_directories(dir / "Tracks 2024");
+    Drop({dir / "Tracks 2024"});
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Text, "ファイルが開けません。\nTracks 2024");
+}
+
+TEST_F(Window, UpperCaseKmlGoesToPotWithTheNoticeOnlyWhenChecked)
+{
+    WriteFile(dir / "route.KML", "<coordinates>139.1,35.2,10</coordinates>");
+    Drop({dir / "route.KML"});
+    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_TRUE(std::filesystem::exists(dir / "route.pot"));
+
+    form.ChkTransGeo->setChecked(true);
+    std::filesystem::remove(dir / "route.pot");
+    Drop({dir / "route.KML"});
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Text, "kmlでは測地系変換しません。");
+    EXPECT_TRUE(std::filesystem::exists(dir / "route.pot"));
+}
+
+TEST_F(Window, ErrorInTheFirstDroppedFileStopsTheSecond)
+{
+    WriteFile(dir / "bad.nmea", "$GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,12.5m,M\r\n");
+    WriteFile(dir / "good.nmea", kOneFix);
+    Drop({dir / "bad.nmea", dir / "good.nmea"});
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Kind, "error");
+    EXPECT_EQ(dialogs.Shown[0].Text, "'12.5m' は浮動小数点数ではありません");
+    EXPECT_FALSE(std::filesystem::exists(dir / "good.kml"));
+}
+
+TEST_F(Window, CommandLineBatchConvertsThenTheTimerCloses)
+{
+    WriteFile(dir / "wayfold.ini", "0\r\n1\r\n0\r\n");
+    WriteFile(dir / "walk.nmea", kOneFix);
+    form.FormCreate({(dir / "walk.nmea").string()});
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_EQ(form.Options().StyleIndex, 1);
+    EXPECT_NE(ReadFile(dir / "walk.kml").find("<Placemark> <name> 1 GPS mode:1 </name>"), std::string::npos);
+    form.show();
+    QTest::qWait(600);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n1\r\n0\r\n");
+}
+
+TEST_F(Window, UnreadableSettingsKeepTheWindowOpen)
+{
+    WriteFile(dir / "wayfold.ini", "1\r\nx\r\n");
+    WriteFile(dir / "walk.nmea", kOneFix);
+    form.FormCreate({(dir / "walk.nmea").string()});
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_TRUE(form.ChkTransGeo->isChecked()); // read before the error
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Kind, "error");
+    EXPECT_FALSE(std::filesystem::exists(dir / "walk.kml"));
+}
+
+TEST_F(Window, NoItemSelectedFromSettings)
+{
+    WriteFile(dir / "wayfold.ini", "0\r\n-3\r\n1\r\n");
+    form.FormCreate({});
+    EXPECT_EQ(form.Options().StyleIndex, -1);
+    form.show();
+    form.close();
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n-1\r\n1\r\n");
+}
+
+} // namespace
+} // namespace wayfold
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
