@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace wayfold {
 namespace {
@@ -89,12 +91,54 @@ char* FormatFromDigits(char* out, double value, int decimals)
     return out;
 }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The common case without the 18-digit text: the value scaled by 10^decimals
+// in double precision. Its error (scaling, plus the distance between the value
+// and its 18-digit decimal) stays below 4e-16 of the scaled value, so the
+// rounding is decided here unless the fraction lies that close to one half.
+// Returns nullptr when the exact path must decide.
+char* FormatScaled(char* out, double value, int decimals)
+{
+    if (decimals >= static_cast<int>(std::size(kPowersOfTen)))
+        return nullptr;
+    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    if (!(scaled < 1e15))
+        return nullptr;
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) <= scaled * 4e-16 + 1e-300)
+        return nullptr;
+    const std::uint64_t rounded = whole + (fraction > 0.5 ? 1 : 0);
+
+    char digits[24];
+    int length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, rounded).ptr - digits);
+    if (value < 0 && rounded != 0)
+        *out++ = '-';
+    if (length <= decimals) { // 0.000ddd: pad with zeros on the left
+        std::memmove(digits + (decimals + 1 - length), digits, length);
+        std::memset(digits, '0', decimals + 1 - length);
+        length = decimals + 1;
+    }
+    const int integerDigits = length - decimals;
+    std::memcpy(out, digits, integerDigits);
+    out += integerDigits;
+    if (decimals > 0) {
+        *out++ = '.';
+        std::memcpy(out, digits + integerDigits, decimals);
+        out += decimals;
+    }
+    return out;
+}
+
 } // namespace
 
 char* FormatFixed(char* out, double value, int decimals)
 {
     if (!std::isfinite(value))
         return WriteSpecial(out, value);
+    if (char* end = FormatScaled(out, value, decimals))
+        return end;
     return FormatFromDigits(out, value, decimals);
 }
 

@@ -1,0 +1,125 @@
+// Deterministic large inputs for the benchmarks:
+//   generate nmea FIXES OUT        GGA, RMC, GSA and GSV per fix (about 250 bytes)
+//   generate mixed LINES OUT       RAW and POT lines, alternating
+//   generate kml-line POINTS OUT   one line placemark, CR LF, a tuple per line
+//   generate kml-placemarks POINTS OUT   a coordinates element per placemark
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A fixed-seed generator, so that every run writes the same bytes.
+struct TRandom {
+    unsigned long long state = 0x9E3779B97F4A7C15ull;
+    unsigned Next()
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>(state >> 33);
+    }
+    double Uniform() { return Next() / 2147483648.0; }
+};
+
+int Checksum(const char* sentence)
+{
+    int sum = 0;
+    for (const char* p = sentence + 1; *p; ++p)
+        sum ^= static_cast<unsigned char>(*p);
+    return sum;
+}
+
+void Sentence(std::FILE* out, const char* body)
+{
+    std::fprintf(out, "%s*%02X\r\n", body, Checksum(body));
+}
+
+void Nmea(std::FILE* out, long fixes)
+{
+    TRandom random;
+    double latitude = 35.6, longitude = 139.7, altitude = 40;
+    char body[160];
+    for (long i = 0; i < fixes; ++i) {
+        latitude += (random.Uniform() - 0.5) * 1e-4;
+        longitude += (random.Uniform() - 0.5) * 1e-4;
+        altitude += (random.Uniform() - 0.5);
+        const long seconds = i % 86400;
+        const int hh = static_cast<int>(seconds / 3600), mm = static_cast<int>(seconds / 60 % 60),
+                  ss = static_cast<int>(seconds % 60);
+        const double latField = static_cast<int>(latitude) * 100 + (latitude - static_cast<int>(latitude)) * 60;
+        const double lonField = static_cast<int>(longitude) * 100 + (longitude - static_cast<int>(longitude)) * 60;
+        std::snprintf(body, sizeof body, "$GPGGA,%02d%02d%02d.00,%010.5f,N,%011.5f,E,1,08,0.9,%.1f,M,39.4,M,,",
+                      hh, mm, ss, latField, lonField, altitude);
+        Sentence(out, body);
+        std::snprintf(body, sizeof body, "$GPRMC,%02d%02d%02d.00,A,%010.5f,N,%011.5f,E,0.5,54.7,151226,,,A",
+                      hh, mm, ss, latField, lonField);
+        Sentence(out, body);
+        Sentence(out, "$GPGSA,A,3,04,05,09,12,24,25,29,31,,,,,1.8,0.9,1.5");
+        std::snprintf(body, sizeof body, "$GPGSV,2,1,08,04,%02u,120,42,05,31,290,38,09,12,045,35,12,65,180,44",
+                      random.Next() % 90);
+        Sentence(out, body);
+    }
+}
+
+void Mixed(std::FILE* out, long lines)
+{
+    TRandom random;
+    for (long i = 0; i < lines; ++i) {
+        const unsigned a = random.Next() % 600000, b = random.Next() % 600000;
+        if (i % 2 == 0)
+            std::fprintf(out, "RAW %ld 1 2 35%04u.%02u 139%04u.%02u 12.5 8\r\n", i, a % 6000, a % 100,
+                         b % 6000, b % 100);
+        else
+            std::fprintf(out, "ORD=POI/tex=%ld/ido=35'%02u'%02u'%u'/kei=139'%02u'%02u'%u'/altitude=%u.5\r\n", i,
+                         a % 60, a / 60 % 60, a % 10, b % 60, b / 60 % 60, b % 10, b % 3000);
+    }
+}
+
+void KmlLine(std::FILE* out, long points)
+{
+    TRandom random;
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+               "<Document><Placemark><name>track</name><LineString>\r\n<coordinates>\r\n", out);
+    for (long i = 0; i < points; ++i)
+        std::fprintf(out, "        %.8f,%.8f,%.1f\r\n", 139 + random.Uniform(), 35 + random.Uniform(),
+                     random.Uniform() * 3000);
+    std::fputs("</coordinates>\r\n</LineString></Placemark></Document></kml>\r\n", out);
+}
+
+void KmlPlacemarks(std::FILE* out, long points)
+{
+    TRandom random;
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n<Document>\r\n", out);
+    for (long i = 0; i < points; ++i)
+        std::fprintf(out, "<Placemark><name>%ld</name><Point><coordinates>%.8f,%.8f,%.1f</coordinates></Point></Placemark>\r\n",
+                     i + 1, 139 + random.Uniform(), 35 + random.Uniform(), random.Uniform() * 3000);
+    std::fputs("</Document></kml>\r\n", out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s nmea|mixed|kml-line|kml-placemarks COUNT OUT\n", argv[0]);
+        return 2;
+    }
+    std::FILE* out = std::fopen(argv[3], "wb");
+    if (!out) {
+        std::perror(argv[3]);
+        return 1;
+    }
+    const long count = std::atol(argv[2]);
+    const std::string kind = argv[1];
+    if (kind == "nmea")
+        Nmea(out, count);
+    else if (kind == "mixed")
+        Mixed(out, count);
+    else if (kind == "kml-line")
+        KmlLine(out, count);
+    else if (kind == "kml-placemarks")
+        KmlPlacemarks(out, count);
+    else
+        return 2;
+    return std::fclose(out) == 0 ? 0 : 1;
+}

@@ -1,0 +1,81 @@
+// The hot functions on their own: line reading, the NMEA reader, the
+// fixed-point formatter and the KML scanner's character loop.
+#include "kml2pot/kml_scanner.h"
+#include "runtime/fixed_format.h"
+#include "runtime/text_reader.h"
+#include "track2kml/nmea_reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void LineReader(benchmark::State& state)
+{
+    char path[] = "/tmp/wayfold-bench-XXXXXX";
+    const int fd = ::mkstemp(path);
+    std::string line = "$GPGGA,123519.00,3540.12345,N,13940.12345,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    std::string content;
+    for (int i = 0; i < 100000; ++i)
+        content += line;
+    if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+        state.SkipWithError("write failed");
+    ::close(fd);
+    wayfold::TTextReader reader(path);
+    for (auto _ : state) {
+        reader.Rewind();
+        std::string_view text;
+        std::size_t lines = 0;
+        while (reader.ReadLine(text))
+            ++lines;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * content.size()));
+    ::unlink(path);
+}
+BENCHMARK(LineReader);
+
+void ReadNmeaSentence(benchmark::State& state)
+{
+    const std::string line = "$GPGGA,123519.00,3540.12345,N,13940.12345,E,1,08,0.9,545.4,M,46.9,M,,*47";
+    wayfold::TTrackPoint point;
+    for (auto _ : state) {
+        point.ResetForLine();
+        wayfold::ReadNmeaSentence(line, true, point);
+        benchmark::DoNotOptimize(point.Latitude);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(ReadNmeaSentence);
+
+void FormatFixed(benchmark::State& state)
+{
+    char text[wayfold::kMaxFixedLength];
+    double value = 139.123456789;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(wayfold::FormatFixed(text, value, 8));
+        value += 1e-7;
+    }
+}
+BENCHMARK(FormatFixed);
+
+void KmlScannerFeed(benchmark::State& state)
+{
+    std::string text = "<coordinates>\r\n";
+    for (int i = 0; i < 10000; ++i)
+        text += "        139.12345678,35.12345678,1234.5\r\n";
+    text += "</coordinates>\r\n";
+    for (auto _ : state) {
+        std::vector<wayfold::TKmlPoint> points;
+        wayfold::TKmlCoordinateScanner scanner(points);
+        scanner.Feed(text);
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(KmlScannerFeed);
+
+} // namespace
