@@ -69,10 +69,7 @@ void KmlScannerFeed(benchmark::State& state)
         text += "        139.12345678,35.12345678,1234.5\r\n";
     text += "</coordinates>\r\n";
     for (auto _ : state) {
-        std::vector<wayfold::TKmlPoint> points;
-        wayfold::TKmlCoordinateScanner scanner(points);
-        scanner.Feed(text);
-        benchmark::DoNotOptimize(points.data());
+        benchmark::DoNotOptimize(wayfold::ScanKmlText(text).size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

@@ -1,13 +1,32 @@
 #include "kml2pot/kml_scanner.h"
 
+#include "runtime/errors.h"
 #include "runtime/numbers.h"
 #include "runtime/text.h"
 #include "runtime/text_reader.h"
 
+#include <array>
+#include <memory>
+#include <cmath>
+
 namespace wayfold {
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+enum TCharClass : unsigned char { kOrdinary, kOpen, kClose, kSeparator };
+
+constexpr std::array<TCharClass, 256> MakeClasses()
+{
+    std::array<TCharClass, 256> classes{};
+    classes['<'] = kOpen;
+    classes['>'] = kClose;
+    classes[' '] = kSeparator;
+    classes['\t'] = kSeparator;
+    classes['\n'] = kSeparator;
+    return classes;
+}
+constexpr std::array<TCharClass, 256> kClasses = MakeClasses();
+
+TCharClass ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
 // Tokens of 5 UTF-16 code units or fewer are passed over.
 bool IsLongEnough(std::string_view token)
@@ -46,73 +65,206 @@ void SplitCoordinateTuple(std::string_view token, double& longitude, double& lat
     }
 }
 
-void TKmlCoordinateScanner::Split()
+TKmlCoordinateScanner::TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay)
+    : sink_(sink), replay_(std::move(replay))
 {
-    coordinateText_ += ' ';
-    const std::string_view text = coordinateText_;
-    std::size_t previous = 0; // one past the previous separator
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!IsSeparator(text[i]))
-            continue;
-        const std::string_view token = text.substr(previous, i - previous);
-        if (IsLongEnough(token)) {
-            SplitCoordinateTuple(token, longitude_, latitude_, altitude_);
-            points_.push_back({latitude_, longitude_, altitude_});
-        }
-        previous = i + 1;
-    }
 }
 
-void TKmlCoordinateScanner::Feed(std::string_view text)
+void TKmlCoordinateScanner::EndToken()
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '<') {
+    if (!failed_ && IsLongEnough(token_)) {
+        try {
+            SplitCoordinateTuple(token_, longitude_, latitude_, altitude_);
+            sink_.Add({latitude_, longitude_, altitude_});
+        } catch (const ConversionError& error) {
+            // Raised only if a ">" comes to split this text; the end of the
+            // file may cut it off first.
+            pendingError_ = error.what();
+            failed_ = true;
+        }
+    }
+    token_.clear();
+}
+
+void TKmlCoordinateScanner::Split(TTextPosition at)
+{
+    EndToken(); // the space appended at every split ends the last token
+    if (failed_)
+        throw ConversionError(pendingError_);
+    if (splitInElement_) {
+        // Every token since the element opened is given again, from the
+        // holders as the last split left them.
+        sink_.Rollback();
+        longitude_ = committedLongitude_;
+        latitude_ = committedLatitude_;
+        altitude_ = committedAltitude_;
+        ReplayElement(at);
+    }
+    splitInElement_ = true;
+    sink_.Commit();
+    committedLongitude_ = longitude_;
+    committedLatitude_ = latitude_;
+    committedAltitude_ = altitude_;
+}
+
+void TKmlCoordinateScanner::ReplayElement(TTextPosition to)
+{
+    // The element's text as the loop collected it: characters inside tags are
+    // left out, and every ">" ends a token.
+    bool inTag = false;
+    auto piece = [&](std::string_view text) {
+        for (const char c : text) {
+            switch (ClassOf(c)) {
+            case kOpen:
+                inTag = true;
+                break;
+            case kClose:
+                inTag = false;
+                EndToken();
+                break;
+            case kSeparator:
+                if (!inTag)
+                    EndToken();
+                break;
+            case kOrdinary:
+                if (!inTag)
+                    token_ += c;
+                break;
+            }
+        }
+    };
+    token_.clear();
+    replay_(elementStart_, to, piece);
+    EndToken();
+}
+
+void TKmlCoordinateScanner::Finish()
+{
+    sink_.Rollback();
+}
+
+void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset)
+{
+    const char* const begin = text.data();
+    const char* p = begin;
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char c = *p;
+        switch (ClassOf(c)) {
+        case kOpen:
             inTag_ = true;
             tagText_.assign(1, '<');
-            ++i;
+            ++p;
             continue;
-        }
-        if (c == '>') {
+        case kClose:
             tagText_ += '>';
             inTag_ = false;
             if (inCoordinates_)
-                Split();
+                Split({lineOffset, static_cast<std::size_t>(p - begin)});
             if (EqualsIgnoringAsciiCase(tagText_, "<coordinates>")) {
                 inCoordinates_ = true;
-                coordinateText_.clear();
+                token_.clear();
+                elementStart_ = {lineOffset, static_cast<std::size_t>(p + 1 - begin)};
+                splitInElement_ = false;
             } else if (EqualsIgnoringAsciiCase(tagText_, "</coordinates>")) {
                 inCoordinates_ = false;
             }
-            ++i;
+            ++p;
             continue;
+        case kSeparator:
+            if (!inTag_ && inCoordinates_) {
+                EndToken();
+                ++p;
+                continue;
+            }
+            break;
+        case kOrdinary:
+            break;
         }
-        // A run of ordinary characters goes to the tag, the coordinates, or nowhere.
-        std::size_t end = text.find_first_of("<>", i);
-        if (end == std::string_view::npos)
-            end = text.size();
+        // A run of characters that neither open nor close a tag.
+        const char* run = p + 1;
         if (inTag_) {
-            // A tag longer than "</coordinates>" can never match; keep only its start.
+            while (run < end && ClassOf(*run) != kOpen && ClassOf(*run) != kClose)
+                ++run;
             if (tagText_.size() < 16)
-                tagText_.append(text.substr(i, std::min<std::size_t>(end - i, 16)));
+                tagText_.append(p, std::min<std::size_t>(run - p, 16));
         } else if (inCoordinates_) {
-            coordinateText_.append(text.substr(i, end - i));
+            while (run < end && ClassOf(*run) == kOrdinary)
+                ++run;
+            token_.append(p, run - p);
+        } else {
+            while (run < end && ClassOf(*run) != kOpen && ClassOf(*run) != kClose)
+                ++run;
         }
-        i = end;
+        p = run;
     }
+}
+
+namespace {
+
+class TVectorSink : public TKmlPointSink {
+public:
+    std::vector<TKmlPoint> Points;
+    void Add(const TKmlPoint& point) override { Points.push_back(point); }
+    void Commit() override { committed_ = Points.size(); }
+    void Rollback() override { Points.resize(committed_); }
+
+private:
+    std::size_t committed_ = 0;
+};
+
+} // namespace
+
+void ScanKmlCoordinates(TTextReader& input, const TCodePage& codePage, TKmlPointSink& sink)
+{
+    // The replay reads the element again with a reader of its own, so that
+    // the main one keeps its place.
+    std::unique_ptr<TTextReader> again;
+    auto replay = [&](TTextPosition from, TTextPosition to,
+                      const std::function<void(std::string_view)>& piece) {
+        if (!again)
+            again = std::make_unique<TTextReader>(input.Path(), 1 << 16);
+        again->Seek(from.LineOffset);
+        std::string scratch;
+        std::string_view raw;
+        std::size_t skip = from.Index;
+        while (again->ReadLineWithEnd(raw)) {
+            const std::string_view text = codePage.Decode(raw, scratch);
+            const bool last = again->LineOffset() == to.LineOffset;
+            const std::size_t stop = last ? to.Index : text.size();
+            piece(text.substr(skip, stop - skip));
+            skip = 0;
+            if (last)
+                break;
+        }
+    };
+    TKmlCoordinateScanner scanner(sink, replay);
+    std::string scratch;
+    std::string_view raw;
+    while (input.ReadLineWithEnd(raw))
+        scanner.Feed(codePage.Decode(raw, scratch), input.LineOffset());
+    scanner.Finish();
 }
 
 std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePage& codePage)
 {
-    std::vector<TKmlPoint> points;
-    TKmlCoordinateScanner scanner(points);
+    TVectorSink sink;
     TTextReader input(path);
-    std::string scratch;
-    std::string_view raw;
-    while (input.ReadLineWithEnd(raw))
-        scanner.Feed(codePage.Decode(raw, scratch));
-    return points;
+    ScanKmlCoordinates(input, codePage, sink);
+    return std::move(sink.Points);
+}
+
+std::vector<TKmlPoint> ScanKmlText(std::string_view text)
+{
+    TVectorSink sink;
+    auto replay = [&](TTextPosition from, TTextPosition to,
+                      const std::function<void(std::string_view)>& piece) {
+        piece(text.substr(from.Index, to.Index - from.Index));
+    };
+    TKmlCoordinateScanner scanner(sink, replay);
+    scanner.Feed(text, 0);
+    scanner.Finish();
+    return std::move(sink.Points);
 }
 
 } // namespace wayfold

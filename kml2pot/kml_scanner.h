@@ -1,16 +1,23 @@
 // Pulls the coordinate tuples out of a KML document. Not an XML parser: a tag
 // runs from a "<" to the next ">", and only tags reading exactly
 // "<coordinates>" and "</coordinates>" (any ASCII case) matter. Every ">" met
-// inside a coordinates element splits the text collected so far into tokens.
+// inside a coordinates element splits the text collected since the element
+// opened: each token of six or more characters (separated by space, tab or
+// LF; a CR stays in its token) becomes a point, once for every such split.
 #pragma once
 
 #include "runtime/code_page.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace wayfold {
+
+class TTextReader;
 
 struct TKmlPoint {
     double Latitude = 0;  // second value of the tuple
@@ -23,25 +30,66 @@ struct TKmlPoint {
 void SplitCoordinateTuple(std::string_view token, double& longitude, double& latitude,
                           double& altitude);
 
-// The character loop over text already decoded to UTF-8, fed in pieces.
-class TKmlCoordinateScanner {
+// Where the points go. A point is handed over as soon as its token ends, and
+// confirmed by the split that gives it; points that no split confirms (the
+// end of the file came first) are taken back.
+class TKmlPointSink {
 public:
-    explicit TKmlCoordinateScanner(std::vector<TKmlPoint>& points) : points_(points) {}
-    void Feed(std::string_view text);
-
-private:
-    void Split();
-
-    std::vector<TKmlPoint>& points_;
-    bool inTag_ = false;
-    std::string tagText_;
-    bool inCoordinates_ = false;
-    std::string coordinateText_;
-    double longitude_ = 0;
-    double latitude_ = 0;
-    double altitude_ = 0;
+    virtual ~TKmlPointSink() = default;
+    virtual void Add(const TKmlPoint& point) = 0;
+    virtual void Commit() = 0;   // the points added so far stay
+    virtual void Rollback() = 0; // the points added since the last Commit go
 };
 
+// A place in the decoded text: the file offset of a line, and a byte index
+// into that line's decoded text.
+struct TTextPosition {
+    std::uint64_t LineOffset = 0;
+    std::size_t Index = 0;
+};
+
+// The character loop, fed one decoded line (or any piece) at a time. Nothing
+// of an element's text is kept: its tokens become points as they end. Only a
+// second split of the same element, which gives every token since the element
+// opened once more, reads that text again, through `replay`.
+class TKmlCoordinateScanner {
+public:
+    // Hands over the decoded text from `from` up to, not including, `to`.
+    using TReplay = std::function<void(TTextPosition from, TTextPosition to,
+                                       const std::function<void(std::string_view)>& piece)>;
+
+    TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay);
+    void Feed(std::string_view text, std::uint64_t lineOffset);
+    // The end of the text: points of a split that never came are dropped.
+    void Finish();
+
+private:
+    void EndToken();
+    void Split(TTextPosition at);
+    void ReplayElement(TTextPosition to);
+
+    TKmlPointSink& sink_;
+    TReplay replay_;
+    bool inTag_ = false;
+    std::string tagText_; // only its first characters: a longer tag matches nothing
+    bool inCoordinates_ = false;
+    std::string token_;   // the token being collected
+    TTextPosition elementStart_;
+    bool splitInElement_ = false;
+    std::string pendingError_; // a token that is no tuple, raised at the next split
+    bool failed_ = false;
+    double longitude_ = 0, latitude_ = 0, altitude_ = 0;
+    double committedLongitude_ = 0, committedLatitude_ = 0, committedAltitude_ = 0;
+};
+
+// Every point of the document, in order. Raises the input/output error of the
+// file and the conversion error of a tuple that holds no number.
 std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePage& codePage);
+
+// As above, on an open file, handing the points to `sink`.
+void ScanKmlCoordinates(TTextReader& input, const TCodePage& codePage, TKmlPointSink& sink);
+
+// The points of a document held in memory as UTF-8 text.
+std::vector<TKmlPoint> ScanKmlText(std::string_view text);
 
 } // namespace wayfold

@@ -1,29 +1,33 @@
 #include "kml2pot/pot_writer.h"
 
 #include "kml2pot/kml_scanner.h"
+#include "runtime/errors.h"
 #include "runtime/fixed_format.h"
 #include "runtime/output_file.h"
 #include "runtime/paths.h"
+#include "runtime/text.h"
+#include "runtime/text_reader.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 namespace wayfold {
 namespace {
 
-void AppendNumber(std::string& out, long long value, bool padToTwo)
+char* WriteTwoDigits(char* out, long long value)
 {
-    if (padToTwo && value < 10)
-        out += '0';
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    if (value < 10)
+        *out++ = '0';
+    return std::to_chars(out, out + 24, value).ptr;
 }
 
 // Formats the time of day once per second, however many records share it.
 class TClockText {
 public:
-    TClockText(const TEnvironment& environment) : environment_(environment) {}
+    explicit TClockText(const TEnvironment& environment) : environment_(environment) {}
     const std::string& Now()
     {
         const std::time_t now = environment_.Now();
@@ -40,13 +44,84 @@ private:
     std::string text_;
 };
 
+// One "ORD=POI" line per point, straight into the output's buffer.
+class TPotRecordWriter : public TKmlPointSink {
+public:
+    TPotRecordWriter(TOutputFile& output, const TEnvironment& environment, bool withTime)
+        : output_(output), environment_(environment), clock_(environment), withTime_(withTime)
+    {
+    }
+
+    void Commit() override
+    {
+        committedSize_ = output_.Size();
+        committedNumber_ = number_;
+    }
+    void Rollback() override
+    {
+        output_.Truncate(committedSize_);
+        number_ = committedNumber_;
+    }
+
+    void Add(const TKmlPoint& point) override
+    {
+        char line[6 * kMaxFixedLength + 64];
+        char* p = Append(line, "ORD=POI/tex=");
+        p = std::to_chars(p, p + 24, ++number_).ptr;
+        p = Append(p, "/ido=");
+        p = FormatPotAngle(p, point.Latitude);
+        p = Append(p, "/kei=");
+        p = FormatPotAngle(p, point.Longitude);
+        p = Append(p, "/alt=");
+        p = FormatFixed(p, point.Altitude, 2);
+        const std::string_view record(line, p - line);
+        std::string_view time;
+        if (withTime_)
+            time = clock_.Now();
+        if (environment_.CodePage.IsUtf8() || IsAscii(time)) {
+            output_.Write(record);
+            if (withTime_) {
+                output_.Write("/adr=1/ptime=");
+                output_.Write(time);
+            }
+            output_.Write("\r\n");
+        } else {
+            std::string text(record);
+            text += "/adr=1/ptime=";
+            text += time;
+            output_.WriteLine(environment_.CodePage.Encode(text));
+        }
+    }
+
+private:
+    static char* Append(char* out, std::string_view text)
+    {
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+
+    TOutputFile& output_;
+    const TEnvironment& environment_;
+    TClockText clock_;
+    bool withTime_;
+    long long number_ = 0;
+    std::uint64_t committedSize_ = 0;
+    long long committedNumber_ = 0;
+};
+
+class TDiscardingSink : public TKmlPointSink {
+public:
+    void Add(const TKmlPoint&) override {}
+    void Commit() override {}
+    void Rollback() override {}
+};
+
 } // namespace
 
-std::string FormatPotAngle(double degrees)
+char* FormatPotAngle(char* out, double degrees)
 {
-    std::string text;
     if (degrees < 0) {
-        text += '-';
+        *out++ = '-';
         degrees = -degrees;
     }
     const double whole = std::trunc(degrees);
@@ -54,23 +129,33 @@ std::string FormatPotAngle(double degrees)
     const double minutes = std::trunc(minutesExact);
     const double seconds = (minutesExact - minutes) * 60;
 
-    // Seconds to one decimal, halves away from zero, as the fixed-point text has them.
-    char tenthsText[kMaxFixedLength];
-    const std::string_view rounded(tenthsText, FormatFixed(tenthsText, seconds, 1) - tenthsText);
-    const std::string_view secondsText = rounded.substr(0, rounded.size() - 2);
+    // Seconds to one decimal, halves away from zero, as the fixed-point text
+    // has them; 59.96 gives 60.0, and nothing is carried into the minutes.
+    char rounded[kMaxFixedLength];
+    const char* roundedEnd = FormatFixed(rounded, seconds, 1);
+    const std::size_t secondsLength = roundedEnd - rounded - 2;
 
-    char number[kMaxFixedLength];
-    text.append(number, FormatFixed(number, whole, 0));
-    text += '\'';
-    AppendNumber(text, static_cast<long long>(minutes), true);
-    text += '\'';
-    if (secondsText.size() < 2)
-        text += '0';
-    text += secondsText;
-    text += '\'';
-    text += rounded.back();
-    text += '\'';
-    return text;
+    if (whole < 1e15)
+        out = std::to_chars(out, out + 24, static_cast<long long>(whole)).ptr;
+    else
+        out = FormatFixed(out, whole, 0);
+    *out++ = '\'';
+    out = WriteTwoDigits(out, static_cast<long long>(minutes));
+    *out++ = '\'';
+    if (secondsLength < 2)
+        *out++ = '0';
+    std::memcpy(out, rounded, secondsLength);
+    out += secondsLength;
+    *out++ = '\'';
+    *out++ = roundedEnd[-1];
+    *out++ = '\'';
+    return out;
+}
+
+std::string FormatPotAngle(double degrees)
+{
+    char text[2 * kMaxFixedLength];
+    return std::string(text, FormatPotAngle(text, degrees));
 }
 
 TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& host,
@@ -86,31 +171,25 @@ TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& hos
             return TConversionOutcome::Declined;
     }
 
-    const std::vector<TKmlPoint> points = ScanKmlCoordinates(path, environment.CodePage);
     const bool withTime = host.Options().StyleIndex == 0;
 
-    TOutputFile output(outputPath);
-    output.WriteLine(kPotHeader);
-    TClockText clock(environment);
-    std::string record;
-    long long number = 0;
-    for (const TKmlPoint& point : points) {
-        record.assign("ORD=POI/tex=");
-        AppendNumber(record, ++number, false);
-        record += "/ido=";
-        record += FormatPotAngle(point.Latitude);
-        record += "/kei=";
-        record += FormatPotAngle(point.Longitude);
-        record += "/alt=";
-        char altitude[kMaxFixedLength];
-        record.append(altitude, FormatFixed(altitude, point.Altitude, 2));
-        if (withTime) {
-            record += "/adr=1/ptime=";
-            record += clock.Now();
-        }
-        output.WriteLine(environment.CodePage.Encode(record));
+    // The records are written as the scan finds them, so the points are never
+    // held; the document appears only when the scan went through.
+    TTextReader input(path);
+    std::optional<TOutputFile> output;
+    try {
+        output.emplace(outputPath);
+    } catch (const InOutError&) {
+        // An error of the scan outranks the output's: it would have come first.
+        TDiscardingSink nowhere;
+        ScanKmlCoordinates(input, environment.CodePage, nowhere);
+        throw;
     }
-    output.Commit();
+    output->WriteLine(kPotHeader);
+    TPotRecordWriter records(*output, environment, withTime);
+    records.Commit();
+    ScanKmlCoordinates(input, environment.CodePage, records);
+    output->Commit();
     return TConversionOutcome::Converted;
 }
 

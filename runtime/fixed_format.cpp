@@ -111,21 +111,37 @@ char* FormatScaled(char* out, double value, int decimals)
         return nullptr;
     const std::uint64_t rounded = whole + (fraction > 0.5 ? 1 : 0);
 
-    char digits[24];
-    int length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, rounded).ptr - digits);
+    // Digits from the right, two at a time, at least one before the point.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[32];
+    char* const digitsEnd = digits + sizeof digits;
+    char* first = digitsEnd;
+    std::uint64_t rest = rounded;
+    while (rest >= 100) {
+        first -= 2;
+        std::memcpy(first, kPairs + 2 * (rest % 100), 2);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        first -= 2;
+        std::memcpy(first, kPairs + 2 * rest, 2);
+    } else {
+        *--first = static_cast<char>('0' + rest);
+    }
+    while (digitsEnd - first <= decimals)
+        *--first = '0';
+    const int length = static_cast<int>(digitsEnd - first);
     if (value < 0 && rounded != 0)
         *out++ = '-';
-    if (length <= decimals) { // 0.000ddd: pad with zeros on the left
-        std::memmove(digits + (decimals + 1 - length), digits, length);
-        std::memset(digits, '0', decimals + 1 - length);
-        length = decimals + 1;
-    }
     const int integerDigits = length - decimals;
-    std::memcpy(out, digits, integerDigits);
+    std::memcpy(out, first, integerDigits);
     out += integerDigits;
     if (decimals > 0) {
         *out++ = '.';
-        std::memcpy(out, digits + integerDigits, decimals);
+        std::memcpy(out, first + integerDigits, decimals);
         out += decimals;
     }
     return out;

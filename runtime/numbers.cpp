@@ -27,10 +27,52 @@ long LeadingMagnitude(std::string_view digits, std::size_t pointAt, long exponen
     return magnitude + exponent;
 }
 
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common spelling (up to 15 digits, no exponent) in one pass: a mantissa
+// below 2^53 and a power of ten up to 1e22 are both exact doubles, so one
+// division or multiplication gives the correctly rounded value, the same that
+// from_chars gives. Anything else is left to the general path.
+bool TryParseShortDecimal(std::string_view text, char decimalSeparator, double& value)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    const char* const integerStart = p;
+    while (p < end && IsDigit(*p))
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    int digits = static_cast<int>(p - integerStart);
+    int fractionDigits = 0;
+    if (p < end && *p == decimalSeparator) {
+        const char* const fractionStart = ++p;
+        while (p < end && IsDigit(*p))
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        fractionDigits = static_cast<int>(p - fractionStart);
+        digits += fractionDigits;
+    }
+    if (p != end)
+        return false;
+    if (digits == 0 || digits > 15)
+        return false;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 std::optional<double> TryParseReal(std::string_view text, char decimalSeparator)
 {
+    if (double value; TryParseShortDecimal(text, decimalSeparator, value))
+        return value;
+
     const std::size_t n = text.size();
     std::size_t i = 0;
     bool negative = false;

@@ -83,8 +83,21 @@ void TOutputFile::Flush()
         }
         p += written;
         left -= static_cast<std::size_t>(written);
+        flushed_ += static_cast<std::uint64_t>(written);
     }
     buffer_.clear();
+}
+
+void TOutputFile::Truncate(std::uint64_t size)
+{
+    if (size >= flushed_) {
+        buffer_.resize(size - flushed_);
+        return;
+    }
+    buffer_.clear();
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0)
+        ThrowInOutError(path_, "に書き込めません", errno);
+    flushed_ = size;
 }
 
 void TOutputFile::Commit()

@@ -4,6 +4,7 @@
 // of that name is never touched by a failed or abandoned write.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,10 @@ public:
             Flush();
     }
 
+    // Bytes written so far, and a return to an earlier size.
+    std::uint64_t Size() const { return flushed_ + buffer_.size(); }
+    void Truncate(std::uint64_t size);
+
     // Writes what is pending, closes the file and moves it to its path.
     void Commit();
 
@@ -52,6 +57,7 @@ private:
     std::string path_;
     std::string temporaryPath_;
     int fd_ = -1;
+    std::uint64_t flushed_ = 0;
     std::string buffer_;
 };
 

@@ -30,6 +30,7 @@ bool TTextReader::Fill()
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
+        bufferOffset_ += begin_;
         begin_ = 0;
     }
     if (end_ == buffer_.size())
@@ -66,6 +67,7 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
             else if (length > 0 && start[length - 1] == '\r')
                 kept = length - 1;
             line = std::string_view(start, kept);
+            lineOffset_ = bufferOffset_ + begin_;
             begin_ += length + 1;
             scanned_ = 0;
             return true;
@@ -74,6 +76,7 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
         if (!Fill()) {
             if (atEnd_ && end_ > begin_) {
                 line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+                lineOffset_ = bufferOffset_ + begin_;
                 begin_ = end_;
                 scanned_ = 0;
                 return true;
@@ -89,11 +92,14 @@ bool TTextReader::ReadLine(std::string_view& line) { return NextLine(line, false
 
 bool TTextReader::ReadLineWithEnd(std::string_view& line) { return NextLine(line, true); }
 
-void TTextReader::Rewind()
+void TTextReader::Rewind() { Seek(0); }
+
+void TTextReader::Seek(std::uint64_t offset)
 {
-    if (::lseek(fd_, 0, SEEK_SET) < 0)
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
         ThrowInOutError(path_, "を読み込めません", errno);
     begin_ = end_ = scanned_ = 0;
+    bufferOffset_ = offset;
     atEnd_ = false;
 }
 

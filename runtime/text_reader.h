@@ -3,6 +3,7 @@
 // file. Lines of any length are read whole.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ public:
 
     void Rewind();
 
+    // The file offset of the line the last Read call returned; Seek starts
+    // reading at such an offset again.
+    std::uint64_t LineOffset() const { return lineOffset_; }
+    void Seek(std::uint64_t offset);
+
     const std::string& Path() const { return path_; }
 
 private:
@@ -39,6 +45,8 @@ private:
     std::size_t end_ = 0;
     std::size_t scanned_ = 0; // bytes after begin_ known to hold no LF
     bool atEnd_ = false;      // no more bytes from the file (or 0x1A seen)
+    std::uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
+    std::uint64_t lineOffset_ = 0;
 };
 
 } // namespace wayfold

@@ -19,11 +19,8 @@ using TPoints = std::vector<std::tuple<double, double, double>>; // latitude, lo
 
 TPoints Scan(std::string_view text)
 {
-    std::vector<TKmlPoint> points;
-    TKmlCoordinateScanner scanner(points);
-    scanner.Feed(text);
     TPoints result;
-    for (const auto& point : points)
+    for (const auto& point : ScanKmlText(text))
         result.emplace_back(point.Latitude, point.Longitude, point.Altitude);
     return result;
 }
@@ -216,6 +213,58 @@ TEST(KmlToPot, ScanErrorCreatesNoFile)
     EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), host, TEnvironment()), ConversionError);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "b.kml", "b.pot"}));
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
+}
+
+TEST(KmlToPot, ScanErrorOutranksAnUnwritableOutput)
+{
+    TTempDir dir;
+    WriteFile(dir / "a.kml", "<coordinates>139.1,35.2,east</coordinates>");
+    WriteFile(dir / "a.pot", "old");
+    std::filesystem::permissions(dir / "a.pot", std::filesystem::perms::owner_read);
+    TScriptedHost host;
+    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), host, TEnvironment()), ConversionError);
+    WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10</coordinates>");
+    std::filesystem::copy_file(dir / "a.pot", dir / "b.pot");
+    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), host, TEnvironment()), InOutError);
+    EXPECT_EQ(ReadFile(dir / "a.pot"), "old");
+    EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
+}
+
+TEST(KmlScanner, BadTupleCutOffByTheEndOfTheFileIsNeverSplit)
+{
+    EXPECT_EQ(Scan("<coordinates>139.1,35.2,10</coordinates><coordinates>east,north,up 1,2,3"), (TPoints{{35.2, 139.1, 10}}));
+}
+
+TEST(KmlScanner, FileAndTextAgreeWhenAnElementIsSplitAgain)
+{
+    const std::string document =
+        "<kml>\r\n<coordinates>\r\n  139.1,35.2,10\r\n  <!-- a comment\r\n spanning lines -->\r\n"
+        "  139.3,35.4\r\n  139.55</coordinates>\r\n<coordinates>1,2,30 <x>4,5,60</coordinates>";
+    TTempDir dir;
+    WriteFile(dir / "a.kml", document);
+    const auto fromFile = ScanKmlCoordinates((dir / "a.kml").string(), TCodePage::Named("UTF-8"));
+    const auto fromText = ScanKmlText(document);
+    TPoints file, text;
+    for (const auto& p : fromFile) file.emplace_back(p.Latitude, p.Longitude, p.Altitude);
+    for (const auto& p : fromText) text.emplace_back(p.Latitude, p.Longitude, p.Altitude);
+    EXPECT_EQ(file, text);
+    EXPECT_EQ(text, (TPoints{{35.2, 139.1, 10}, {35.2, 139.1, 10}, {35.4, 139.3, 10}, {35.4, 139.55, 10},
+                             {2, 1, 30}, {2, 1, 30}, {5, 4, 60}}));
+}
+
+TEST(KmlToPot, LongElementCutOffByTheEndOfTheFileGivesNoRecord)
+{
+    std::string document = "<coordinates>139.0,35.0,1</coordinates>\r\n<coordinates>\r\n";
+    for (int i = 0; i < 50000; ++i)
+        document += "  139.12345678,35.12345678,1234.5\r\n";
+    TTempDir dir;
+    WriteFile(dir / "cut.kml", document);
+    TScriptedHost host;
+    host.CurrentOptions.StyleIndex = 1;
+    ConvertKmlToPot((dir / "cut.kml").string(), host, TEnvironment());
+    EXPECT_EQ(ReadFile(dir / "cut.pot"),
+              "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
+              "ORD=POI/tex=1/ido=35'00'00'0'/kei=139'00'00'0'/alt=1.00\r\n");
 }
 
 // A POT file written from a KML document, converted again, gives the same

@@ -173,6 +173,29 @@ TEST(Numbers, RealSpellings)
     }
 }
 
+TEST(Numbers, AgreesWithFromCharsOnRandomDecimals)
+{
+    std::mt19937_64 random(42);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = (random() % 2) ? "-" : "";
+        const int digits = 1 + static_cast<int>(random() % 18);
+        const int point = static_cast<int>(random() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        double expected = 0;
+        const char* begin = text.data() + (text[0] == '-');
+        std::from_chars(begin, text.data() + text.size(), expected);
+        if (text[0] == '-')
+            expected = -expected;
+        const auto value = TryParseReal(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        ASSERT_EQ(*value, expected) << text;
+    }
+}
+
 TEST(Numbers, VeryLongDigitStrings)
 {
     const std::string digits(5000, '7');
