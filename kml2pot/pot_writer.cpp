@@ -74,23 +74,22 @@ public:
         p = FormatPotAngle(p, point.Longitude);
         p = Append(p, "/alt=");
         p = FormatFixed(p, point.Altitude, 2);
-        const std::string_view record(line, p - line);
         std::string_view time;
-        if (withTime_)
+        if (withTime_) {
             time = clock_.Now();
-        if (environment_.CodePage.IsUtf8() || IsAscii(time)) {
-            output_.Write(record);
-            if (withTime_) {
-                output_.Write("/adr=1/ptime=");
-                output_.Write(time);
-            }
-            output_.Write("\r\n");
-        } else {
-            std::string text(record);
-            text += "/adr=1/ptime=";
-            text += time;
-            output_.WriteLine(environment_.CodePage.Encode(text));
+            p = Append(p, "/adr=1/ptime=");
+            if (time.size() <= 32)
+                p = Append(p, time);
         }
+        if (time.size() > 32 || (!environment_.CodePage.IsUtf8() && !IsAscii(time))) {
+            std::string text(line, p - line);
+            if (time.size() > 32)
+                text += time;
+            output_.WriteLine(environment_.CodePage.Encode(text));
+            return;
+        }
+        p = Append(p, "\r\n");
+        output_.Write(std::string_view(line, p - line));
     }
 
 private:

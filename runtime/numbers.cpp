@@ -66,13 +66,11 @@ bool TryParseShortDecimal(std::string_view text, char decimalSeparator, double& 
     return true;
 }
 
-} // namespace
-
-std::optional<double> TryParseReal(std::string_view text, char decimalSeparator)
+// Every other accepted spelling: exponents, long digit strings, a separator
+// other than '.'.
+[[gnu::noinline]] std::optional<double> TryParseGeneralReal(std::string_view text,
+                                                             char decimalSeparator)
 {
-    if (double value; TryParseShortDecimal(text, decimalSeparator, value))
-        return value;
-
     const std::size_t n = text.size();
     std::size_t i = 0;
     bool negative = false;
@@ -142,6 +140,8 @@ std::optional<double> TryParseReal(std::string_view text, char decimalSeparator)
     return negative ? -value : value;
 }
 
+} // namespace
+
 std::optional<std::int32_t> TryParseInteger(std::string_view text)
 {
     std::size_t i = 0;
@@ -167,6 +167,13 @@ std::optional<std::int32_t> TryParseInteger(std::string_view text)
     if (magnitude > 2147483647ull)
         return std::nullopt;
     return static_cast<std::int32_t>(magnitude);
+}
+
+std::optional<double> TryParseReal(std::string_view text, char decimalSeparator)
+{
+    if (double value; TryParseShortDecimal(text, decimalSeparator, value))
+        return value;
+    return TryParseGeneralReal(text, decimalSeparator);
 }
 
 double ParseReal(std::string_view text, char decimalSeparator)
