@@ -177,7 +177,7 @@ TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& hos
     TTextReader input(path);
     std::optional<TOutputFile> output;
     try {
-        output.emplace(outputPath);
+        output.emplace(outputPath, environment.Write);
     } catch (const InOutError&) {
         // An error of the scan outranks the output's: it would have come first.
         TDiscardingSink nowhere;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/code_page.h"
+#include "runtime/output_file.h"
 
 #include <ctime>
 #include <functional>
@@ -23,6 +24,8 @@ struct TEnvironment {
     TCodePage CodePage = TCodePage::Named("UTF-8");
     TLocaleSettings Locale;
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
+    // How output files are written (write(2) when empty).
+    TOutputFile::TWrite Write;
     // Local time of a clock reading.
     std::function<std::tm(std::time_t)> LocalTime = [](std::time_t t) {
         std::tm parts{};

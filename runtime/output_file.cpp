@@ -3,6 +3,7 @@
 #include "runtime/errors.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +31,8 @@ mode_t CurrentUmask()
 
 } // namespace
 
-TOutputFile::TOutputFile(std::string path) : path_(std::move(path))
+TOutputFile::TOutputFile(std::string path, TWrite write)
+    : path_(std::move(path)), write_(std::move(write))
 {
     mode_t mode = 0666 & ~CurrentUmask();
     struct stat existing;
@@ -54,16 +56,17 @@ TOutputFile::TOutputFile(std::string path) : path_(std::move(path))
     if ((folderStat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         ThrowInOutError(path_, "を作成できません", EACCES);
 
-    const auto slash = path_.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    temporaryPath_ = (folder == "." && slash == std::string::npos ? std::string() : folder + "/")
-        + "." + name.substr(0, 200) + ".XXXXXX";
-    fd_ = ::mkostemp(temporaryPath_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        const int error = errno;
-        temporaryPath_.clear();
-        ThrowInOutError(path_, "を作成できません", error);
+    // An unnamed file in the folder: nothing is left behind, whatever ends the
+    // write. Where the file system has no such files, a named temporary one.
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        temporaryPath_ = TemporaryName();
+        fd_ = ::mkostemp(temporaryPath_.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            temporaryPath_.clear();
     }
+    if (fd_ < 0)
+        ThrowInOutError(path_, "を作成できません", errno);
     ::fchmod(fd_, mode);
     buffer_.reserve(kFlushAt + 4096);
 }
@@ -75,7 +78,7 @@ void TOutputFile::Flush()
     const char* p = buffer_.data();
     std::size_t left = buffer_.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd_, p, left);
+        const long written = write_ ? write_(fd_, p, left) : ::write(fd_, p, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -100,9 +103,37 @@ void TOutputFile::Truncate(std::uint64_t size)
     flushed_ = size;
 }
 
+std::string TOutputFile::TemporaryName() const
+{
+    const auto slash = path_.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+    const std::string name = path_.substr(slash == std::string::npos ? 0 : slash + 1);
+    return folder + "." + name.substr(0, 200) + ".XXXXXX";
+}
+
 void TOutputFile::Commit()
 {
     Flush();
+    if (temporaryPath_.empty()) {
+        // Give the unnamed file a temporary name, then move it into place.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; temporaryPath_.empty(); ++attempt) {
+            std::string name = TemporaryName();
+            const unsigned long long stamp = static_cast<unsigned long long>(::getpid()) * 1000003u
+                + static_cast<unsigned long long>(attempt) * 7919u + reinterpret_cast<std::uintptr_t>(this);
+            for (std::size_t i = name.size() - 6, k = 0; i < name.size(); ++i, ++k)
+                name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[(stamp >> (5 * k)) % 36];
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                temporaryPath_ = name;
+            else if (errno != EEXIST || attempt > 100)
+                break;
+        }
+        if (temporaryPath_.empty()) {
+            const int error = errno;
+            Discard();
+            ThrowInOutError(path_, "を置き換えられません", error);
+        }
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,14 @@ namespace wayfold {
 
 class TOutputFile {
 public:
+    // How bytes reach the file: write(2), or a stand-in that tests use to make
+    // a disk run full.
+    using TWrite = std::function<long(int fd, const void* data, std::size_t size)>;
+
     // Raises the input/output error, before anything is written, when the file
     // cannot be created: a read-only or otherwise unwritable existing file, a
     // folder that is missing or cannot be written.
-    explicit TOutputFile(std::string path);
+    explicit TOutputFile(std::string path, TWrite write = {});
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
@@ -53,9 +58,11 @@ private:
 
     void Flush();
     void Discard() noexcept;
+    std::string TemporaryName() const; // "<folder>/.<name>.XXXXXX"
 
     std::string path_;
-    std::string temporaryPath_;
+    std::string temporaryPath_; // empty while the file has no name
+    TWrite write_;
     int fd_ = -1;
     std::uint64_t flushed_ = 0;
     std::string buffer_;

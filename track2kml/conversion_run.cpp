@@ -97,7 +97,7 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
     else
         input.Rewind();
 
-    TOutputFile output(outputPath);
+    TOutputFile output(outputPath, environment.Write);
     WriteKmlHead(output, std::string(codePage.Decode(BaseName(path), scratch)), form);
 
     TTrackPoint point;

@@ -1,0 +1,205 @@
+// Files that fail under the conversions: a read-only folder or file, a disk
+// that runs full, an input that vanishes, a folder that moves away. Each ends
+// in the input/output error naming the file, leaves no temporary file, and
+// keeps every file that existed before byte for byte.
+#include "app/intake.h"
+#include "kml2pot/pot_writer.h"
+#include "runtime/errors.h"
+#include "test_support.h"
+#include "track2kml/conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace wayfold {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TScriptedHost;
+using test::TTempDir;
+using test::WriteFile;
+
+using TSnapshot = std::map<std::string, std::string>;
+
+TSnapshot Snapshot(const fs::path& folder)
+{
+    TSnapshot files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadFile(entry.path());
+    return files;
+}
+
+std::string Fixes(int count)
+{
+    std::string log;
+    for (int i = 0; i < count; ++i)
+        log += "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    return log;
+}
+
+std::string Tuples(int count)
+{
+    std::string kml = "<coordinates>\r\n";
+    for (int i = 0; i < count; ++i)
+        kml += "  139.12345678,35.12345678,1234.5\r\n";
+    return kml + "</coordinates>\r\n";
+}
+
+// Runs a conversion that must end in the input/output error naming `name`.
+template <typename Convert>
+void ExpectInOutError(Convert convert, const std::string& name)
+{
+    try {
+        convert();
+        ADD_FAILURE() << "no error for " << name;
+    } catch (const InOutError& error) {
+        EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+    }
+}
+
+struct TDirection {
+    const char* input;
+    const char* output;
+    std::string content;
+    TConversionOutcome (*convert)(const std::string&, TConversionHost&, const TEnvironment&);
+};
+
+std::vector<TDirection> BothDirections(int size)
+{
+    return {{"walk.nmea", "walk.kml", Fixes(size), ConvertTrackToKml},
+            {"route.kml", "route.pot", Tuples(size), ConvertKmlToPot}};
+}
+
+TEST(Faults, ReadOnlyOutputFolder)
+{
+    for (const auto& direction : BothDirections(10)) {
+        TTempDir dir;
+        WriteFile(dir / direction.input, direction.content);
+        const TSnapshot before = Snapshot(dir.Path());
+        fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+        TScriptedHost host;
+        ExpectInOutError([&] { direction.convert((dir / direction.input).string(), host, test::TestEnvironment()); },
+                         direction.output);
+        fs::permissions(dir.Path(), fs::perms::owner_all);
+        EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
+    }
+}
+
+TEST(Faults, ReadOnlyExistingOutput)
+{
+    for (const auto& direction : BothDirections(10)) {
+        TTempDir dir;
+        WriteFile(dir / direction.input, direction.content);
+        WriteFile(dir / direction.output, "earlier");
+        fs::permissions(dir / direction.output, fs::perms::owner_read);
+        const TSnapshot before = Snapshot(dir.Path());
+        TScriptedHost host;
+        ExpectInOutError([&] { direction.convert((dir / direction.input).string(), host, test::TestEnvironment()); },
+                         direction.output);
+        EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
+    }
+}
+
+TEST(Faults, DiskFullDuringTheWrite)
+{
+    for (const auto& direction : BothDirections(20000)) {
+        TTempDir dir;
+        WriteFile(dir / direction.input, direction.content);
+        WriteFile(dir / direction.output, "earlier");
+        const TSnapshot before = Snapshot(dir.Path());
+        TEnvironment environment = test::TestEnvironment();
+        std::size_t room = 100000;
+        environment.Write = [&](int fd, const void* data, std::size_t size) -> long {
+            if (size > room) {
+                errno = ENOSPC;
+                return -1;
+            }
+            room -= size;
+            return ::write(fd, data, size);
+        };
+        TScriptedHost host;
+        ExpectInOutError([&] { direction.convert((dir / direction.input).string(), host, environment); },
+                         direction.output);
+        EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
+    }
+}
+
+TEST(Faults, FullTmpfs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    // Inputs of about 40 kB whose documents outgrow the 96 kB disk.
+    const TDirection directions[] = {BothDirections(600)[0], BothDirections(1200)[1]};
+    for (const auto& direction : directions) {
+        TTempDir dir;
+        fs::create_directories(dir / "disk");
+        if (::mount("tmpfs", (dir / "disk").c_str(), "tmpfs", 0, "size=96k") != 0)
+            GTEST_SKIP() << "mount refused: " << std::strerror(errno);
+        WriteFile(dir / "disk" / direction.input, direction.content);
+        WriteFile(dir / "disk" / direction.output, "earlier");
+        const TSnapshot before = Snapshot(dir / "disk");
+        TScriptedHost host;
+        host.CurrentOptions.StyleIndex = 1; // point form: the document outgrows the disk
+        ExpectInOutError([&] { direction.convert((dir / "disk" / direction.input).string(), host, test::TestEnvironment()); },
+                         direction.output);
+        EXPECT_EQ(Snapshot(dir / "disk"), before) << direction.input;
+        ::umount((dir / "disk").c_str());
+    }
+}
+
+TEST(Faults, InputRemovedAfterTheOpenTest)
+{
+    for (const auto& direction : BothDirections(10)) {
+        TTempDir dir;
+        WriteFile(dir / direction.input, direction.content);
+        WriteFile(dir / direction.output, "earlier");
+        // The overwrite prompt comes after the open test and before the input is read.
+        struct TRemovingHost : TScriptedHost {
+            fs::path victim;
+            bool ConfirmOkCancel(std::string_view caption, std::string_view text) override
+            {
+                fs::remove(victim);
+                return TScriptedHost::ConfirmOkCancel(caption, text);
+            }
+        } host;
+        host.victim = dir / direction.input;
+        ExpectInOutError([&] { ConvertFile((dir / direction.input).string(), host, test::TestEnvironment()); },
+                         direction.input);
+        EXPECT_EQ(Snapshot(dir.Path()), (TSnapshot{{direction.output, "earlier"}}));
+    }
+}
+
+TEST(Faults, OutputFolderMovedAwayPartWay)
+{
+    for (const auto& direction : BothDirections(20000)) {
+        TTempDir dir;
+        fs::create_directories(dir / "tracks");
+        WriteFile(dir / "tracks" / direction.input, direction.content);
+        WriteFile(dir / "tracks" / direction.output, "earlier");
+        const TSnapshot before = Snapshot(dir / "tracks");
+        TEnvironment environment = test::TestEnvironment();
+        bool moved = false;
+        environment.Write = [&](int fd, const void* data, std::size_t size) -> long {
+            if (!moved) {
+                fs::rename(dir / "tracks", dir / "moved");
+                moved = true;
+            }
+            return ::write(fd, data, size);
+        };
+        TScriptedHost host;
+        ExpectInOutError([&] { direction.convert((dir / "tracks" / direction.input).string(), host, environment); },
+                         direction.output);
+        EXPECT_TRUE(moved);
+        EXPECT_EQ(Snapshot(dir / "moved"), before) << direction.input;
+    }
+}
+
+} // namespace
+} // namespace wayfold
