@@ -12,7 +12,12 @@ std::string Quoted(std::string_view text, std::string_view sentence)
     std::string message;
     message.reserve(text.size() + sentence.size() + 2);
     message += '\'';
-    message += text;
+    for (const char c : text) {
+        if (c == '\0')
+            message += "\u2400"; // a NUL would cut the message short where it is shown
+        else
+            message += c;
+    }
     message += '\'';
     message += sentence;
     return message;

@@ -1,0 +1,149 @@
+// What users drop on the window that is no proper log: each file ends in a
+// message or an error (never a crash or a hang), and an earlier document of
+// the same name survives whatever happens.
+#include "app/intake.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace wayfold {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TScriptedHost;
+using test::TTempDir;
+using test::WriteFile;
+
+enum class TEnd { Document, NoData, Error };
+
+struct TBadInput {
+    const char* fixture;
+    const char* codePage;
+    TEnd end;
+    std::string expected; // a piece of the document, or the message shown
+};
+
+const TBadInput kCatalogue[] = {
+    {"binary-garbage.bin", "UTF-8", TEnd::NoData, "緯度・経度のデータが見つかりませんでした。"},
+    {"binary-garbage.bin", "CP932", TEnd::NoData, "緯度・経度のデータが見つかりませんでした。"},
+    {"nul-bytes.log", "UTF-8", TEnd::Error, "'54\u24005.4' は浮動小数点数ではありません"},
+    {"only-commas.log", "UTF-8", TEnd::NoData, "緯度・経度のデータが見つかりませんでした。"},
+    {"huge-exponent.nmea", "UTF-8", TEnd::Error, "'1e400' は浮動小数点数ではありません"},
+    {"nan.nmea", "UTF-8", TEnd::Error, "'nan' は浮動小数点数ではありません"},
+    {"negative-zero.nmea", "UTF-8", TEnd::Document, "        0.00000000,0.00000000,0.0\r\n"},
+    {"long-digits.nmea", "UTF-8", TEnd::Error, "は浮動小数点数ではありません"},
+    {"long-fraction.nmea", "UTF-8", TEnd::Document, "        11.51666667,48.11722222,0.0\r\n"},
+    {"invalid-shift-jis.csv", "CP932", TEnd::Document,
+     "<Placemark> <name> \uFFFD\uFFFD\uFFFD\uFFFD </name>"},
+    {"unterminated.kml", "UTF-8", TEnd::Document, "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"},
+};
+
+TEST(BadInput, Catalogue)
+{
+    for (const auto& row : kCatalogue) {
+        TTempDir dir;
+        const fs::path input = dir / row.fixture;
+        fs::copy_file(test::FixturePath(std::string("bad/") + row.fixture), input);
+        const fs::path output = fs::path(input).replace_extension(input.extension() == ".kml" ? ".pot" : ".kml");
+        if (row.end != TEnd::Document)
+            WriteFile(output, "earlier");
+        TEnvironment environment = test::TestEnvironment();
+        environment.CodePage = TCodePage::Named(row.codePage);
+        TScriptedHost host;
+        host.CurrentOptions.H0 = false;
+        host.CurrentOptions.StyleIndex = input.extension() == ".csv" ? 1 : 0;
+        std::string error;
+        try {
+            ConvertFile(input.string(), host, environment);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        const std::string name = std::string(row.fixture) + " in " + row.codePage;
+        switch (row.end) {
+        case TEnd::Document:
+            EXPECT_EQ(error, "") << name;
+            EXPECT_NE(ReadFile(output).find(row.expected), std::string::npos) << name << "\n" << ReadFile(output);
+            break;
+        case TEnd::NoData:
+            EXPECT_EQ(error, "") << name;
+            ASSERT_FALSE(host.Shown.empty()) << name; // after the overwrite prompt
+            EXPECT_EQ(host.Shown.back().Text, row.expected) << name;
+            break;
+        case TEnd::Error:
+            EXPECT_NE(error.find(row.expected), std::string::npos) << name << ": " << error;
+            break;
+        }
+        if (row.end != TEnd::Document) {
+            EXPECT_EQ(ReadFile(output), "earlier") << name;
+        }
+        EXPECT_EQ(dir.Names().size(), 2u) << name;
+    }
+}
+
+TEST(BadInput, HundredMegabyteLineWithoutALineEnd)
+{
+    TTempDir dir;
+    {
+        std::ofstream out(dir / "endless.log", std::ios::binary);
+        const std::string block(1 << 20, '7');
+        for (int i = 0; i < 100; ++i)
+            out << block;
+    }
+    TScriptedHost host;
+    EXPECT_EQ(ConvertFile((dir / "endless.log").string(), host, test::TestEnvironment()), TFileOutcome::NoData);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"endless.log"});
+}
+
+TEST(BadInput, KmlWithAMillionOpeningBracketsAndNoClosingOne)
+{
+    TTempDir dir;
+    WriteFile(dir / "brackets.kml", "<coordinates>139.1,35.2,10 " + std::string(1000000, '<'));
+    TScriptedHost host;
+    EXPECT_EQ(ConvertFile((dir / "brackets.kml").string(), host, test::TestEnvironment()), TFileOutcome::Converted);
+    EXPECT_EQ(ReadFile(dir / "brackets.pot"), "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n");
+}
+
+int RunHeadless(const TTempDir& dir, const std::string& arguments, std::string& err)
+{
+    const std::string command = "cd '" + dir.Path().string()
+        + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./wayfold " + arguments
+        + " 2> stderr.txt < /dev/null";
+    const int status = std::system(command.c_str());
+    err = ReadFile(dir / "stderr.txt");
+    fs::remove(dir / "stderr.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BadInput, CommandLinePaths)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold");
+    const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    const std::string longName = std::string(150, 'x') + ".log";
+    fs::create_directories(dir / "deep" / std::string(200, 'd'));
+    const fs::path longPath = dir / "deep" / std::string(200, 'd') / longName; // beyond 300 characters
+    for (const fs::path& path : {dir / "with space.log", dir / "歩いた道.log", dir / "-dash.log", longPath})
+        WriteFile(path, fix);
+    ASSERT_EQ(::mkfifo((dir / "pipe.log").c_str(), 0600), 0);
+
+    std::string err;
+    const int status = RunHeadless(dir,
+                                   "'with space.log' 歩いた道.log -dash.log '" + longPath.string()
+                                       + "' pipe.log /dev/null",
+                                   err);
+    EXPECT_EQ(status, 1); // the FIFO and the device cannot be opened
+    EXPECT_EQ(err, "Wayfold: ファイルが開けません。 pipe.log\nWayfold: ファイルが開けません。 null\n");
+    for (const fs::path& path : {dir / "with space.kml", dir / "歩いた道.kml", dir / "-dash.kml",
+                                 fs::path(longPath).replace_extension(".kml")})
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_NE(ReadFile(dir / "歩いた道.kml").find("             歩いた道\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace wayfold
