@@ -15,8 +15,11 @@
 #include <QApplication>
 #endif
 
+#ifdef WAYFOLD_HAVE_QT
 namespace {
 
+// A display can be opened: X11, Wayland, or a Qt platform chosen by hand
+// (such as "offscreen").
 bool DisplayAvailable()
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -26,6 +29,7 @@ bool DisplayAvailable()
 }
 
 } // namespace
+#endif
 
 int main(int argc, char** argv)
 {

@@ -10,11 +10,13 @@
 namespace wayfold {
 
 TTextReader::TTextReader(std::string path, std::size_t blockSize)
-    : path_(std::move(path)), buffer_(blockSize < 16 ? 16 : blockSize)
+    : path_(std::move(path))
 {
+    buffer_.size = blockSize < 16 ? 16 : blockSize;
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
         ThrowInOutError(path_, "を開けません", errno);
+    buffer_.bytes = std::make_unique_for_overwrite<char[]>(buffer_.size);
 }
 
 TTextReader::~TTextReader()
@@ -33,11 +35,15 @@ bool TTextReader::Fill()
         bufferOffset_ += begin_;
         begin_ = 0;
     }
-    if (end_ == buffer_.size())
-        buffer_.resize(buffer_.size() * 2); // a line longer than the buffer
+    if (end_ == buffer_.size) { // a line longer than the buffer
+        auto larger = std::make_unique_for_overwrite<char[]>(buffer_.size * 2);
+        std::memcpy(larger.get(), buffer_.data(), end_);
+        buffer_.bytes = std::move(larger);
+        buffer_.size *= 2;
+    }
     ssize_t count;
     do {
-        count = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        count = ::read(fd_, buffer_.data() + end_, buffer_.size - end_);
     } while (count < 0 && errno == EINTR);
     if (count < 0)
         ThrowInOutError(path_, "を読み込めません", errno);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 namespace wayfold {
 
@@ -40,7 +40,12 @@ private:
 
     std::string path_;
     int fd_ = -1;
-    std::vector<char> buffer_;
+    // Not a vector: a block of a megabyte need not be zeroed before it is read into.
+    struct TBuffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        char* data() { return bytes.get(); }
+    } buffer_;
     std::size_t begin_ = 0; // unread bytes are buffer_[begin_, end_)
     std::size_t end_ = 0;
     std::size_t scanned_ = 0; // bytes after begin_ known to hold no LF

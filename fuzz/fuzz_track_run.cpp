@@ -1,0 +1,45 @@
+// The whole track run on a file of the fuzzer's bytes, in both forms and every
+// combination of the options (the first byte chooses them).
+#include "fuzz_support.h"
+#include "runtime/errors.h"
+#include "track2kml/conversion_run.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unistd.h>
+
+namespace {
+
+class THost : public wayfold::TConversionHost {
+public:
+    wayfold::TOptions options;
+    void ShowMessage(std::string_view) override {}
+    bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
+    wayfold::TOptions Options() const override { return options; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace wayfold;
+    if (size == 0)
+        return 0;
+    const std::string input = fuzz::ScratchFolder() + "/track.log";
+    fuzz::WriteBytes(input, data + 1, size - 1);
+    THost host;
+    host.options.TransGeo = data[0] & 1;
+    host.options.StyleIndex = (data[0] >> 1) % 3 - 1;
+    host.options.H0 = data[0] & 8;
+    TEnvironment environment;
+    environment.CodePage = TCodePage::Named((data[0] & 16) ? "CP932" : "UTF-8");
+    environment.Locale.DecimalSeparator = (data[0] & 32) ? ',' : '.';
+    try {
+        ConvertTrackToKml(input, host, environment);
+    } catch (const ConversionError&) {
+    } catch (const InOutError&) {
+        std::abort(); // the scratch folder is always writable
+    }
+    ::unlink((fuzz::ScratchFolder() + "/track.kml").c_str());
+    return 0;
+}
