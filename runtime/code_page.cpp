@@ -123,31 +123,45 @@ TCodePage TCodePage::System()
     return Named(charset);
 }
 
+namespace {
+
+// Converts all of `in` to `out`. Where the converter refuses a sequence,
+// `replacement` is written and `skip` tells how many bytes to pass over.
+template <typename Skip>
+void ConvertAll(iconv_t converter, std::string_view in, std::string& out,
+                std::string_view replacement, Skip skip)
+{
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    char* next = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    char chunk[4096];
+    while (left > 0) {
+        char* written = chunk;
+        std::size_t room = sizeof chunk;
+        const std::size_t result = iconv(converter, &next, &left, &written, &room);
+        out.append(chunk, written - chunk);
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out += replacement;
+            const std::size_t passed = skip(std::string_view(next, left));
+            next += passed;
+            left -= passed;
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+}
+
+} // namespace
+
 std::string_view TCodePage::Decode(std::string_view bytes, std::string& scratch) const
 {
     if (IsAscii(bytes))
         return bytes;
     if (!converter_)
         return RepairUtf8(bytes, scratch);
-
     scratch.clear();
-    iconv(converter_->toUtf8, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char chunk[4096];
-    while (inLeft > 0) {
-        char* out = chunk;
-        std::size_t outLeft = sizeof chunk;
-        const std::size_t result = iconv(converter_->toUtf8, &in, &inLeft, &out, &outLeft);
-        scratch.append(chunk, out - chunk);
-        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // EILSEQ or a sequence cut off by the end: one replacement per byte
-            scratch += kReplacement;
-            ++in;
-            --inLeft;
-            iconv(converter_->toUtf8, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
+    // A byte that does not decode, or a sequence the end cuts off: one
+    // replacement character per byte.
+    ConvertAll(converter_->toUtf8, bytes, scratch, kReplacement, [](std::string_view) { return 1; });
     return scratch;
 }
 
@@ -156,26 +170,13 @@ std::string TCodePage::Encode(std::string_view utf8) const
     if (!converter_ || IsAscii(utf8))
         return std::string(utf8);
     std::string result;
-    iconv(converter_->fromUtf8, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char chunk[4096];
-    while (inLeft > 0) {
-        char* out = chunk;
-        std::size_t outLeft = sizeof chunk;
-        const std::size_t r = iconv(converter_->fromUtf8, &in, &inLeft, &out, &outLeft);
-        result.append(chunk, out - chunk);
-        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            result += '?';
-            // skip the whole UTF-8 character that has no counterpart
-            std::size_t skip = 1;
-            while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
-                ++skip;
-            in += skip;
-            inLeft -= skip;
-            iconv(converter_->fromUtf8, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
+    // A character the code page lacks becomes one '?'.
+    ConvertAll(converter_->fromUtf8, utf8, result, "?", [](std::string_view rest) {
+        std::size_t length = 1;
+        while (length < rest.size() && (static_cast<unsigned char>(rest[length]) & 0xC0) == 0x80)
+            ++length;
+        return length;
+    });
     return result;
 }
 

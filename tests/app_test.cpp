@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace wayfold {
 namespace {
@@ -207,22 +206,6 @@ TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
 }
 
 // The built program, without a display, on a small log beside a copy of it.
-struct TRun {
-    int status;
-    std::string err;
-};
-
-TRun RunProgram(const TTempDir& dir, const std::string& arguments)
-{
-    const std::string command = "cd '" + dir.Path().string()
-        + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./wayfold " + arguments
-        + " 2> stderr.txt < /dev/null";
-    const int status = std::system(command.c_str());
-    TRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir / "stderr.txt")};
-    std::filesystem::remove(dir / "stderr.txt");
-    return run;
-}
-
 TEST(Headless, ConvertsBesideTheLogAndSavesTheSettings)
 {
     TTempDir dir;
@@ -230,25 +213,25 @@ TEST(Headless, ConvertsBesideTheLogAndSavesTheSettings)
     WriteFile(dir / "Walk Tokyo.nmea", kOneFix);
     WriteFile(dir / "wayfold.ini", "0\r\n1\r\n0\r\n");
 
-    TRun run = RunProgram(dir, "'Walk Tokyo.nmea'");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    auto run = test::RunProgramHeadless(dir.Path(), "'Walk Tokyo.nmea'");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
     const std::string kml = ReadFile(dir / "Walk Tokyo.kml");
     EXPECT_NE(kml.find("             Walk Tokyo\r\n"), std::string::npos);
     EXPECT_NE(kml.find("<coordinates> 11.51666667,48.11730000,545.4 </coordinates>"), std::string::npos);
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n1\r\n0\r\n");
 
     // The output now exists: without a terminal the prompt is answered Cancel.
-    run = RunProgram(dir, "'Walk Tokyo.nmea' missing.nmea");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
+    run = test::RunProgramHeadless(dir.Path(), "'Walk Tokyo.nmea' missing.nmea");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err,
               "Wayfold: 出力ファイル: Walk Tokyo.kml がすでに存在します.   上書きしますか？\n"
               "Wayfold: 標準入力が端末ではないため、キャンセルしました。\n"
               "Wayfold: ファイルが開けません。 missing.nmea\n");
 
-    run = RunProgram(dir, "");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("wayfold"), std::string::npos);
+    run = test::RunProgramHeadless(dir.Path(), "");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("wayfold"), std::string::npos);
 }
 
 } // namespace

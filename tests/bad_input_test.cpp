@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace wayfold {
 namespace {
@@ -109,17 +108,6 @@ TEST(BadInput, KmlWithAMillionOpeningBracketsAndNoClosingOne)
     EXPECT_EQ(ReadFile(dir / "brackets.pot"), "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n");
 }
 
-int RunHeadless(const TTempDir& dir, const std::string& arguments, std::string& err)
-{
-    const std::string command = "cd '" + dir.Path().string()
-        + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./wayfold " + arguments
-        + " 2> stderr.txt < /dev/null";
-    const int status = std::system(command.c_str());
-    err = ReadFile(dir / "stderr.txt");
-    fs::remove(dir / "stderr.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(BadInput, CommandLinePaths)
 {
     TTempDir dir;
@@ -132,13 +120,10 @@ TEST(BadInput, CommandLinePaths)
         WriteFile(path, fix);
     ASSERT_EQ(::mkfifo((dir / "pipe.log").c_str(), 0600), 0);
 
-    std::string err;
-    const int status = RunHeadless(dir,
-                                   "'with space.log' 歩いた道.log -dash.log '" + longPath.string()
-                                       + "' pipe.log /dev/null",
-                                   err);
-    EXPECT_EQ(status, 1); // the FIFO and the device cannot be opened
-    EXPECT_EQ(err, "Wayfold: ファイルが開けません。 pipe.log\nWayfold: ファイルが開けません。 null\n");
+    const auto run = test::RunProgramHeadless(
+        dir.Path(), "'with space.log' 歩いた道.log -dash.log '" + longPath.string() + "' pipe.log /dev/null");
+    EXPECT_EQ(run.Status, 1); // the FIFO and the device cannot be opened
+    EXPECT_EQ(run.Err, "Wayfold: ファイルが開けません。 pipe.log\nWayfold: ファイルが開けません。 null\n");
     for (const fs::path& path : {dir / "with space.kml", dir / "歩いた道.kml", dir / "-dash.kml",
                                  fs::path(longPath).replace_extension(".kml")})
         EXPECT_TRUE(fs::exists(path)) << path;

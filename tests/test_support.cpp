@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace wayfold::test {
 
@@ -63,6 +64,17 @@ std::vector<std::string> TTempDir::Names() const
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::string& arguments)
+{
+    const std::string command = "cd '" + folder.string()
+        + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./wayfold " + arguments
+        + " 2> stderr.txt < /dev/null";
+    const int status = std::system(command.c_str());
+    TProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(folder / "stderr.txt")};
+    std::filesystem::remove(folder / "stderr.txt");
+    return run;
 }
 
 TEnvironment TestEnvironment()

@@ -61,6 +61,14 @@ public:
     void ShowError(std::string_view message) override { Shown.push_back({"error", "Wayfold", std::string(message)}); }
 };
 
+// Runs the built program (copied into `folder` as ./wayfold) without a display
+// and with no terminal; returns its exit status and standard error.
+struct TProgramRun {
+    int Status;
+    std::string Err;
+};
+TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::string& arguments);
+
 // UTF-8, "." and ":", and a fixed clock at 14:03:27.
 TEnvironment TestEnvironment();
 
