@@ -72,9 +72,15 @@ TKmlCoordinateScanner::TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay
 
 void TKmlCoordinateScanner::EndToken()
 {
-    if (!failed_ && IsLongEnough(token_)) {
+    std::string_view token = tokenInPiece_;
+    if (!token_.empty()) {
+        token_.append(tokenInPiece_);
+        token = token_;
+    }
+    tokenInPiece_ = {};
+    if (!failed_ && IsLongEnough(token)) {
         try {
-            SplitCoordinateTuple(token_, longitude_, latitude_, altitude_);
+            SplitCoordinateTuple(token, longitude_, latitude_, altitude_);
             sink_.Add({latitude_, longitude_, altitude_});
         } catch (const ConversionError& error) {
             // Raised only if a ">" comes to split this text; the end of the
@@ -134,6 +140,7 @@ void TKmlCoordinateScanner::ReplayElement(TTextPosition to)
         }
     };
     token_.clear();
+    tokenInPiece_ = {};
     replay_(elementStart_, to, piece);
     EndToken();
 }
@@ -164,6 +171,7 @@ void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset
             if (EqualsIgnoringAsciiCase(tagText_, "<coordinates>")) {
                 inCoordinates_ = true;
                 token_.clear();
+                tokenInPiece_ = {};
                 elementStart_ = {lineOffset, static_cast<std::size_t>(p + 1 - begin)};
                 splitInElement_ = false;
             } else if (EqualsIgnoringAsciiCase(tagText_, "</coordinates>")) {
@@ -191,13 +199,16 @@ void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset
         } else if (inCoordinates_) {
             while (run < end && ClassOf(*run) == kOrdinary)
                 ++run;
-            token_.append(p, run - p);
+            tokenInPiece_ = std::string_view(p, run - p); // a token is one run: the run ends it
         } else {
             while (run < end && ClassOf(*run) != kOpen && ClassOf(*run) != kClose)
                 ++run;
         }
         p = run;
     }
+    // The piece goes away: keep what of the token it held.
+    token_.append(tokenInPiece_);
+    tokenInPiece_ = {};
 }
 
 namespace {

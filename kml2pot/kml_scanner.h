@@ -73,7 +73,10 @@ private:
     bool inTag_ = false;
     std::string tagText_; // only its first characters: a longer tag matches nothing
     bool inCoordinates_ = false;
-    std::string token_;   // the token being collected
+    // The token being collected: its characters in the piece being fed, after
+    // any that earlier pieces held (copied, as their pieces are gone).
+    std::string token_;
+    std::string_view tokenInPiece_;
     TTextPosition elementStart_;
     bool splitInElement_ = false;
     std::string pendingError_; // a token that is no tuple, raised at the next split
