@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <sys/stat.h>
 
 namespace wayfold {
 namespace {
@@ -161,14 +160,8 @@ TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& hos
                                    const TEnvironment& environment)
 {
     const std::string outputPath = ChangeExtension(path, ".pot");
-    struct stat info;
-    if (::stat(outputPath.c_str(), &info) == 0) {
-        std::string scratch;
-        const std::string name(environment.CodePage.Decode(FileName(outputPath), scratch));
-        if (!host.ConfirmOkCancel("Look",
-                                  OverwritePromptText(name, " がすでに存在します.　上書きしますか？")))
-            return TConversionOutcome::Declined;
-    }
+    if (!MayReplace(outputPath, "Look", " がすでに存在します.\u3000上書きしますか？", host, environment.CodePage))
+        return TConversionOutcome::Declined;
 
     const bool withTime = host.Options().StyleIndex == 0;
 

@@ -4,7 +4,6 @@
 
 #include "runtime/conversion_host.h"
 #include "runtime/environment.h"
-#include "track2kml/conversion_run.h"
 
 #include <string>
 

@@ -3,6 +3,9 @@
 // batch on the terminal, and tests with scripted answers.
 #pragma once
 
+#include "runtime/code_page.h"
+
+#include <string>
 #include <string_view>
 
 namespace wayfold {
@@ -22,5 +25,12 @@ public:
     virtual bool ConfirmOkCancel(std::string_view caption, std::string_view text) = 0;
     virtual TOptions Options() const = 0;
 };
+
+enum class TConversionOutcome { Converted, Declined, NoData };
+
+// True when no file lies at `outputPath`, or when the user agreed to replace
+// it: "出力ファイル: ", the file's name, then `question`, under `caption`.
+bool MayReplace(const std::string& outputPath, std::string_view caption, std::string_view question,
+                TConversionHost& host, const TCodePage& codePage);
 
 } // namespace wayfold

@@ -10,18 +10,10 @@
 #include "track2kml/nmea_reader.h"
 #include "track2kml/record_readers.h"
 
-#include <sys/stat.h>
-
 namespace wayfold {
 namespace {
 
 constexpr std::string_view kCsvHeader = "経度[";
-
-bool FileExists(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 struct TPreScan {
     bool HasGgaOrGns = false;
@@ -61,14 +53,6 @@ TPreScan PreScan(TTextReader& input, const TCodePage& codePage)
 
 } // namespace
 
-std::string OverwritePromptText(std::string_view outputName, std::string_view separator)
-{
-    std::string text = "出力ファイル: ";
-    text += outputName;
-    text += separator;
-    return text;
-}
-
 TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& host,
                                      const TEnvironment& environment)
 {
@@ -76,12 +60,8 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
     const TCodePage& codePage = environment.CodePage;
     std::string scratch;
 
-    if (FileExists(outputPath)) {
-        const std::string name(codePage.Decode(FileName(outputPath), scratch));
-        if (!host.ConfirmOkCancel("Wayfold",
-                                  OverwritePromptText(name, " がすでに存在します.   上書きしますか？")))
-            return TConversionOutcome::Declined;
-    }
+    if (!MayReplace(outputPath, "Wayfold", " がすでに存在します.   上書きしますか？", host, codePage))
+        return TConversionOutcome::Declined;
     const TOptions options = host.Options();
     const TDisplayForm form = DisplayFormOf(options.StyleIndex);
     const char decimalSeparator = environment.Locale.DecimalSeparator;

@@ -8,8 +8,6 @@
 
 namespace wayfold {
 
-enum class TConversionOutcome { Converted, Declined, NoData };
-
 // Asks before replacing an existing ".kml" twin, reads the log twice (a
 // pre-scan for GGA/GNS sentences and the lowest altitude, then the records),
 // and writes the document only when it is complete and holds a point.
@@ -17,9 +15,6 @@ enum class TConversionOutcome { Converted, Declined, NoData };
 // InOutError for a file operation.
 TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& host,
                                      const TEnvironment& environment);
-
-// The overwrite prompt's text for an output file's name.
-std::string OverwritePromptText(std::string_view outputName, std::string_view separator);
 
 inline constexpr std::string_view kNoDataMessage = "緯度・経度のデータが見つかりませんでした。";
 

@@ -1,0 +1,22 @@
+#include "runtime/conversion_host.h"
+
+#include "runtime/paths.h"
+
+#include <sys/stat.h>
+
+namespace wayfold {
+
+bool MayReplace(const std::string& outputPath, std::string_view caption, std::string_view question,
+                TConversionHost& host, const TCodePage& codePage)
+{
+    struct stat info;
+    if (::stat(outputPath.c_str(), &info) != 0)
+        return true;
+    std::string scratch;
+    std::string text = "出力ファイル: ";
+    text += codePage.Decode(FileName(outputPath), scratch);
+    text += question;
+    return host.ConfirmOkCancel(caption, text);
+}
+
+} // namespace wayfold
