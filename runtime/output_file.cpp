@@ -60,6 +60,7 @@ TOutputFile::TOutputFile(std::string path, TWrite write)
     // write. Where the file system has no such files, a named temporary one.
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         temporaryPath_ = TemporaryName();
         fd_ = ::mkostemp(temporaryPath_.data(), O_CLOEXEC);
         if (fd_ < 0)
@@ -123,8 +124,10 @@ void TOutputFile::Commit()
                 + static_cast<unsigned long long>(attempt) * 7919u + reinterpret_cast<std::uintptr_t>(this);
             for (std::size_t i = name.size() - 6, k = 0; i < name.size(); ++i, ++k)
                 name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[(stamp >> (5 * k)) % 36];
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 temporaryPath_ = name;
+                folderFd_ = ::open(FolderOf(path_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            }
             else if (errno != EEXIST || attempt > 100)
                 break;
         }
@@ -147,6 +150,7 @@ void TOutputFile::Commit()
         ThrowInOutError(path_, "を置き換えられません", error);
     }
     temporaryPath_.clear();
+    Discard();
 }
 
 void TOutputFile::Discard() noexcept
@@ -156,8 +160,16 @@ void TOutputFile::Discard() noexcept
         fd_ = -1;
     }
     if (!temporaryPath_.empty()) {
-        ::unlink(temporaryPath_.c_str());
+        // Through the folder itself: it may have been moved meanwhile.
+        const auto slash = temporaryPath_.find_last_of('/');
+        const std::string name = slash == std::string::npos ? temporaryPath_ : temporaryPath_.substr(slash + 1);
+        if (folderFd_ < 0 || ::unlinkat(folderFd_, name.c_str(), 0) != 0)
+            ::unlink(temporaryPath_.c_str());
         temporaryPath_.clear();
+    }
+    if (folderFd_ >= 0) {
+        ::close(folderFd_);
+        folderFd_ = -1;
     }
 }
 
