@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace wayfold {
 namespace {
 
@@ -129,7 +131,9 @@ TForm1::TForm1(TDialogs& dialogs, TEnvironment environment, TSettingsLocation se
 
     Label1 = new QLabel(QStringLiteral("POT/NMEA データをドロップしてください。"), this);
     Label1->setObjectName("Label1");
-    Label1->setGeometry(8, 6, 211, 12);
+    // 211 pixels hold the hint in MS PGothic; a wider stand-in font may take up
+    // to the window's right edge rather than cut the sentence short.
+    Label1->setGeometry(8, 6, std::clamp(Label1->sizeHint().width(), 211, 231 - 8), 12);
 
     ChkTransGeo = new QCheckBox(QStringLiteral("測地系変換(Tokyo->WGS)"), this);
     ChkTransGeo->setObjectName("ChkTransGeo");

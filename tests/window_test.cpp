@@ -87,7 +87,10 @@ TEST_F(Window, LayoutTextsAndInitialStates)
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(form.Label1->text(), "POT/NMEA データをドロップしてください。");
-    EXPECT_EQ(form.Label1->geometry(), QRect(8, 6, 211, 12));
+    EXPECT_EQ(form.Label1->pos(), QPoint(8, 6));
+    EXPECT_EQ(form.Label1->height(), 12);
+    EXPECT_GE(form.Label1->width(), 211); // wider only where the font needs it
+    EXPECT_LE(form.Label1->geometry().right(), 230);
     EXPECT_EQ(form.ChkTransGeo->text(), "測地系変換(Tokyo->WGS)");
     EXPECT_EQ(form.ChkTransGeo->geometry(), QRect(32, 24, 161, 17));
     EXPECT_FALSE(form.ChkTransGeo->isChecked());
