@@ -92,10 +92,8 @@ std::string_view RepairUtf8(std::string_view bytes, std::string& scratch)
 TCodePage TCodePage::Named(std::string_view charset)
 {
     TCodePage page;
-    if (IsUtf8Name(charset)) {
-        page.name_ = "UTF-8";
+    if (IsUtf8Name(charset))
         return page;
-    }
     std::string name(charset);
     const std::string lower = ToLowerAscii(name);
     if (lower == "shift_jis" || lower == "sjis" || lower == "shift-jis" || lower == "windows-31j")
@@ -104,11 +102,8 @@ TCodePage TCodePage::Named(std::string_view charset)
     converter->toUtf8 = iconv_open("UTF-8", name.c_str());
     converter->fromUtf8 = iconv_open(name.c_str(), "UTF-8");
     if (converter->toUtf8 == reinterpret_cast<iconv_t>(-1)
-        || converter->fromUtf8 == reinterpret_cast<iconv_t>(-1)) {
-        page.name_ = "UTF-8"; // a character set the system cannot convert: read as UTF-8
-        return page;
-    }
-    page.name_ = name;
+        || converter->fromUtf8 == reinterpret_cast<iconv_t>(-1))
+        return page; // a character set the system cannot convert: read as UTF-8
     page.converter_ = std::move(converter);
     return page;
 }

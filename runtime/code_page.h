@@ -16,7 +16,6 @@ public:
     static TCodePage Named(std::string_view charset);
     static TCodePage System();
 
-    const std::string& Name() const { return name_; }
     bool IsUtf8() const { return !converter_; }
 
     // UTF-8 text of `bytes`: `bytes` itself when it is valid as it stands (pure
@@ -29,7 +28,6 @@ public:
 
 private:
     struct TConverter;
-    std::string name_;
     std::shared_ptr<TConverter> converter_; // none for UTF-8
 };
 

@@ -12,8 +12,13 @@ namespace {
 // The text up to the next "/" of `rest` (which always holds one).
 std::string_view UpToSlash(std::string_view rest) { return rest.substr(0, rest.find('/')); }
 
-} // namespace
+struct TPotAngle {
+    bool Complete = false; // false when the line ends before the fourth part
+    double Degrees = 0;
+};
 
+// The D'M'S'F notation starting right after "ido=" or "kei=" in `rest`, which
+// ends with the appended "/".
 TPotAngle ReadPotAngle(std::string_view rest)
 {
     // 35'39'29'9' is 35 degrees 39 minutes 29.9 seconds; "/" also ends a part.
@@ -58,6 +63,8 @@ TPotAngle ReadPotAngle(std::string_view rest)
     }
     return {true, parts[0] + parts[1] / 60.0 + parts[2] / 3600.0 + fraction / 3600};
 }
+
+} // namespace
 
 // ORD=POI/tex=12/ido=35'39'29'9'/kei=139'44'28'8'/alt=40.00
 //  "ido=" latitude and "kei=" longitude in D'M'S'F, "altitude=" metres, "tex=" name;

@@ -18,13 +18,4 @@ void ReadCsvRecord(std::string_view line, char decimalSeparator, TTrackPoint& po
 // A POT waypoint line of key=value fields; numbers use ".".
 void ReadPotRecord(std::string_view line, TTrackPoint& point);
 
-// The D'M'S'F angle notation of POT files, starting right after "ido=" or
-// "kei=" in `rest` (which ends with the appended "/"). Empty when the text ends
-// before the fourth part.
-struct TPotAngle {
-    bool Complete = false;
-    double Degrees = 0;
-};
-TPotAngle ReadPotAngle(std::string_view rest);
-
 } // namespace wayfold
