@@ -54,6 +54,17 @@ void SplitCoordinateTuple(std::string_view token, double& longitude, double& lat
     double* const holders[] = {&longitude, &latitude, &altitude};
     std::size_t fieldStart = 0;
     for (double* holder : holders) {
+        if (fieldStart <= tuple.size()) {
+            // The common field: a plain decimal read where it stands, up to its comma.
+            const std::string_view rest = tuple.substr(fieldStart);
+            double value;
+            const std::size_t length = ReadShortDecimal(rest, '.', value);
+            if (length > 0 && (length == rest.size() || rest[length] == ',')) {
+                *holder = value;
+                fieldStart += length + 1;
+                continue;
+            }
+        }
         std::size_t comma = tuple.find(',', fieldStart);
         if (comma == std::string_view::npos) {
             if (fieldStart > tuple.size())

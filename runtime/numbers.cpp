@@ -31,41 +31,6 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The common spelling (up to 15 digits, no exponent) in one pass: a mantissa
-// below 2^53 and a power of ten up to 1e22 are both exact doubles, so one
-// division or multiplication gives the correctly rounded value, the same that
-// from_chars gives. Anything else is left to the general path.
-bool TryParseShortDecimal(std::string_view text, char decimalSeparator, double& value)
-{
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    std::uint64_t mantissa = 0;
-    const char* const integerStart = p;
-    while (p < end && IsDigit(*p))
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-    int digits = static_cast<int>(p - integerStart);
-    int fractionDigits = 0;
-    if (p < end && *p == decimalSeparator) {
-        const char* const fractionStart = ++p;
-        while (p < end && IsDigit(*p))
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-        fractionDigits = static_cast<int>(p - fractionStart);
-        digits += fractionDigits;
-    }
-    if (p != end)
-        return false;
-    if (digits == 0 || digits > 15)
-        return false;
-    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
 // Every other accepted spelling: exponents, long digit strings, a separator
 // other than '.'.
 [[gnu::noinline]] std::optional<double> TryParseGeneralReal(std::string_view text,
@@ -169,9 +134,41 @@ std::optional<std::int32_t> TryParseInteger(std::string_view text)
     return static_cast<std::int32_t>(magnitude);
 }
 
+// A mantissa below 2^53 and a power of ten up to 1e22 are both exact doubles,
+// so one division gives the correctly rounded value, the one from_chars gives.
+std::size_t ReadShortDecimal(std::string_view text, char decimalSeparator, double& value)
+{
+    const char* const begin = text.data();
+    const char* p = begin;
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    const char* const integerStart = p;
+    while (p < end && IsDigit(*p))
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    int digits = static_cast<int>(p - integerStart);
+    int fractionDigits = 0;
+    if (p < end && *p == decimalSeparator) {
+        const char* const fractionStart = ++p;
+        while (p < end && IsDigit(*p))
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        fractionDigits = static_cast<int>(p - fractionStart);
+        digits += fractionDigits;
+    }
+    if (digits == 0 || digits > 15 || (p < end && (*p == 'e' || *p == 'E')))
+        return 0;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return static_cast<std::size_t>(p - begin);
+}
+
 std::optional<double> TryParseReal(std::string_view text, char decimalSeparator)
 {
-    if (double value; TryParseShortDecimal(text, decimalSeparator, value))
+    if (double value; ReadShortDecimal(text, decimalSeparator, value) == text.size() && !text.empty())
         return value;
     return TryParseGeneralReal(text, decimalSeparator);
 }

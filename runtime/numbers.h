@@ -4,6 +4,7 @@
 // decimal digits within 32 bits. No blanks, hexadecimal, inf/nan or grouping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -14,6 +15,13 @@ namespace wayfold {
 // for RAW and CSV records.
 std::optional<double> TryParseReal(std::string_view text, char decimalSeparator = '.');
 std::optional<std::int32_t> TryParseInteger(std::string_view text);
+
+// Reads a plain decimal (a sign, at most 15 digits, one separator, no
+// exponent) at the start of `text`, for callers that scan fields themselves.
+// Returns how many characters it took, or 0 when the text does not start with
+// such a number; text that goes on with more digits or an exponent is left to
+// TryParseReal.
+std::size_t ReadShortDecimal(std::string_view text, char decimalSeparator, double& value);
 
 // As above, but text that is no number raises the conversion error quoting it.
 double ParseReal(std::string_view text, char decimalSeparator = '.');
