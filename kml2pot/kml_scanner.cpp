@@ -193,7 +193,10 @@ void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset
         case kSeparator:
             if (!inTag_ && inCoordinates_) {
                 EndToken();
-                ++p;
+                // The empty tokens between further separators are passed over.
+                do
+                    ++p;
+                while (p < end && ClassOf(*p) == kSeparator);
                 continue;
             }
             break;
