@@ -78,10 +78,10 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
         input.Rewind();
 
     TOutputFile output(outputPath, environment.Write);
-    WriteKmlHead(output, std::string(codePage.Decode(BaseName(path), scratch)), form);
+    WriteKmlHead(output, codePage.Decode(BaseName(path), scratch), form);
 
     TTrackPoint point;
-    int pointCount = 0;
+    long long pointCount = 0; // 64 bits: no log is long enough to overflow it
     while (input.ReadLine(raw)) {
         const std::string_view line = codePage.Decode(raw, scratch);
         point.ResetForLine();

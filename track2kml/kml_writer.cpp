@@ -85,7 +85,7 @@ void WriteKmlHead(TOutputFile& out, std::string_view baseName, TDisplayForm form
     out.Write(head);
 }
 
-void WriteKmlPoint(TOutputFile& out, const TTrackPoint& point, int pointCount, TDisplayForm form)
+void WriteKmlPoint(TOutputFile& out, const TTrackPoint& point, long long pointCount, TDisplayForm form)
 {
     out.Reserve(4 * kMaxFixedLength + 6 * point.Name.size() + point.ModeText.size()
                 + point.StatusText.size() + 256);

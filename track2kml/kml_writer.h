@@ -21,7 +21,7 @@ inline TDisplayForm DisplayFormOf(int styleIndex)
 // `baseName` is UTF-8.
 void WriteKmlHead(TOutputFile& out, std::string_view baseName, TDisplayForm form);
 // `pointCount` is the number of positions written before this one.
-void WriteKmlPoint(TOutputFile& out, const TTrackPoint& point, int pointCount, TDisplayForm form);
+void WriteKmlPoint(TOutputFile& out, const TTrackPoint& point, long long pointCount, TDisplayForm form);
 void WriteKmlTail(TOutputFile& out, TDisplayForm form);
 
 } // namespace wayfold
