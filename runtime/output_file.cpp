@@ -1,6 +1,7 @@
 #include "runtime/output_file.h"
 
 #include "runtime/errors.h"
+#include "runtime/paths.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -11,16 +12,6 @@
 
 namespace wayfold {
 namespace {
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 mode_t CurrentUmask()
 {
@@ -58,16 +49,19 @@ TOutputFile::TOutputFile(std::string path, TWrite write)
 
     // An unnamed file in the folder: nothing is left behind, whatever ends the
     // write. Where the file system has no such files, a named temporary one.
+    folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         temporaryPath_ = TemporaryName();
         fd_ = ::mkostemp(temporaryPath_.data(), O_CLOEXEC);
         if (fd_ < 0)
             temporaryPath_.clear();
     }
-    if (fd_ < 0)
-        ThrowInOutError(path_, "を作成できません", errno);
+    if (fd_ < 0) {
+        const int error = errno;
+        Discard();
+        ThrowInOutError(path_, "を作成できません", error);
+    }
     ::fchmod(fd_, mode);
     buffer_.reserve(kFlushAt + 4096);
 }
@@ -106,10 +100,9 @@ void TOutputFile::Truncate(std::uint64_t size)
 
 std::string TOutputFile::TemporaryName() const
 {
-    const auto slash = path_.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
-    const std::string name = path_.substr(slash == std::string::npos ? 0 : slash + 1);
-    return folder + "." + name.substr(0, 200) + ".XXXXXX";
+    const std::string_view name = FileName(path_);
+    const std::string_view folder = std::string_view(path_).substr(0, path_.size() - name.size());
+    return std::string(folder) + "." + std::string(name.substr(0, 200)) + ".XXXXXX";
 }
 
 void TOutputFile::Commit()
@@ -124,10 +117,8 @@ void TOutputFile::Commit()
                 + static_cast<unsigned long long>(attempt) * 7919u + reinterpret_cast<std::uintptr_t>(this);
             for (std::size_t i = name.size() - 6, k = 0; i < name.size(); ++i, ++k)
                 name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[(stamp >> (5 * k)) % 36];
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 temporaryPath_ = name;
-                folderFd_ = ::open(FolderOf(path_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            }
             else if (errno != EEXIST || attempt > 100)
                 break;
         }
@@ -161,8 +152,7 @@ void TOutputFile::Discard() noexcept
     }
     if (!temporaryPath_.empty()) {
         // Through the folder itself: it may have been moved meanwhile.
-        const auto slash = temporaryPath_.find_last_of('/');
-        const std::string name = slash == std::string::npos ? temporaryPath_ : temporaryPath_.substr(slash + 1);
+        const std::string name(FileName(temporaryPath_));
         if (folderFd_ < 0 || ::unlinkat(folderFd_, name.c_str(), 0) != 0)
             ::unlink(temporaryPath_.c_str());
         temporaryPath_.clear();

@@ -62,7 +62,7 @@ private:
 
     std::string path_;
     std::string temporaryPath_; // empty while the file has no name
-    int folderFd_ = -1;         // the folder, to remove a named file even if the folder moved
+    int folderFd_ = -1;         // the folder, to remove a named file even after it moved
     TWrite write_;
     int fd_ = -1;
     std::uint64_t flushed_ = 0;

@@ -32,6 +32,15 @@ std::string_view BaseName(std::string_view path)
     return name.substr(0, name.size() - Extension(path).size());
 }
 
+std::string FolderOf(std::string_view path)
+{
+    const std::string_view name = FileName(path);
+    if (name.size() == path.size())
+        return ".";
+    const std::size_t separator = path.size() - name.size() - 1;
+    return separator == 0 ? std::string(path.substr(0, 1)) : std::string(path.substr(0, separator));
+}
+
 std::string ChangeExtension(std::string_view path, std::string_view extension)
 {
     std::string result(path.substr(0, path.size() - Extension(path).size()));

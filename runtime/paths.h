@@ -14,6 +14,8 @@ std::string_view FileName(std::string_view path);
 std::string_view Extension(std::string_view path);
 // The file name without its extension.
 std::string_view BaseName(std::string_view path);
+// The folder of a path: "." for a bare file name, "/" for a file at the root.
+std::string FolderOf(std::string_view path);
 // Keeps everything before the extension's dot, or appends when there is none.
 std::string ChangeExtension(std::string_view path, std::string_view extension);
 
