@@ -7,7 +7,6 @@
 
 #include <array>
 #include <memory>
-#include <cmath>
 
 namespace wayfold {
 namespace {

@@ -73,22 +73,18 @@ public:
         p = FormatPotAngle(p, point.Longitude);
         p = Append(p, "/alt=");
         p = FormatFixed(p, point.Altitude, 2);
-        std::string_view time;
         if (withTime_) {
-            time = clock_.Now();
             p = Append(p, "/adr=1/ptime=");
-            if (time.size() <= 32)
-                p = Append(p, time);
+            p = Append(p, clock_.Now()); // "hh:mm:ss": 8 characters
         }
-        if (time.size() > 32 || (!environment_.CodePage.IsUtf8() && !IsAscii(time))) {
-            std::string text(line, p - line);
-            if (time.size() > 32)
-                text += time;
-            output_.WriteLine(environment_.CodePage.Encode(text));
-            return;
+        const std::string_view record(line, p - line);
+        // Only a time separator outside ASCII needs the code page.
+        if (environment_.CodePage.IsUtf8() || IsAscii(record)) {
+            p = Append(p, "\r\n");
+            output_.Write(std::string_view(line, p - line));
+        } else {
+            output_.WriteLine(environment_.CodePage.Encode(record));
         }
-        p = Append(p, "\r\n");
-        output_.Write(std::string_view(line, p - line));
     }
 
 private:
