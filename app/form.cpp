@@ -1,46 +1,43 @@
 #include "app/form.h"
 
+#include "app/command_line.h"
 #include "app/intake.h"
 #include "app/startup.h"
 
 namespace wayfold {
-namespace {
 
-class TBusy {
-public:
-    explicit TBusy(TFormView& view) : view_(view) { view_.SetBusy(true); }
-    ~TBusy() { view_.SetBusy(false); }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
+TFormLogic::TBusy::TBusy(TFormLogic& logic) : logic_(logic)
+{
+    if (logic_.busyDepth_++ == 0)
+        logic_.view_.SetBusy(true);
+}
 
-private:
-    TFormView& view_;
-};
+TFormLogic::TBusy::~TBusy()
+{
+    if (--logic_.busyDepth_ == 0)
+        logic_.view_.SetBusy(false);
+}
 
-} // namespace
-
-void TFormLogic::FormCreate(const std::vector<std::string>& commandLineArguments)
+void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
 {
     TOptions options = view_.CurrentOptions();
     const bool settingsRead = LoadSettingsAtStart(settings_, options, view_);
     view_.SetOptions(options);
     if (!settingsRead || commandLineArguments.empty())
         return;
-    std::vector<std::string> paths;
-    for (const std::string& argument : commandLineArguments)
-        paths.push_back(CommandLinePath(argument));
+    const std::vector<std::string> paths = CommandLinePaths(commandLineArguments);
     view_.ProcessPendingMessages();
-    TBusy busy(view_);
+    TBusy busy(*this);
     if (ConvertFiles(paths, view_, environment_).Completed)
         view_.StartCloseTimer();
 }
 
-void TFormLogic::WMDropFiles(const std::vector<std::string>& paths)
+void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
 {
-    TBusy busy(view_);
+    TBusy busy(*this);
     ConvertFiles(paths, view_, environment_);
 }
 
-void TFormLogic::FormClose() { SaveSettingsAtClose(settings_, view_.CurrentOptions(), view_); }
+void TFormLogic::Close() { SaveSettingsAtClose(settings_, view_.CurrentOptions(), view_); }
 
 } // namespace wayfold

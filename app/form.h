@@ -20,10 +20,11 @@ public:
     virtual TOptions CurrentOptions() const = 0;
     virtual void SetOptions(const TOptions& options) = 0;
     virtual void ProcessPendingMessages() = 0;
-    // The 250 ms timer whose first tick closes the window.
+    // The timer (form_design::kCloseDelayMilliseconds) whose first tick closes the window.
     virtual void StartCloseTimer() = 0;
-    // The busy cursor while a conversion runs; the view lifts it while one of
-    // its message boxes waits.
+    // The busy cursor while conversions run, set when the first starts and
+    // cleared when the last ends; the view lifts it while one of its message
+    // boxes waits.
     virtual void SetBusy(bool busy) = 0;
 
     TConversionOptions Options() const override { return ConversionOptionsOf(CurrentOptions()); }
@@ -40,19 +41,32 @@ public:
     // their effect), then the command-line files, lower-cased where file names
     // ignore case, then the close timer when they all went through without an
     // error. A settings error converts nothing.
-    void FormCreate(const std::vector<std::string>& commandLineArguments);
+    void Start(const std::vector<std::string>& commandLineArguments);
 
     // The dropped files in the order given, unchanged; the view has raised
     // the window.
-    void WMDropFiles(const std::vector<std::string>& paths);
+    void ConvertDropped(const std::vector<std::string>& paths);
 
     // Saves the options; a failure is shown, and the window closes anyway.
-    void FormClose();
+    void Close();
 
 private:
+    // The view's busy state for as long as it lives; nested runs keep it.
+    class TBusy {
+    public:
+        explicit TBusy(TFormLogic& logic);
+        ~TBusy();
+        TBusy(const TBusy&) = delete;
+        TBusy& operator=(const TBusy&) = delete;
+
+    private:
+        TFormLogic& logic_;
+    };
+
     TFormView& view_;
     TEnvironment environment_;
     TSettingsLocation settings_;
+    int busyDepth_ = 0;
 };
 
 } // namespace wayfold

@@ -1,5 +1,6 @@
 #include "app/headless.h"
 
+#include "app/command_line.h"
 #include "app/intake.h"
 #include "app/messages.h"
 #include "app/settings.h"
@@ -44,9 +45,7 @@ int RunHeadless(const std::vector<std::string>& arguments, const TEnvironment& e
         WriteText(stderr, messages::kHeadlessUsage);
         return 2;
     }
-    std::vector<std::string> paths;
-    for (const std::string& argument : arguments)
-        paths.push_back(CommandLinePath(argument));
+    const std::vector<std::string> paths = CommandLinePaths(arguments);
 
     TOptions options;
     TConsoleHost host(options, stdin, stderr, StandardInputIsTerminal());

@@ -1,7 +1,7 @@
 #include "app/intake.h"
 
 #include "app/messages.h"
-#include "kml2pot/pot_writer.h"
+#include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
 #include "runtime/file_system.h"
 #include "runtime/paths.h"
@@ -30,13 +30,13 @@ TFileOutcome ConvertFile(const std::string& path, TApplicationHost& host,
     if (!CanOpenForReading(path)) {
         std::string scratch;
         std::string message(messages::kCannotOpenFile);
-        message += '\r';
+        message += '\n';
         message += environment.FileNameCodePage.Decode(FileName(path), scratch);
         host.ShowMessage(message);
         return TFileOutcome::CannotOpen;
     }
     if (ToLowerAscii(Extension(path)) == ".kml") {
-        if (host.Options().TransGeo)
+        if (host.Options().ShiftTokyoDatum)
             host.ShowMessage(messages::kNoDatumShiftForKml);
         return OutcomeOf(ConvertKmlToPot(path, host, environment));
     }
@@ -59,11 +59,6 @@ TIntakeResult ConvertFiles(const std::vector<std::string>& paths, TApplicationHo
         }
     }
     return result;
-}
-
-std::string CommandLinePath(std::string argument)
-{
-    return FileNamesIgnoreCase() ? ToLowerAscii(argument) : argument;
 }
 
 } // namespace wayfold

@@ -29,8 +29,4 @@ struct TIntakeResult {
 TIntakeResult ConvertFiles(const std::vector<std::string>& paths, TApplicationHost& host,
                            const TEnvironment& environment);
 
-// A command-line argument as the program converts it: lower-cased on Windows,
-// whose file names ignore case; unchanged where file names keep their case.
-std::string CommandLinePath(std::string argument);
-
 } // namespace wayfold

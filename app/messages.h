@@ -6,15 +6,14 @@
 
 namespace wayfold::messages {
 
-// The window: its caption, the hint, the options' captions and the font.
+// The window: its caption, the hint and the options' captions.
 inline constexpr std::string_view kFormCaption = "WAYFOLD";
 inline constexpr std::string_view kDropHint = "POT/NMEA データをドロップしてください。";
-inline constexpr std::string_view kTransGeoCaption = "測地系変換(Tokyo->WGS)";
+inline constexpr std::string_view kDatumShiftCaption = "測地系変換(Tokyo->WGS)";
 inline constexpr std::string_view kStyleCaption = "表示形式";
 inline constexpr std::string_view kLineItem = "線";
 inline constexpr std::string_view kPointItem = "点";
-inline constexpr std::string_view kH0Caption = "高度を０ｍにする";
-inline constexpr std::string_view kFormFont = "ＭＳ Ｐゴシック";
+inline constexpr std::string_view kFlattenAltitudesCaption = "高度を０ｍにする";
 // The buttons of every box, as a Japanese desktop labels them.
 inline constexpr std::string_view kOkButton = "OK";
 inline constexpr std::string_view kCancelButton = "キャンセル";

@@ -7,16 +7,17 @@
 namespace wayfold {
 
 struct TOptions {
-    bool TransGeo = false; // shift positions from the Tokyo datum to the world datum
-    int StyleIndex = 0;    // the selected display form item: 0 "線", 1 "点", -1 none
-    bool H0 = true;        // write every altitude as 0 m
+    bool ShiftTokyoDatum = false; // from the Tokyo datum to the world datum
+    int StyleIndex = 0;           // the selected display form item: 0 "線", 1 "点", -1 none
+    bool FlattenAltitudes = true; // write every altitude as 0 m
 };
 
 // Item 0 of the display form is the line form; any other index, -1 (none
 // selected) included, the point form.
 inline TConversionOptions ConversionOptionsOf(const TOptions& options)
 {
-    return {options.TransGeo, options.StyleIndex == 0 ? TDisplayForm::Line : TDisplayForm::Point, options.H0};
+    return {options.ShiftTokyoDatum, options.StyleIndex == 0 ? TDisplayForm::Line : TDisplayForm::Point,
+            options.FlattenAltitudes};
 }
 
 } // namespace wayfold

@@ -71,17 +71,17 @@ void ReadSettings(const std::string& path, TOptions& options)
         return;
     TTextReader reader(path, 4096);
     TCharacters in(reader);
-    options.TransGeo = ReadValue(in, path) == 1;
+    options.ShiftTokyoDatum = ReadValue(in, path) == 1;
     options.StyleIndex = std::clamp(ReadValue(in, path), -1, 1);
-    options.H0 = ReadValue(in, path) == 1;
+    options.FlattenAltitudes = ReadValue(in, path) == 1;
 }
 
 void WriteSettings(const std::string& path, const TOptions& options)
 {
     TOutputFile out(path);
-    out.WriteLine(options.TransGeo ? "1" : "0");
+    out.WriteLine(options.ShiftTokyoDatum ? "1" : "0");
     out.WriteLine(std::to_string(options.StyleIndex));
-    out.WriteLine(options.H0 ? "1" : "0");
+    out.WriteLine(options.FlattenAltitudes ? "1" : "0");
     out.Commit();
 }
 
@@ -113,6 +113,17 @@ TSettingsLocation LocateSettings(const std::string& executablePath, const std::s
     location.BesideIsWritable =
         !executablePath.empty() && FolderIsWritable(FolderOf(location.BesideExecutable));
     return location;
+}
+
+TSettingsLocation ProgramSettings(bool besideProgram, std::string_view programName)
+{
+    std::string program;
+    if (besideProgram) {
+        program = ExecutablePath();
+        if (!program.empty() && !programName.empty())
+            program = WithFileName(program, programName);
+    }
+    return LocateSettings(program, UserConfigHome());
 }
 
 } // namespace wayfold

@@ -5,6 +5,7 @@
 #include "app/options.h"
 
 #include <string>
+#include <string_view>
 
 namespace wayfold {
 
@@ -37,5 +38,12 @@ struct TSettingsLocation {
 // ~/.config). Whether the program's folder can be written is the system's
 // answer for this process, not a reading of its mode bits.
 TSettingsLocation LocateSettings(const std::string& executablePath, const std::string& configHome);
+
+// Where this program keeps its settings. A portable program (`besideProgram`)
+// keeps them beside itself where its folder can be written; an installed one
+// only in the user's folder. The file is named after `programName` where
+// given (the console program shares the window's file), else after the
+// executable itself.
+TSettingsLocation ProgramSettings(bool besideProgram, std::string_view programName = {});
 
 } // namespace wayfold

@@ -1,14 +1,31 @@
 # One static library per layer of the program. A layer links only the layers
 # below it, and building its target first checks that its files include no
-# header but its own and those of the layers it links (and no toolkit header
-# unless it is the window): an upward include fails the build of that layer.
+# header but its own and those of the layers it links, no toolkit header
+# unless it is that toolkit's window, and no operating system's header outside
+# the files of that system (see CheckLayerIncludes.cmake): a wrong include
+# fails the build of that layer.
 #
-#   wayfold_layer(NAME SOURCES ... HEADERS ... [LINKS lower layers...] [TOOLKIT])
+#   wayfold_layer(NAME SOURCES ... HEADERS ... [LINKS lower layers...]
+#                 [TOOLKIT qt|win32] [ENTRY entry points checked with the layer...])
+#   wayfold_check_entry(FILE LINKS layer)   an entry point on top of `layer`
 
 set_property(GLOBAL PROPERTY WAYFOLD_CORE_SOURCES "")
 
+function(wayfold_include_check name files visible toolkit)
+    set(rules ${CMAKE_CURRENT_BINARY_DIR}/layers/${name}.cmake)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layers/${name}.checked)
+    file(WRITE ${rules}
+        "set(LAYER ${name})\nset(ROOT \"${PROJECT_SOURCE_DIR}\")\nset(FILES \"${files}\")\n"
+        "set(VISIBLE \"${visible}\")\nset(TOOLKIT \"${toolkit}\")\nset(STAMP \"${stamp}\")\n")
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -DRULES=${rules} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
+        DEPENDS ${files} ${rules} ${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
+        COMMENT "Checking the includes of ${name}")
+    add_custom_target(${name}_includes DEPENDS ${stamp})
+endfunction()
+
 function(wayfold_layer name)
-    cmake_parse_arguments(LAYER "TOOLKIT" "" "SOURCES;HEADERS;LINKS" ${ARGN})
+    cmake_parse_arguments(LAYER "" "TOOLKIT" "SOURCES;HEADERS;LINKS;ENTRY" ${ARGN})
     add_library(${name} STATIC ${LAYER_SOURCES} ${LAYER_HEADERS})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${LAYER_LINKS})
@@ -19,7 +36,7 @@ function(wayfold_layer name)
         list(APPEND visible ${lower_headers})
     endforeach()
     list(REMOVE_DUPLICATES visible)
-    set_target_properties(${name} PROPERTIES WAYFOLD_VISIBLE_HEADERS "${visible}")
+    set_target_properties(${name} PROPERTIES WAYFOLD_VISIBLE_HEADERS "${visible}" WAYFOLD_TOOLKIT "${LAYER_TOOLKIT}")
 
     if(NOT LAYER_TOOLKIT)
         foreach(source IN LISTS LAYER_SOURCES)
@@ -28,18 +45,18 @@ function(wayfold_layer name)
     endif()
 
     set(files "")
-    foreach(file IN LISTS LAYER_SOURCES LAYER_HEADERS)
+    foreach(file IN LISTS LAYER_SOURCES LAYER_HEADERS LAYER_ENTRY)
         list(APPEND files ${PROJECT_SOURCE_DIR}/${file})
     endforeach()
-    set(rules ${CMAKE_CURRENT_BINARY_DIR}/layers/${name}.cmake)
-    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layers/${name}.checked)
-    file(WRITE ${rules}
-        "set(LAYER ${name})\nset(ROOT \"${PROJECT_SOURCE_DIR}\")\nset(FILES \"${files}\")\n"
-        "set(VISIBLE \"${visible}\")\nset(TOOLKIT ${LAYER_TOOLKIT})\nset(STAMP \"${stamp}\")\n")
-    add_custom_command(OUTPUT ${stamp}
-        COMMAND ${CMAKE_COMMAND} -DRULES=${rules} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
-        DEPENDS ${files} ${rules} ${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
-        COMMENT "Checking the includes of ${name}")
-    add_custom_target(${name}_includes DEPENDS ${stamp})
+    wayfold_include_check(${name} "${files}" "${visible}" "${LAYER_TOOLKIT}")
     add_dependencies(${name} ${name}_includes)
+endfunction()
+
+function(wayfold_check_entry file)
+    cmake_parse_arguments(ENTRY "" "LINKS" "" ${ARGN})
+    get_target_property(visible ${ENTRY_LINKS} WAYFOLD_VISIBLE_HEADERS)
+    get_target_property(toolkit ${ENTRY_LINKS} WAYFOLD_TOOLKIT)
+    string(MAKE_C_IDENTIFIER ${file} name)
+    wayfold_include_check(entry_${name} "${PROJECT_SOURCE_DIR}/${file}" "${visible}" "${toolkit}")
+    add_dependencies(${ENTRY_LINKS} entry_${name}_includes)
 endfunction()

@@ -18,9 +18,9 @@ enum class TDisplayForm { Line, Point };
 inline bool PotRecordsCarryTime(TDisplayForm form) { return form == TDisplayForm::Line; }
 
 struct TConversionOptions {
-    bool TransGeo = false; // shift positions from the Tokyo datum to the world datum
+    bool ShiftTokyoDatum = false; // from the Tokyo datum to the world datum
     TDisplayForm Form = TDisplayForm::Line;
-    bool H0 = true;        // write every altitude as 0 m
+    bool FlattenAltitudes = true; // write every altitude as 0 m
 };
 
 class TConversionHost {

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteSettings(path, options);
     TOptions again;
     ReadSettings(path, again);
-    if (again.TransGeo != options.TransGeo || again.StyleIndex != options.StyleIndex || again.H0 != options.H0)
+    if (again.ShiftTokyoDatum != options.ShiftTokyoDatum || again.StyleIndex != options.StyleIndex || again.FlattenAltitudes != options.FlattenAltitudes)
         std::abort();
     return 0;
 }

@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input = fuzz::ScratchFolder() + "/track.log";
     fuzz::WriteBytes(input, data + 1, size - 1);
     THost host;
-    host.options.TransGeo = data[0] & 1;
+    host.options.ShiftTokyoDatum = data[0] & 1;
     host.options.Form = (data[0] & 2) ? TDisplayForm::Point : TDisplayForm::Line;
-    host.options.H0 = data[0] & 8;
+    host.options.FlattenAltitudes = data[0] & 8;
     TEnvironment environment;
     environment.CodePage = TCodePage::Named((data[0] & 16) ? "CP932" : "UTF-8");
     if (data[0] & 4)

@@ -44,10 +44,9 @@ std::string_view TrimControls(std::string_view text)
     return text;
 }
 
-} // namespace
-
-void SplitCoordinateTuple(std::string_view token, double& longitude, double& latitude,
-                          double& altitude)
+// Sets the holder of each value the tuple holds (longitude, latitude,
+// altitude); fields after the third are ignored.
+void SplitCoordinateTuple(std::string_view token, double& longitude, double& latitude, double& altitude)
 {
     const std::string_view tuple = TrimControls(token);
     double* const holders[] = {&longitude, &latitude, &altitude};
@@ -74,6 +73,8 @@ void SplitCoordinateTuple(std::string_view token, double& longitude, double& lat
         fieldStart = comma + 1;
     }
 }
+
+} // namespace
 
 TKmlCoordinateScanner::TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay)
     : sink_(sink), replay_(std::move(replay))

@@ -25,11 +25,6 @@ struct TKmlPoint {
     double Altitude = 0;  // third value
 };
 
-// Sets the holder of each value the tuple holds (longitude, latitude,
-// altitude); fields after the third are ignored.
-void SplitCoordinateTuple(std::string_view token, double& longitude, double& latitude,
-                          double& altitude);
-
 // Where the points go. A point is handed over as soon as its token ends, and
 // confirmed by the split that gives it; points that no split confirms (the
 // end of the file came first) are taken back.

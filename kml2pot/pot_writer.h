@@ -1,11 +1,15 @@
-// KML document to POT waypoint file: a header line and one "ORD=POI" record per
+// The POT waypoint file: a header line and one "ORD=POI" record per
 // coordinate tuple, named by its number.
 #pragma once
 
-#include "conversion/conversion_host.h"
+#include "kml2pot/kml_scanner.h"
 #include "runtime/environment.h"
+#include "runtime/output_file.h"
 
+#include <cstdint>
+#include <ctime>
 #include <string>
+#include <string_view>
 
 namespace wayfold {
 
@@ -18,7 +22,39 @@ char* FormatPotAngle(char* out, double degrees);
 
 inline constexpr std::string_view kPotHeader = "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0";
 
-TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& host,
-                                   const TEnvironment& environment);
+// The time of day as the records carry it, formatted once per second however
+// many records share it.
+class TClockText {
+public:
+    explicit TClockText(const TEnvironment& environment) : environment_(environment) {}
+    const std::string& Now();
+
+private:
+    const TEnvironment& environment_;
+    std::time_t last_ = 0;
+    std::string text_;
+};
+
+// One "ORD=POI" line per point, straight into the output's buffer, numbered
+// from 1; a rollback takes back the records since the last commit.
+class TPotRecordWriter : public TKmlPointSink {
+public:
+    TPotRecordWriter(TOutputFile& output, const TEnvironment& environment, bool withTime);
+
+    void Add(const TKmlPoint& point) override;
+    void Commit() override;
+    void Rollback() override;
+
+private:
+    static char* Append(char* out, std::string_view text);
+
+    TOutputFile& output_;
+    const TEnvironment& environment_;
+    TClockText clock_;
+    bool withTime_;
+    long long number_ = 0;
+    std::uint64_t committedSize_ = 0;
+    long long committedNumber_ = 0;
+};
 
 } // namespace wayfold

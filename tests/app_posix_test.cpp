@@ -7,6 +7,7 @@
 #include "runtime/errors.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
+#include "test_support_posix.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST(Settings, TheFileReadIsTheFileWritten)
         TScriptedAppHost host;
         TOptions options;
         EXPECT_TRUE(LoadSettingsAtStart(location, options, host)) << row.name;
-        EXPECT_EQ(options.TransGeo, row.transGeo) << row.name;
+        EXPECT_EQ(options.ShiftTokyoDatum, row.transGeo) << row.name;
 
         // The user changes the options, and the window closes.
         options = TOptions{false, 1, false};
@@ -127,7 +128,7 @@ TEST(Intake, FilesThatCannotBeOpened)
         TScriptedAppHost host;
         EXPECT_EQ(ConvertFile(paths[i], host, test::TestEnvironment()), TFileOutcome::CannotOpen) << paths[i];
         ASSERT_EQ(host.Shown.size(), 1u);
-        EXPECT_EQ(host.Shown[0].Text, std::string("ファイルが開けません。\r") + names[i]);
+        EXPECT_EQ(host.Shown[0].Text, std::string("ファイルが開けません。\n") + names[i]);
     }
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a folder.log", "pipe"}));
 }

@@ -49,9 +49,9 @@ TEST(Settings, ReadingAndTheNextClose)
             WriteFile(path, row.content);
         TOptions options;
         ReadSettings(path, options);
-        EXPECT_EQ(options.TransGeo, row.transGeo) << row.name;
+        EXPECT_EQ(options.ShiftTokyoDatum, row.transGeo) << row.name;
         EXPECT_EQ(options.StyleIndex, row.style) << row.name;
-        EXPECT_EQ(options.H0, row.h0) << row.name;
+        EXPECT_EQ(options.FlattenAltitudes, row.h0) << row.name;
         WriteSettings(path, options);
         EXPECT_EQ(ReadFile(path), row.written) << row.name;
     }
@@ -64,28 +64,9 @@ TEST(Settings, ValueWithLettersIsRefusedAfterTheEarlierValuesTookEffect)
     WriteFile(path, "1\r\n1a\r\n0\r\n");
     TOptions options;
     test::ExpectError<InOutError>([&] { ReadSettings(path, options); }, "wayfold.ini\" を読み込めません。('1a' は整数ではありません)");
-    EXPECT_TRUE(options.TransGeo);
+    EXPECT_TRUE(options.ShiftTokyoDatum);
     EXPECT_EQ(options.StyleIndex, 0);
-    EXPECT_TRUE(options.H0);
-}
-
-// The window's index becomes the display form in one place: 0 is the line
-// form, any other index the point form, -1 (no item selected) included; and
-// only the line form's POT records carry a time.
-TEST(Options, DisplayFormOfTheStyleIndex)
-{
-    const struct {
-        int index;
-        TDisplayForm form;
-        bool potTime;
-    } cases[] = {{0, TDisplayForm::Line, true}, {1, TDisplayForm::Point, false}, {-1, TDisplayForm::Point, false}};
-    for (const auto& row : cases) {
-        const TConversionOptions options = ConversionOptionsOf({true, row.index, false});
-        EXPECT_EQ(options.Form, row.form) << row.index;
-        EXPECT_EQ(PotRecordsCarryTime(options.Form), row.potTime) << row.index;
-        EXPECT_TRUE(options.TransGeo);
-        EXPECT_FALSE(options.H0);
-    }
+    EXPECT_TRUE(options.FlattenAltitudes);
 }
 
 TEST(Intake, KmlInAnyCaseGoesToPotWithTheDatumNoticeOnlyWhenChecked)
@@ -95,7 +76,7 @@ TEST(Intake, KmlInAnyCaseGoesToPotWithTheDatumNoticeOnlyWhenChecked)
             TTempDir dir;
             WriteFile(dir / name, "<coordinates>139.1,35.2,10</coordinates>");
             TScriptedAppHost host;
-            host.CurrentOptions.TransGeo = transGeo;
+            host.CurrentOptions.ShiftTokyoDatum = transGeo;
             EXPECT_EQ(ConvertFile((dir / name).string(), host, test::TestEnvironment()), TFileOutcome::Converted);
             EXPECT_TRUE(std::filesystem::exists(dir / "route.pot")) << name;
             ASSERT_EQ(host.Shown.size(), transGeo ? 1u : 0u) << name;
@@ -151,7 +132,7 @@ TEST(Startup, UnreadableSettingsAreReported)
     TScriptedAppHost host;
     TOptions options;
     EXPECT_FALSE(LoadSettingsAtStart(LocateSettings((dir / "wayfold").string(), ""), options, host));
-    EXPECT_TRUE(options.TransGeo);
+    EXPECT_TRUE(options.ShiftTokyoDatum);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
 }
@@ -172,7 +153,7 @@ TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
     TOptions options;
     std::FILE* err = std::tmpfile();
     TConsoleHost host(options, stdin, err, false);
-    host.ShowMessage("ファイルが開けません。\rlog.nmea");
+    host.ShowMessage("ファイルが開けません。\nlog.nmea");
     EXPECT_FALSE(host.ConfirmOkCancel("Look", "出力ファイル: a.pot がすでに存在します.　上書きしますか？"));
     std::rewind(err);
     char buffer[1024] = {};

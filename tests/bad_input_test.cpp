@@ -55,7 +55,7 @@ TEST(BadInput, Catalogue)
         TEnvironment environment = test::TestEnvironment();
         environment.CodePage = TCodePage::Named(row.codePage);
         TScriptedAppHost host;
-        host.CurrentOptions.H0 = false;
+        host.CurrentOptions.FlattenAltitudes = false;
         host.CurrentOptions.StyleIndex = input.extension() == ".csv" ? 1 : 0;
         std::string error;
         try {

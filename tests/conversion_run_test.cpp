@@ -22,8 +22,8 @@ TConversionOptions OptionsOf(TDisplayForm form, bool h0, bool transGeo = false)
 {
     TConversionOptions options;
     options.Form = form;
-    options.H0 = h0;
-    options.TransGeo = transGeo;
+    options.FlattenAltitudes = h0;
+    options.ShiftTokyoDatum = transGeo;
     return options;
 }
 
@@ -46,8 +46,8 @@ std::string EmptyDocument(TDisplayForm form)
     {
         TOutputFile out((dir / "empty.kml").string());
         TKmlDocument document(out, form);
-        WriteKmlHead(document, "empty");
-        WriteKmlTail(document);
+        document.WriteHead("empty");
+        document.WriteTail();
         out.Commit();
     }
     return ReadFile(dir / "empty.kml");

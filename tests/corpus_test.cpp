@@ -25,7 +25,7 @@ TEST_P(Corpus, ConvertsToItsExpectedDocument)
     std::filesystem::copy_file(test::CorpusPath(name), dir / name);
     TScriptedAppHost host;
     host.CurrentOptions.StyleIndex = 0;
-    host.CurrentOptions.H0 = false;
+    host.CurrentOptions.FlattenAltitudes = false;
     const TFileOutcome outcome = ConvertFile((dir / name).string(), host, test::TestEnvironment());
     ASSERT_EQ(outcome, TFileOutcome::Converted) << (host.Shown.empty() ? "" : host.Shown[0].Text);
     EXPECT_TRUE(host.Shown.empty());

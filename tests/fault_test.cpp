@@ -3,10 +3,11 @@
 // in the input/output error naming the file, leaves no temporary file, and
 // keeps every file that existed before byte for byte.
 #include "app/intake.h"
-#include "kml2pot/pot_writer.h"
+#include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
+#include "test_support_posix.h"
 #include "track2kml/conversion_run.h"
 
 #include <gtest/gtest.h>
@@ -67,13 +68,6 @@ TOutputFile::TWrite DiskWithRoom(std::size_t room)
     };
 }
 
-// Runs a conversion that must end in the input/output error naming `name`.
-template <typename Convert>
-void ExpectInOutError(Convert convert, const std::string& name)
-{
-    test::ExpectError<InOutError>(convert, name);
-}
-
 struct TDirection {
     const char* input;
     const char* output;
@@ -111,7 +105,7 @@ TEST(Faults, ReadOnlyOutputFolder)
             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         }
         TScriptedAppHost host;
-        ExpectInOutError([&] { direction.convert((folder / direction.input).string(), host, test::TestEnvironment()); },
+        test::ExpectError<InOutError>([&] { direction.convert((folder / direction.input).string(), host, test::TestEnvironment()); },
                          direction.output);
         std::error_code ignored;
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -144,7 +138,7 @@ TEST(Faults, FolderAtTheOutputPath)
         WriteFile(dir / direction.input, direction.content);
         fs::create_directories(dir / direction.output / "inside");
         TScriptedAppHost host;
-        ExpectInOutError([&] { direction.convert((dir / direction.input).string(), host, test::TestEnvironment()); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, test::TestEnvironment()); },
                          direction.output);
         EXPECT_TRUE(host.Shown.empty()) << direction.input << ": " << host.Shown[0].Text;
         EXPECT_TRUE(fs::is_directory(dir / direction.output / "inside"));
@@ -182,7 +176,7 @@ TEST(Faults, NamingTheUnnamedFileFailsAndTheNamedFallbackIsUsed)
         WriteFile(dir / direction.output, "earlier");
         environment.Output.Write = DiskWithRoom(50000);
         const TSnapshot before = Snapshot(dir.Path());
-        ExpectInOutError([&] { direction.convert((dir / direction.input).string(), host, environment); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, environment); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
@@ -215,7 +209,7 @@ TEST(Faults, ReplacedFileIsFlushedBeforeAndItsFolderAfterTheRename)
             errno = EIO;
             return -1;
         };
-        ExpectInOutError([&] { direction.convert((dir / direction.input).string(), host, environment); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, environment); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
@@ -230,7 +224,7 @@ TEST(Faults, ReadOnlyExistingOutput)
         fs::permissions(dir / direction.output, fs::perms::owner_read);
         const TSnapshot before = Snapshot(dir.Path());
         TScriptedAppHost host;
-        ExpectInOutError([&] { direction.convert((dir / direction.input).string(), host, test::TestEnvironment()); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, test::TestEnvironment()); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
@@ -246,7 +240,7 @@ TEST(Faults, DiskFullDuringTheWrite)
         TEnvironment environment = test::TestEnvironment();
         environment.Output.Write = DiskWithRoom(100000);
         TScriptedAppHost host;
-        ExpectInOutError([&] { direction.convert((dir / direction.input).string(), host, environment); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, environment); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
@@ -268,7 +262,7 @@ TEST(Faults, FullTmpfs)
         const TSnapshot before = Snapshot(dir / "disk");
         TScriptedAppHost host;
         host.CurrentOptions.StyleIndex = 1; // point form: the document outgrows the disk
-        ExpectInOutError([&] { direction.convert((dir / "disk" / direction.input).string(), host, test::TestEnvironment()); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / "disk" / direction.input).string(), host, test::TestEnvironment()); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir / "disk"), before) << direction.input;
         ::umount((dir / "disk").c_str());
@@ -291,7 +285,7 @@ TEST(Faults, InputRemovedAfterTheOpenTest)
             }
         } host;
         host.victim = dir / direction.input;
-        ExpectInOutError([&] { ConvertFile((dir / direction.input).string(), host, test::TestEnvironment()); },
+        test::ExpectError<InOutError>([&] { ConvertFile((dir / direction.input).string(), host, test::TestEnvironment()); },
                          direction.input);
         EXPECT_EQ(Snapshot(dir.Path()), (TSnapshot{{direction.output, "earlier"}}));
     }
@@ -315,7 +309,7 @@ TEST(Faults, OutputFolderMovedAwayPartWay)
             return ::write(fd, data, size);
         };
         TScriptedAppHost host;
-        ExpectInOutError([&] { direction.convert((dir / "tracks" / direction.input).string(), host, environment); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / "tracks" / direction.input).string(), host, environment); },
                          direction.output);
         EXPECT_TRUE(moved);
         EXPECT_EQ(Snapshot(dir / "moved"), before) << direction.input;

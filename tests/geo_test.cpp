@@ -1,5 +1,5 @@
 #include "geo/angles.h"
-#include "geo/gps_trans.h"
+#include "geo/datum_shift.h"
 #include "runtime/fixed_format.h"
 
 #include <gtest/gtest.h>
@@ -58,13 +58,6 @@ TEST(DatumShift, TokyoToWorldAsCs2csGivesIt)
         EXPECT_EQ(FormatFixed(latitude, 8), row.shiftedLatitude) << row.latitude << "," << row.longitude;
         EXPECT_EQ(FormatFixed(longitude, 8), row.shiftedLongitude) << row.latitude << "," << row.longitude;
     }
-}
-
-TEST(DatumShift, HeightOfTheShiftIsComputedThenDroppedByTheRun)
-{
-    constexpr double kToRadians = 0.017453292519943295769;
-    const TGeodetic shifted = TokyoToWgs({35 * kToRadians, 139 * kToRadians, 0}, kBessel1841, kGrs80, kTokyoToWorld);
-    EXPECT_EQ(FormatFixed(shifted.Height, 2), "36.12");
 }
 
 TEST(DatumShift, PolarAxisNeedsNoDivisionByZero)

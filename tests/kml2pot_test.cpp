@@ -1,5 +1,6 @@
 #include "kml2pot/kml_scanner.h"
 #include "kml2pot/pot_writer.h"
+#include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
 #include "scripted_host.h"
 #include "test_support.h"
@@ -66,6 +67,8 @@ TEST(KmlScanner, Documents)
          {{35.2, 139.1, 10}, {35.4, 139.3, 30}, {35.6, 139.5, 50}}},
         {"cut off before any >", "<coordinates>139.1,35.2,10 139.3,35.4,30", {}},
         {"non-ascii character counts as one", "<coordinates>1,2\xE3\x80\x80" "3</coordinates>", {}},
+        {"decimal comma: too short, then fields after the third ignored",
+         "<coordinates>139,1 </coordinates> <coordinates>1,2,3,4,5,6</coordinates>", {{2, 1, 3}}},
     };
     for (const auto& row : cases)
         EXPECT_EQ(Scan(row.text), row.points) << row.name;
@@ -81,17 +84,11 @@ TEST(KmlScanner, RefusedFields)
         {"bare cr line ends", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>",
          "'10\r139.3' は浮動小数点数ではありません"},
         {"empty field", "<coordinates>139.1,,10</coordinates>", "'' は浮動小数点数ではありません"},
-        {"decimal comma", "<coordinates>139,1 </coordinates> <coordinates>1,2,3,4,5,6</coordinates>",
-         nullptr},
         {"letters", "<coordinates>east,35.2,10</coordinates>", "'east' は浮動小数点数ではありません"},
         {"non-ascii in a long token", "<coordinates>1,2,\xE3\x80\x80" "34</coordinates>",
          "'\xE3\x80\x80" "34' は浮動小数点数ではありません"},
     };
     for (const auto& row : cases) {
-        if (!row.message) {
-            EXPECT_NO_THROW(Scan(row.text)) << row.name;
-            continue;
-        }
         SCOPED_TRACE(row.name);
         test::ExpectErrorMessage<ConversionError>([&] { Scan(row.text); }, row.message);
     }
@@ -296,7 +293,7 @@ TEST(KmlToPot, RoundTripThroughPot)
     WriteFile(dir / "samples.kml", kml);
     TScriptedHost host;
     host.CurrentOptions.Form = TDisplayForm::Line;
-    host.CurrentOptions.H0 = true;
+    host.CurrentOptions.FlattenAltitudes = true;
     ConvertKmlToPot((dir / "samples.kml").string(), host, TEnvironment());
     std::filesystem::rename(dir / "samples.kml", dir / "original.kml");
     ConvertTrackToKml((dir / "samples.pot").string(), host, TEnvironment());

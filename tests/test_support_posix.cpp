@@ -1,5 +1,6 @@
 // The helpers that run the built program and make read-only folders, on POSIX.
 #include "test_support.h"
+#include "test_support_posix.h"
 
 #include <cerrno>
 #include <cstdlib>

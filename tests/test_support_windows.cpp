@@ -21,14 +21,4 @@ TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::s
     return {status, ReadFile(err)};
 }
 
-TReadOnlyMount::TReadOnlyMount(std::filesystem::path folder) : folder_(std::move(folder))
-{
-    std::filesystem::create_directories(folder_);
-    why_ = "no read-only mounts on Windows";
-}
-
-TReadOnlyMount::~TReadOnlyMount() = default;
-
-bool TReadOnlyMount::MakeReadOnly() { return false; }
-
 } // namespace wayfold::test

@@ -1,6 +1,7 @@
 // The window under Qt's offscreen platform, with message boxes that answer
 // from a script.
-#include "app/main_window.h"
+#include "app/form_design.h"
+#include "qt/main_window.h"
 #include "scripted_host.h"
 #include "test_support.h"
 
@@ -70,10 +71,24 @@ protected:
         static_cast<QObject&>(form).event(&drop);
     }
 
+    // The window's controls, found as Qt's own tools find them.
+    template <typename Control>
+    Control* Find(const char* name)
+    {
+        Control* control = form.findChild<Control*>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    QCheckBox* DatumShift() { return Find<QCheckBox>("datumShift"); }
+    QCheckBox* FlattenAltitudes() { return Find<QCheckBox>("flattenAltitudes"); }
+    QTimer* CloseTimer() { return Find<QTimer>("closeTimer"); }
+
     TTempDir dir;
     TScriptedDialogs dialogs;
-    TForm1 form;
+    TMainWindow form;
 };
+
+QRect Rect(const form_design::TPlace& place) { return QRect(place.Left, place.Top, place.Width, place.Height); }
 
 // Qt labelled the buttons in English ("Cancel") under any locale.
 TEST_F(Window, MessageBoxesLabelTheirButtonsAsAJapaneseDesktop)
@@ -97,45 +112,51 @@ TEST_F(Window, MessageBoxesLabelTheirButtonsAsAJapaneseDesktop)
 
 TEST_F(Window, LayoutTextsAndInitialStates)
 {
+    using namespace form_design;
     EXPECT_EQ(form.windowTitle(), "WAYFOLD");
-    EXPECT_EQ(form.size(), QSize(231, 120));
+    EXPECT_EQ(form.size(), QSize(kClientWidth, kClientHeight));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(form.Label1->text(), "POT/NMEA データをドロップしてください。");
-    EXPECT_EQ(form.Label1->pos(), QPoint(8, 6));
-    EXPECT_EQ(form.Label1->height(), 12);
-    EXPECT_GE(form.Label1->width(), 211); // wider only where the font needs it
-    EXPECT_LE(form.Label1->geometry().right(), 230);
-    EXPECT_EQ(form.ChkTransGeo->text(), "測地系変換(Tokyo->WGS)");
-    EXPECT_EQ(form.ChkTransGeo->geometry(), QRect(32, 24, 161, 17));
-    EXPECT_FALSE(form.ChkTransGeo->isChecked());
-    EXPECT_EQ(form.RgStyle->title(), "表示形式");
-    EXPECT_EQ(form.RgStyle->geometry(), QRect(40, 74, 137, 41));
-    EXPECT_EQ(form.ChkH0->text(), "高度を０ｍにする");
-    EXPECT_EQ(form.ChkH0->geometry(), QRect(32, 48, 129, 17));
-    EXPECT_TRUE(form.ChkH0->isChecked());
+    const auto* hint = Find<QLabel>("hint");
+    EXPECT_EQ(hint->text(), "POT/NMEA データをドロップしてください。");
+    EXPECT_EQ(hint->pos(), QPoint(kHint.Left, kHint.Top));
+    EXPECT_EQ(hint->height(), kHint.Height);
+    EXPECT_GE(hint->width(), kHint.Width); // wider only where the font needs it
+    EXPECT_LE(hint->geometry().right(), kClientWidth - 1);
+    EXPECT_EQ(DatumShift()->text(), "測地系変換(Tokyo->WGS)");
+    EXPECT_EQ(DatumShift()->geometry(), Rect(kDatumShift));
+    EXPECT_FALSE(DatumShift()->isChecked());
+    const auto* displayForm = Find<QGroupBox>("displayForm");
+    EXPECT_EQ(displayForm->title(), "表示形式");
+    EXPECT_EQ(displayForm->geometry(), Rect(kDisplayForm));
+    EXPECT_EQ(FlattenAltitudes()->text(), "高度を０ｍにする");
+    EXPECT_EQ(FlattenAltitudes()->geometry(), Rect(kFlattenAltitudes));
+    EXPECT_TRUE(FlattenAltitudes()->isChecked());
     EXPECT_EQ(form.CurrentOptions().StyleIndex, 0);
-    EXPECT_FALSE(form.Timer1->isActive());
-    EXPECT_EQ(form.Timer1->interval(), 250);
-    // tab order: datum shift, style, zero altitude
-    const auto radios = form.RgStyle->findChildren<QRadioButton*>();
-    ASSERT_EQ(radios.size(), 2);
-    EXPECT_EQ(radios[0]->text(), "線");
-    EXPECT_EQ(radios[1]->text(), "点");
+    EXPECT_FALSE(CloseTimer()->isActive());
+    EXPECT_EQ(CloseTimer()->interval(), kCloseDelayMilliseconds);
+    // The items in the window's coordinates, as the design gives them.
+    auto* lineItem = Find<QRadioButton>("lineItem");
+    auto* pointItem = Find<QRadioButton>("pointItem");
+    EXPECT_EQ(QRect(lineItem->mapTo(&form, QPoint(0, 0)), lineItem->size()), Rect(kLineItem));
+    EXPECT_EQ(QRect(pointItem->mapTo(&form, QPoint(0, 0)), pointItem->size()), Rect(kPointItem));
+    EXPECT_EQ(lineItem->text(), "線");
+    EXPECT_EQ(pointItem->text(), "点");
+    // tab order: datum shift, display form, zero altitude
     auto nextTabStop = [](QWidget* widget) {
         do
             widget = widget->nextInFocusChain();
         while (!(widget->focusPolicy() & Qt::TabFocus));
         return widget;
     };
-    EXPECT_EQ(nextTabStop(form.ChkTransGeo), radios[0]);
-    EXPECT_EQ(nextTabStop(radios[1]), form.ChkH0);
+    EXPECT_EQ(nextTabStop(DatumShift()), lineItem);
+    EXPECT_EQ(nextTabStop(pointItem), FlattenAltitudes());
 }
 
 TEST_F(Window, EscapeClosesFromEveryControl)
 {
-    QWidget* controls[] = {form.ChkTransGeo, form.RgStyle->findChildren<QRadioButton*>()[0],
-                           form.RgStyle->findChildren<QRadioButton*>()[1], form.ChkH0, &form};
+    QWidget* controls[] = {DatumShift(), Find<QRadioButton>("lineItem"), Find<QRadioButton>("pointItem"),
+                           FlattenAltitudes(), &form};
     for (QWidget* control : controls) {
         form.show();
         ASSERT_TRUE(form.isVisible());
@@ -169,38 +190,12 @@ TEST_F(Window, DroppedFolderCannotBeOpened)
     EXPECT_EQ(dialogs.Shown[0].Text, "ファイルが開けません。\nTracks 2024");
 }
 
-TEST_F(Window, UpperCaseKmlGoesToPotWithTheNoticeOnlyWhenChecked)
-{
-    WriteFile(dir / "route.KML", "<coordinates>139.1,35.2,10</coordinates>");
-    Drop({dir / "route.KML"});
-    EXPECT_TRUE(dialogs.Shown.empty());
-    EXPECT_TRUE(std::filesystem::exists(dir / "route.pot"));
-
-    form.ChkTransGeo->setChecked(true);
-    std::filesystem::remove(dir / "route.pot");
-    Drop({dir / "route.KML"});
-    ASSERT_EQ(dialogs.Shown.size(), 1u);
-    EXPECT_EQ(dialogs.Shown[0].Text, "kmlでは測地系変換しません。");
-    EXPECT_TRUE(std::filesystem::exists(dir / "route.pot"));
-}
-
-TEST_F(Window, ErrorInTheFirstDroppedFileStopsTheSecond)
-{
-    WriteFile(dir / "bad.nmea", "$GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,12.5m,M\r\n");
-    WriteFile(dir / "good.nmea", kOneFix);
-    Drop({dir / "bad.nmea", dir / "good.nmea"});
-    ASSERT_EQ(dialogs.Shown.size(), 1u);
-    EXPECT_EQ(dialogs.Shown[0].Kind, "error");
-    EXPECT_EQ(dialogs.Shown[0].Text, "'12.5m' は浮動小数点数ではありません");
-    EXPECT_FALSE(std::filesystem::exists(dir / "good.kml"));
-}
-
 TEST_F(Window, CommandLineBatchConvertsThenTheTimerCloses)
 {
     WriteFile(dir / "wayfold.ini", "0\r\n1\r\n0\r\n");
     WriteFile(dir / "walk.nmea", kOneFix);
-    form.FormCreate({(dir / "walk.nmea").string()});
-    EXPECT_TRUE(form.Timer1->isActive());
+    form.Start({(dir / "walk.nmea").string()});
+    EXPECT_TRUE(CloseTimer()->isActive());
     EXPECT_EQ(form.CurrentOptions().StyleIndex, 1);
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<Placemark> <name> 1 GPS mode:1 </name>"), std::string::npos);
     form.show();
@@ -213,9 +208,9 @@ TEST_F(Window, UnreadableSettingsKeepTheWindowOpen)
 {
     WriteFile(dir / "wayfold.ini", "1\r\nx\r\n");
     WriteFile(dir / "walk.nmea", kOneFix);
-    form.FormCreate({(dir / "walk.nmea").string()});
-    EXPECT_FALSE(form.Timer1->isActive());
-    EXPECT_TRUE(form.ChkTransGeo->isChecked()); // read before the error
+    form.Start({(dir / "walk.nmea").string()});
+    EXPECT_FALSE(CloseTimer()->isActive());
+    EXPECT_TRUE(DatumShift()->isChecked()); // read before the error
     ASSERT_EQ(dialogs.Shown.size(), 1u);
     EXPECT_EQ(dialogs.Shown[0].Kind, "error");
     EXPECT_FALSE(std::filesystem::exists(dir / "walk.kml"));
@@ -224,7 +219,7 @@ TEST_F(Window, UnreadableSettingsKeepTheWindowOpen)
 TEST_F(Window, NoItemSelectedFromSettings)
 {
     WriteFile(dir / "wayfold.ini", "0\r\n-3\r\n1\r\n");
-    form.FormCreate({});
+    form.Start({});
     EXPECT_EQ(form.CurrentOptions().StyleIndex, -1);
     form.show();
     form.close();

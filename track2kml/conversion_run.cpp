@@ -1,7 +1,7 @@
 #include "track2kml/conversion_run.h"
 
 #include "conversion/messages.h"
-#include "geo/gps_trans.h"
+#include "geo/datum_shift.h"
 #include "runtime/code_page.h"
 #include "runtime/numbers.h"
 #include "runtime/output_file.h"
@@ -78,6 +78,46 @@ TPreScan PreScan(TTextReader& input, const TEnvironment& environment)
     return again;
 }
 
+// What the record readers need to know of the file besides the line.
+struct TRecordContext {
+    bool HasGgaOrGns;      // RMC is read only without them
+    char DecimalSeparator; // the user's, for RAW and CSV numbers
+    bool CsvTable;         // the file began with the CSV header
+};
+
+// Which reader takes a line: the first row whose test the line passes.
+struct TRecordKind {
+    bool (*Takes)(std::string_view line, const TRecordContext& context);
+    void (*Read)(std::string_view line, const TRecordContext& context, TTrackPoint& point);
+};
+
+constexpr TRecordKind kRecordKinds[] = {
+    {[](std::string_view line, const TRecordContext&) { return !line.empty() && line[0] == '$'; },
+     [](std::string_view line, const TRecordContext& context, TTrackPoint& point) {
+         ReadNmeaSentence(line, context.HasGgaOrGns, point);
+     }},
+    {[](std::string_view line, const TRecordContext&) { return line.starts_with("RAW"); },
+     [](std::string_view line, const TRecordContext& context, TTrackPoint& point) {
+         ReadRawRecord(line, context.DecimalSeparator, point);
+     }},
+    {[](std::string_view, const TRecordContext& context) { return context.CsvTable; },
+     [](std::string_view line, const TRecordContext& context, TTrackPoint& point) {
+         ReadCsvRecord(line, context.DecimalSeparator, point);
+     }},
+    {[](std::string_view, const TRecordContext&) { return true; },
+     [](std::string_view line, const TRecordContext&, TTrackPoint& point) { ReadPotRecord(line, point); }},
+};
+
+void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point)
+{
+    for (const TRecordKind& kind : kRecordKinds) {
+        if (kind.Takes(line, context)) {
+            kind.Read(line, context, point);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& host,
@@ -90,8 +130,6 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
                     environment.FileNameCodePage))
         return TConversionOutcome::Declined;
     const TConversionOptions options = host.Options();
-    const TDisplayForm form = options.Form;
-    const char decimalSeparator = environment.Locale.DecimalSeparator;
 
     TTextReader input(path);
     const TPreScan facts = PreScan(input, environment);
@@ -99,44 +137,35 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
 
     input.Rewind();
     std::string_view raw;
-    bool csvMode = false;
+    TRecordContext context{facts.HasGgaOrGns, environment.Locale.DecimalSeparator, false};
     if (input.ReadLine(raw) && codePage.Decode(raw, scratch).starts_with(kCsvHeader))
-        csvMode = true;
+        context.CsvTable = true;
     else
         input.Rewind();
 
     TOutputFile output(outputPath, environment.Output);
-    TKmlDocument document(output, form);
-    WriteKmlHead(document, environment.FileNameCodePage.Decode(BaseName(path), scratch));
+    TKmlDocument document(output, options.Form);
+    document.WriteHead(environment.FileNameCodePage.Decode(BaseName(path), scratch));
 
     TTrackPoint point;
-    std::uint64_t pointCount = 0; // 64 bits: no log is long enough to overflow it
     while (input.ReadLine(raw)) {
         const std::string_view line = codePage.Decode(raw, scratch);
         point.ResetForLine();
-        if (!line.empty() && line[0] == '$')
-            ReadNmeaSentence(line, facts.HasGgaOrGns, point);
-        else if (line.starts_with("RAW"))
-            ReadRawRecord(line, decimalSeparator, point);
-        else if (csvMode)
-            ReadCsvRecord(line, decimalSeparator, point);
-        else
-            ReadPotRecord(line, point);
+        ReadRecord(line, context, point);
 
         if (!point.HasLatitude || !point.HasLongitude)
             continue;
         if (facts.MinAltitude < 0)
             point.Altitude -= facts.MinAltitude;
-        if (options.H0)
+        if (options.FlattenAltitudes)
             point.Altitude = 0;
-        if (options.TransGeo)
+        if (options.ShiftTokyoDatum)
             ShiftTokyoToWgs(point.Latitude, point.Longitude);
-        WriteKmlPoint(document, point, pointCount);
-        ++pointCount;
+        document.WritePoint(point);
     }
-    WriteKmlTail(document);
+    document.WriteTail();
 
-    if (pointCount == 0) {
+    if (document.PointCount() == 0) {
         // The temporary document is dropped; an earlier file of that name stays.
         host.ShowMessage(messages::kNoData);
         return TConversionOutcome::NoData;

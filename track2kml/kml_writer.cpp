@@ -70,37 +70,38 @@ void AppendTriple(std::string& out, const TTrackPoint& point)
 
 } // namespace
 
-void WriteKmlHead(TKmlDocument& document, std::string_view baseName)
+void TKmlDocument::WriteHead(std::string_view baseName)
 {
-    std::string& head = document.text_;
+    std::string& head = text_;
     head.assign(kHeadStart);
     AppendName(head, baseName);
     head += kNameEnd;
     head += "\r\n";
-    if (document.form_ == TDisplayForm::Line) {
+    if (form_ == TDisplayForm::Line) {
         head += kLineHeadStart;
         AppendName(head, baseName);
         head += kNameEnd;
         head += kLineHeadEnd;
     }
-    document.out_.Write(head);
+    out_.Write(head);
 }
 
-void WriteKmlPoint(TKmlDocument& document, const TTrackPoint& point, std::uint64_t pointCount)
+void TKmlDocument::WritePoint(const TTrackPoint& point)
 {
-    std::string& line = document.text_;
+    std::string& line = text_;
     line.clear();
-    if (document.form_ == TDisplayForm::Line) {
+    const std::uint64_t number = ++pointCount_;
+    if (form_ == TDisplayForm::Line) {
         line += "        ";
         AppendTriple(line, point);
         line += "\r\n";
-        document.out_.Write(line);
+        out_.Write(line);
         return;
     }
     line += "        <Placemark> <name> ";
     if (point.Name.empty()) {
-        char number[24]; // any 64-bit count
-        line.append(number, std::to_chars(number, number + sizeof number, pointCount + 1).ptr);
+        char text[24]; // any 64-bit count
+        line.append(text, std::to_chars(text, text + sizeof text, number).ptr);
         if (!point.ModeText.empty()) {
             line += " GPS mode:";
             AppendXmlText(line, point.ModeText);
@@ -112,14 +113,14 @@ void WriteKmlPoint(TKmlDocument& document, const TTrackPoint& point, std::uint64
     line += " </name> <styleUrl>#msn_placemark_circle</styleUrl> <Point> <coordinates> ";
     AppendTriple(line, point);
     line += " </coordinates> </Point> </Placemark>\r\n";
-    document.out_.Write(line);
+    out_.Write(line);
 }
 
-void WriteKmlTail(TKmlDocument& document)
+void TKmlDocument::WriteTail()
 {
-    if (document.form_ == TDisplayForm::Line)
-        document.out_.Write(kLineTail);
-    document.out_.Write(kTail);
+    if (form_ == TDisplayForm::Line)
+        out_.Write(kLineTail);
+    out_.Write(kTail);
 }
 
 } // namespace wayfold

@@ -13,26 +13,27 @@
 
 namespace wayfold {
 
-// The document being written: its file, its form, and a buffer of the
-// writer's own in which each piece is formatted before it is written.
+// The document being written: its file, its form, the positions written so
+// far, and a buffer of the writer's own in which each piece is formatted
+// before it is written.
 class TKmlDocument {
 public:
     TKmlDocument(TOutputFile& out, TDisplayForm form) : out_(out), form_(form) {}
 
-private:
-    friend void WriteKmlHead(TKmlDocument&, std::string_view);
-    friend void WriteKmlPoint(TKmlDocument&, const TTrackPoint&, std::uint64_t);
-    friend void WriteKmlTail(TKmlDocument&);
+    // `baseName` is UTF-8.
+    void WriteHead(std::string_view baseName);
+    // A point form's placemark without a name of its own is named by its number.
+    void WritePoint(const TTrackPoint& point);
+    void WriteTail();
 
+    // 64 bits: no log is long enough to overflow it.
+    std::uint64_t PointCount() const { return pointCount_; }
+
+private:
     TOutputFile& out_;
     TDisplayForm form_;
+    std::uint64_t pointCount_ = 0;
     std::string text_;
 };
-
-// `baseName` is UTF-8.
-void WriteKmlHead(TKmlDocument& document, std::string_view baseName);
-// `pointCount` is the number of positions written before this one.
-void WriteKmlPoint(TKmlDocument& document, const TTrackPoint& point, std::uint64_t pointCount);
-void WriteKmlTail(TKmlDocument& document);
 
 } // namespace wayfold

@@ -69,12 +69,6 @@ const TSentenceKind* RecogniseSentence(std::string_view line, bool hasGgaOrGns)
     return nullptr;
 }
 
-bool IsGgaOrGns(std::string_view line)
-{
-    const TSentenceKind* kind = RecogniseSentence(line, true);
-    return kind && kind->IsGgaOrGns;
-}
-
 std::optional<std::string_view> SentenceField(std::string_view line, const TSentenceKind& kind, TField field)
 {
     std::size_t fieldStart = 0;

@@ -25,9 +25,6 @@ struct TSentenceKind {
 // The kind of a line that starts with "$", or none.
 const TSentenceKind* RecogniseSentence(std::string_view line, bool hasGgaOrGns);
 
-// A GGA or GNS sentence of any talker: "$" first, "GGA" or "GNS" as characters 4 to 6.
-bool IsGgaOrGns(std::string_view line);
-
 // The text of `field` in a sentence of `kind`: up to the comma that ends it;
 // none when the line ends before that comma.
 std::optional<std::string_view> SentenceField(std::string_view line, const TSentenceKind& kind, TField field);

@@ -4,6 +4,7 @@
 // starts it with a file on its command line. Prints what failed; exit 0 when
 // nothing did.
 //   window_driver WAYFOLD_EXE LOG_FILE
+#include "app/form_design.h"
 #include "app/messages.h"
 #include "runtime/windows_text.h"
 
@@ -83,7 +84,7 @@ struct TProgram {
     bool FindWindowOf()
     {
         return WaitFor([&] {
-            window = FindWindowW(L"TForm1", Widen(messages::kFormCaption).c_str());
+            window = FindWindowW(L"WayfoldMainWindow", Widen(messages::kFormCaption).c_str());
             return window != nullptr && IsWindowVisible(window);
         });
     }
@@ -174,27 +175,29 @@ int wmain(int argc, wchar_t** argv)
     HWND window = program.window;
     RECT client;
     GetClientRect(window, &client);
-    Check(client.right == 231 && client.bottom == 120, "client area 231 x 120");
+    using namespace form_design;
+    Check(client.right == kClientWidth && client.bottom == kClientHeight, "client area of the design");
     const struct {
         int id;
         std::string_view text;
-        RECT place; // right ignored for the hint, which may widen
+        TPlace place; // width ignored for the hint, which may widen
         int checked; // -1: not a button that checks
     } controls[] = {
-        {101, messages::kDropHint, {8, 6, 0, 18}, -1},
-        {102, messages::kTransGeoCaption, {32, 24, 193, 41}, BST_UNCHECKED},
-        {103, messages::kStyleCaption, {40, 74, 177, 115}, -1},
-        {104, messages::kLineItem, {48, 92, 108, 109}, BST_CHECKED},
-        {105, messages::kPointItem, {112, 92, 172, 109}, BST_UNCHECKED},
-        {106, messages::kH0Caption, {32, 48, 161, 65}, BST_CHECKED},
+        {101, messages::kDropHint, kHint, -1},
+        {102, messages::kDatumShiftCaption, kDatumShift, BST_UNCHECKED},
+        {103, messages::kStyleCaption, kDisplayForm, -1},
+        {104, messages::kLineItem, kLineItem, BST_CHECKED},
+        {105, messages::kPointItem, kPointItem, BST_UNCHECKED},
+        {106, messages::kFlattenAltitudesCaption, kFlattenAltitudes, BST_CHECKED},
     };
     for (const auto& control : controls) {
         const HWND child = GetDlgItem(window, control.id);
         const RECT place = PlaceIn(window, child);
         const std::string name = std::string(control.text);
         Check(TextOf(child) == control.text, "text of " + name);
-        Check(place.left == control.place.left && place.top == control.place.top
-                  && place.bottom == control.place.bottom && (control.id == 101 || place.right == control.place.right),
+        Check(place.left == control.place.Left && place.top == control.place.Top
+                  && place.bottom - place.top == control.place.Height
+                  && (control.id == 101 || place.right - place.left == control.place.Width),
               "place of " + name);
         if (control.checked >= 0)
             Check(SendMessageW(child, BM_GETCHECK, 0, 0) == control.checked, "initial state of " + name);
@@ -210,7 +213,7 @@ int wmain(int argc, wchar_t** argv)
     // A folder: the can't-open message, pressed away; nothing written.
     Drop(program.process.hProcess, window, {folder / "a folder.nmea"});
     HWND box = program.Box();
-    Check(box && BoxText(box) == std::string(messages::kCannotOpenFile) + "\ra folder.nmea",
+    Check(box && BoxText(box) == std::string(messages::kCannotOpenFile) + "\r\na folder.nmea",
           "a dropped folder gets the can't-open message: " + (box ? BoxText(box) : std::string("no box")));
     if (box)
         Answer(box, IDOK);

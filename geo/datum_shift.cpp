@@ -1,4 +1,4 @@
-#include "geo/gps_trans.h"
+#include "geo/datum_shift.h"
 
 #include <cmath>
 #include <numbers>

@@ -13,16 +13,16 @@
 
 namespace wayfold {
 
-class TWin32Form : public TFormView {
+class TMainWindow : public TFormView {
 public:
-    TWin32Form(TEnvironment environment, TSettingsLocation settings)
+    TMainWindow(TEnvironment environment, TSettingsLocation settings)
         : logic_(*this, std::move(environment), std::move(settings))
     {
     }
 
     // Creates the window, hidden, with its controls at the layout's places.
     bool Create(HINSTANCE instance);
-    void FormCreate(const std::vector<std::string>& commandLineArguments) { logic_.FormCreate(commandLineArguments); }
+    void Start(const std::vector<std::string>& commandLineArguments) { logic_.Start(commandLineArguments); }
     void Show(int how) { ShowWindow(window_, how); }
     // The message loop, until the window is gone; Escape closes it whichever
     // control has the focus, before the control sees the key.
@@ -49,8 +49,8 @@ private:
 
     TFormLogic logic_;
     HWND window_ = nullptr;
-    HWND label1_ = nullptr, chkTransGeo_ = nullptr, rgStyle_ = nullptr, lineItem_ = nullptr, pointItem_ = nullptr,
-         chkH0_ = nullptr;
+    HWND hint_ = nullptr, datumShift_ = nullptr, displayForm_ = nullptr, lineItem_ = nullptr, pointItem_ = nullptr,
+         flattenAltitudes_ = nullptr;
     HFONT font_ = nullptr;
     bool busy_ = false;
     bool boxOpen_ = false;

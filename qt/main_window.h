@@ -32,18 +32,21 @@ public:
 // QMessageBox, as the user sees it.
 std::unique_ptr<TDialogs> MakeMessageBoxDialogs();
 
-class TForm1 : public QWidget, public TFormView {
+// The window's controls are private; tests find them by their object names
+// ("hint", "datumShift", "displayForm", "lineItem", "pointItem",
+// "flattenAltitudes", "closeTimer"), as Qt's own tools do.
+class TMainWindow : public QWidget, public TFormView {
     Q_OBJECT
 
 public:
-    TForm1(TDialogs& dialogs, TEnvironment environment, TSettingsLocation settings);
+    TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsLocation settings);
 
     // Start-up (the shared form logic's): settings first, then the
     // command-line files, then the close timer when they all went through.
-    void FormCreate(const std::vector<std::string>& commandLineArguments);
+    void Start(const std::vector<std::string>& commandLineArguments);
 
     // Raises the window and converts the dropped files in order.
-    void WMDropFiles(const std::vector<std::string>& paths);
+    void ConvertDropped(const std::vector<std::string>& paths);
 
     // TFormView
     void ShowMessage(std::string_view text) override;
@@ -55,12 +58,6 @@ public:
     void StartCloseTimer() override;
     void SetBusy(bool busy) override;
 
-    QLabel* Label1;
-    QCheckBox* ChkTransGeo;
-    QGroupBox* RgStyle;
-    QCheckBox* ChkH0;
-    QTimer* Timer1;
-
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -70,10 +67,15 @@ protected:
 private:
     TDialogs& dialogs_;
     TFormLogic logic_;
-    QButtonGroup* styleButtons_;
+    QLabel* hint_;
+    QCheckBox* datumShift_;
+    QGroupBox* displayForm_;
     QRadioButton* lineItem_;
     QRadioButton* pointItem_;
-    int busyDepth_ = 0;
+    QButtonGroup* displayFormItems_;
+    QCheckBox* flattenAltitudes_;
+    QTimer* closeTimer_;
+    bool busy_ = false;
 };
 
 } // namespace wayfold

@@ -1,4 +1,4 @@
-#include "app/display_probe.h"
+#include "qt/display_probe.h"
 
 #include <QDir>
 #include <QLibraryInfo>

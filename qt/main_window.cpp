@@ -1,8 +1,7 @@
-#include "app/main_window.h"
+#include "qt/main_window.h"
 
-#include "app/intake.h"
+#include "app/form_design.h"
 #include "app/messages.h"
-#include "app/startup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,17 +21,16 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
 
 namespace wayfold {
 namespace {
 
 QString FromUtf8(std::string_view text)
 {
-    QString result = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    result.replace(QChar('\r'), QChar('\n')); // the can't-open message breaks its line with a CR
-    return result;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+QRect Rect(const form_design::TPlace& place) { return QRect(place.Left, place.Top, place.Width, place.Height); }
 
 QFont WindowFont();
 
@@ -67,16 +65,13 @@ public:
     }
 };
 
-// "ＭＳ Ｐゴシック" where it exists, else its metric-compatible stand-in, else
-// any font that has Japanese.
 QFont WindowFont()
 {
     const QStringList families = QFontDatabase::families();
     QString chosen;
-    for (const QString& wanted : {FromUtf8(messages::kFormFont), QStringLiteral("MS PGothic"),
-                                  QStringLiteral("IPAPGothic")}) {
-        if (families.contains(wanted)) {
-            chosen = wanted;
+    for (const std::string_view wanted : form_design::kFontFamilies) {
+        if (families.contains(FromUtf8(wanted))) {
+            chosen = FromUtf8(wanted);
             break;
         }
     }
@@ -88,14 +83,14 @@ QFont WindowFont()
     QFont font = QApplication::font();
     if (!chosen.isEmpty())
         font.setFamily(chosen);
-    font.setPixelSize(12);
+    font.setPixelSize(form_design::kFontPixels);
     return font;
 }
 
 // While a message box waits, the arrow instead of the busy cursor.
 class TNormalCursor {
 public:
-    explicit TNormalCursor(int depth) : busy_(depth > 0)
+    explicit TNormalCursor(bool busy) : busy_(busy)
     {
         if (busy_)
             QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -114,134 +109,135 @@ private:
 
 std::unique_ptr<TDialogs> MakeMessageBoxDialogs() { return std::make_unique<TMessageBoxDialogs>(); }
 
-TForm1::TForm1(TDialogs& dialogs, TEnvironment environment, TSettingsLocation settings)
+TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsLocation settings)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs), logic_(*this, std::move(environment), std::move(settings))
 {
-    setObjectName("Form1");
+    using namespace form_design;
+    setObjectName("mainWindow");
     setWindowTitle(FromUtf8(messages::kFormCaption));
     setFont(WindowFont());
-    setFixedSize(231, 120);
-    move(2, 98);
+    setFixedSize(kClientWidth, kClientHeight);
+    move(kLeft, kTop);
     setAcceptDrops(true);
 
-    Label1 = new QLabel(FromUtf8(messages::kDropHint), this);
-    Label1->setObjectName("Label1");
-    // 211 pixels hold the hint in MS PGothic; a wider stand-in font may take up
-    // to the window's right edge rather than cut the sentence short.
-    Label1->setGeometry(8, 6, std::clamp(Label1->sizeHint().width(), 211, 231 - 8), 12);
+    auto place = [](QWidget* control, const char* name, const TPlace& where) {
+        control->setObjectName(name);
+        control->setGeometry(Rect(where));
+    };
+    hint_ = new QLabel(FromUtf8(messages::kDropHint), this);
+    place(hint_, "hint", kHint);
+    hint_->resize(HintWidth(hint_->sizeHint().width()), kHint.Height);
 
-    ChkTransGeo = new QCheckBox(FromUtf8(messages::kTransGeoCaption), this);
-    ChkTransGeo->setObjectName("ChkTransGeo");
-    ChkTransGeo->setGeometry(32, 24, 161, 17);
+    datumShift_ = new QCheckBox(FromUtf8(messages::kDatumShiftCaption), this);
+    place(datumShift_, "datumShift", kDatumShift);
 
-    RgStyle = new QGroupBox(FromUtf8(messages::kStyleCaption), this);
-    RgStyle->setObjectName("RgStyle");
-    RgStyle->setGeometry(40, 74, 137, 41);
-    lineItem_ = new QRadioButton(FromUtf8(messages::kLineItem), RgStyle);
-    pointItem_ = new QRadioButton(FromUtf8(messages::kPointItem), RgStyle);
-    // two columns inside the frame
-    lineItem_->setGeometry(8, 18, 60, 17);
-    pointItem_->setGeometry(72, 18, 60, 17);
-    styleButtons_ = new QButtonGroup(this);
-    styleButtons_->addButton(lineItem_, 0);
-    styleButtons_->addButton(pointItem_, 1);
+    displayForm_ = new QGroupBox(FromUtf8(messages::kStyleCaption), this);
+    place(displayForm_, "displayForm", kDisplayForm);
+    lineItem_ = new QRadioButton(FromUtf8(messages::kLineItem), displayForm_);
+    place(lineItem_, "lineItem", Within(kDisplayForm, kLineItem));
+    pointItem_ = new QRadioButton(FromUtf8(messages::kPointItem), displayForm_);
+    place(pointItem_, "pointItem", Within(kDisplayForm, kPointItem));
+    displayFormItems_ = new QButtonGroup(this);
+    displayFormItems_->addButton(lineItem_, 0);
+    displayFormItems_->addButton(pointItem_, 1);
     lineItem_->setChecked(true);
 
-    ChkH0 = new QCheckBox(FromUtf8(messages::kH0Caption), this);
-    ChkH0->setObjectName("ChkH0");
-    ChkH0->setGeometry(32, 48, 129, 17);
-    ChkH0->setChecked(true);
+    flattenAltitudes_ = new QCheckBox(FromUtf8(messages::kFlattenAltitudesCaption), this);
+    place(flattenAltitudes_, "flattenAltitudes", kFlattenAltitudes);
+    flattenAltitudes_->setChecked(true);
 
-    setTabOrder(ChkTransGeo, lineItem_);
+    setTabOrder(datumShift_, lineItem_);
     setTabOrder(lineItem_, pointItem_);
-    setTabOrder(pointItem_, ChkH0);
-    ChkTransGeo->setFocus();
+    setTabOrder(pointItem_, flattenAltitudes_);
+    datumShift_->setFocus();
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(250);
-    connect(Timer1, &QTimer::timeout, this, [this] { close(); });
+    closeTimer_ = new QTimer(this);
+    closeTimer_->setObjectName("closeTimer");
+    closeTimer_->setInterval(kCloseDelayMilliseconds);
+    connect(closeTimer_, &QTimer::timeout, this, [this] { close(); });
 
     // The window sees every key first, whichever control has the focus.
-    for (QWidget* control : std::initializer_list<QWidget*>{this, Label1, ChkTransGeo, RgStyle,
-                                                             lineItem_, pointItem_, ChkH0})
+    for (QWidget* control : std::initializer_list<QWidget*>{this, hint_, datumShift_, displayForm_, lineItem_,
+                                                             pointItem_, flattenAltitudes_})
         control->installEventFilter(this);
 }
 
-void TForm1::FormCreate(const std::vector<std::string>& commandLineArguments)
+void TMainWindow::Start(const std::vector<std::string>& commandLineArguments)
 {
-    logic_.FormCreate(commandLineArguments);
+    logic_.Start(commandLineArguments);
 }
 
-void TForm1::ProcessPendingMessages() { QApplication::processEvents(); }
+void TMainWindow::ProcessPendingMessages() { QApplication::processEvents(); }
 
-void TForm1::StartCloseTimer() { Timer1->start(); }
+void TMainWindow::StartCloseTimer() { closeTimer_->start(); }
 
-void TForm1::SetBusy(bool busy)
+void TMainWindow::SetBusy(bool busy)
 {
-    if (busy && busyDepth_++ == 0)
+    busy_ = busy;
+    if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (!busy && --busyDepth_ == 0)
+    else
         QApplication::restoreOverrideCursor();
 }
 
-void TForm1::SetOptions(const TOptions& options)
+void TMainWindow::SetOptions(const TOptions& options)
 {
-    ChkTransGeo->setChecked(options.TransGeo);
+    datumShift_->setChecked(options.ShiftTokyoDatum);
     if (options.StyleIndex == 0 || options.StyleIndex == 1) {
-        styleButtons_->button(options.StyleIndex)->setChecked(true);
+        displayFormItems_->button(options.StyleIndex)->setChecked(true);
     } else {
-        styleButtons_->setExclusive(false);
+        displayFormItems_->setExclusive(false);
         lineItem_->setChecked(false);
         pointItem_->setChecked(false);
-        styleButtons_->setExclusive(true);
+        displayFormItems_->setExclusive(true);
     }
-    ChkH0->setChecked(options.H0);
+    flattenAltitudes_->setChecked(options.FlattenAltitudes);
 }
 
-TOptions TForm1::CurrentOptions() const
+TOptions TMainWindow::CurrentOptions() const
 {
     TOptions options;
-    options.TransGeo = ChkTransGeo->isChecked();
-    options.StyleIndex = styleButtons_->checkedId(); // -1 when none is selected
-    options.H0 = ChkH0->isChecked();
+    options.ShiftTokyoDatum = datumShift_->isChecked();
+    options.StyleIndex = displayFormItems_->checkedId(); // -1 when none is selected
+    options.FlattenAltitudes = flattenAltitudes_->isChecked();
     return options;
 }
 
-void TForm1::WMDropFiles(const std::vector<std::string>& paths)
+void TMainWindow::ConvertDropped(const std::vector<std::string>& paths)
 {
     raise();
     activateWindow();
-    logic_.WMDropFiles(paths);
+    logic_.ConvertDropped(paths);
 }
 
-void TForm1::ShowMessage(std::string_view text)
+void TMainWindow::ShowMessage(std::string_view text)
 {
-    TNormalCursor normal(busyDepth_);
+    TNormalCursor normal(busy_);
     dialogs_.Information(this, FromUtf8(messages::kApplicationCaption), FromUtf8(text));
 }
 
-bool TForm1::ConfirmOkCancel(std::string_view caption, std::string_view text)
+bool TMainWindow::ConfirmOkCancel(std::string_view caption, std::string_view text)
 {
-    TNormalCursor normal(busyDepth_);
+    TNormalCursor normal(busy_);
     return dialogs_.OkCancel(this, FromUtf8(caption), FromUtf8(text));
 }
 
-void TForm1::ShowError(std::string_view message)
+void TMainWindow::ShowError(std::string_view message)
 {
-    TNormalCursor normal(busyDepth_);
+    TNormalCursor normal(busy_);
     dialogs_.Error(this, FromUtf8(messages::kApplicationCaption), FromUtf8(message));
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
+void TMainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event)
+void TMainWindow::dropEvent(QDropEvent* event)
 {
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls())
@@ -249,19 +245,19 @@ void TForm1::dropEvent(QDropEvent* event)
             paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
     event->acceptProposedAction();
     if (!paths.empty())
-        WMDropFiles(paths);
+        ConvertDropped(paths);
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void TMainWindow::closeEvent(QCloseEvent* event)
 {
     // A settings file that cannot be written is reported, and the window
     // still closes: the user must never be kept in a window that cannot.
-    logic_.FormClose();
-    Timer1->stop();
+    logic_.Close();
+    closeTimer_->stop();
     event->accept();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

@@ -1,0 +1,15 @@
+// Program entry of the headless batch alone: the Linux program built without
+// a window, and on Windows the console program wayfold-cli.exe beside the
+// window's wayfold.exe.
+#include "app/headless.h"
+#include "app/settings.h"
+#include "runtime/console.h"
+#include "runtime/environment.h"
+
+int main(int argc, char** argv)
+{
+    using namespace wayfold;
+    // The same settings file as the window's, whatever this program is called.
+    return RunHeadless(CommandLineArguments(argc, argv), ReadSystemEnvironment(),
+                       ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold"));
+}

@@ -1,0 +1,61 @@
+#include "kml2pot/conversion_run.h"
+
+#include "conversion/messages.h"
+#include "kml2pot/kml_scanner.h"
+#include "kml2pot/pot_writer.h"
+#include "runtime/errors.h"
+#include "runtime/output_file.h"
+#include "runtime/paths.h"
+#include "runtime/text_reader.h"
+
+#include <optional>
+
+namespace wayfold {
+namespace {
+
+class TDiscardingSink : public TKmlPointSink {
+public:
+    void Add(const TKmlPoint&) override {}
+    void Commit() override {}
+    void Rollback() override {}
+};
+
+} // namespace
+
+TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& host,
+                                   const TEnvironment& environment)
+{
+    const std::string outputPath = ChangeExtension(path, ".pot");
+    if (!MayReplace(outputPath, messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion, host,
+                    environment.FileNameCodePage))
+        return TConversionOutcome::Declined;
+
+    const bool withTime = PotRecordsCarryTime(host.Options().Form);
+
+    // The records are written as the scan finds them, so the points are never
+    // held; the document appears only when the scan went through.
+    // Coordinates are ASCII, so a line's code page only changes how its other
+    // characters are counted: each line that is not valid UTF-8 is read in the
+    // fallback code page, and no second pass over the document is needed.
+    const TCodePage codePage = environment.ChoosesCodePagePerFile()
+        ? TCodePage::Utf8Or(environment.FallbackCodePage)
+        : environment.CodePage;
+    TTextReader input(path);
+    std::optional<TOutputFile> output;
+    try {
+        output.emplace(outputPath, environment.Output);
+    } catch (const InOutError&) {
+        // An error of the scan outranks the output's: it would have come first.
+        TDiscardingSink nowhere;
+        ScanKmlCoordinates(input, codePage, nowhere);
+        throw;
+    }
+    output->WriteLine(kPotHeader);
+    TPotRecordWriter records(*output, environment, withTime);
+    records.Commit();
+    ScanKmlCoordinates(input, codePage, records);
+    output->Commit();
+    return TConversionOutcome::Converted;
+}
+
+} // namespace wayfold

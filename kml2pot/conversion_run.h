@@ -1,0 +1,16 @@
+// A KML document to a POT waypoint file beside it: the overwrite question,
+// then a scan of the document's coordinates whose records are written as they
+// are found.
+#pragma once
+
+#include "conversion/conversion_host.h"
+#include "runtime/environment.h"
+
+#include <string>
+
+namespace wayfold {
+
+TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& host,
+                                   const TEnvironment& environment);
+
+} // namespace wayfold

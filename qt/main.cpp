@@ -1,0 +1,37 @@
+// Program entry on Linux: the window where a display can be opened, the
+// headless batch where none can.
+#include "app/headless.h"
+#include "app/settings.h"
+#include "qt/display_probe.h"
+#include "qt/main_window.h"
+#include "runtime/console.h"
+#include "runtime/environment.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    using namespace wayfold;
+    const TEnvironment environment = ReadSystemEnvironment();
+    const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+    const TSettingsLocation settings = ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM);
+
+    const TDisplay display = FindDisplay();
+    if (display == TDisplay::None)
+        return RunHeadless(arguments, environment, settings);
+    if (display == TDisplay::Wayland)
+        qputenv("QT_QPA_PLATFORM", "wayland");
+
+    QApplication application(argc, argv);
+    const auto dialogs = MakeMessageBoxDialogs();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/wayfold.svg")));
+    QApplication::setDesktopFileName(QStringLiteral("wayfold"));
+    TMainWindow window(*dialogs, environment, settings);
+    window.Start(arguments);
+    window.show();
+    return application.exec();
+}
