@@ -35,8 +35,9 @@ struct TSettingsLocation {
 
 // `executablePath` is the running program's full path (empty when unknown);
 // `configHome` the user's configuration folder ($XDG_CONFIG_HOME, or
-// ~/.config). Whether the program's folder can be written is the system's
-// answer for this process, not a reading of its mode bits.
+// ~/.config; %APPDATA% on Windows). Whether the program's folder can be
+// written is the system's answer for this process, not a reading of its mode
+// bits.
 TSettingsLocation LocateSettings(const std::string& executablePath, const std::string& configHome);
 
 // Where this program keeps its settings. A portable program (`besideProgram`)

@@ -34,7 +34,40 @@ std::size_t ValidSequence(const unsigned char* p, std::size_t available)
     return length;
 }
 
+// One spelling for each character set the program knows by several names:
+// "UTF-8" for UTF-8 and ASCII (which it contains) and for no name at all,
+// "CP932" for Shift-JIS, which Japanese Windows writes as its code page 932,
+// "EUC-JP"; any other name as it is given.
+std::string CanonicalCharset(std::string_view charset)
+{
+    const struct {
+        std::string_view Alias;
+        std::string_view Name;
+    } kAliases[] = {
+        {"", "UTF-8"},           {"utf-8", "UTF-8"},       {"utf8", "UTF-8"},      {"cp65001", "UTF-8"},
+        {"ascii", "UTF-8"},      {"us-ascii", "UTF-8"},    {"ansi_x3.4-1968", "UTF-8"},
+        {"shift_jis", "CP932"},  {"shift-jis", "CP932"},   {"sjis", "CP932"},      {"windows-31j", "CP932"},
+        {"cp932", "CP932"},      {"euc-jp", "EUC-JP"},     {"eucjp", "EUC-JP"},
+    };
+    const std::string lower = ToLowerAscii(charset);
+    for (const auto& [alias, name] : kAliases)
+        if (lower == alias)
+            return std::string(name);
+    return std::string(charset);
+}
+
 } // namespace
+
+TCodePage TCodePage::Named(std::string_view charset)
+{
+    TCodePage page;
+    const std::string name = CanonicalCharset(charset);
+    if (name != "UTF-8")
+        page.converter_ = OpenConverter(name);
+    return page;
+}
+
+TCodePage TCodePage::System() { return Named(SystemCharset()); }
 
 bool IsValidUtf8(std::string_view bytes)
 {

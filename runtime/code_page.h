@@ -31,8 +31,13 @@ public:
     std::string Encode(std::string_view utf8) const;
 
 private:
-    // The platform's converter between the code page and UTF-8.
+    // The platform's converter between the code page and UTF-8, and the
+    // system's calls around it (code_page_<platform>.cpp).
     struct TConverter;
+    // None where the system cannot convert the character set (read as UTF-8 then).
+    static std::shared_ptr<TConverter> OpenConverter(const std::string& charset);
+    // The name of the system's own character set.
+    static std::string SystemCharset();
     static void DecodeWith(const TConverter& converter, std::string_view bytes, std::string& out);
     static void EncodeWith(const TConverter& converter, std::string_view utf8, std::string& out);
 

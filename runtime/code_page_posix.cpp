@@ -1,23 +1,11 @@
 #include "runtime/code_page.h"
 
-#include "runtime/text.h"
-
 #include <cerrno>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
 namespace wayfold {
-namespace {
-
-bool IsUtf8Name(std::string_view charset)
-{
-    const std::string lower = ToLowerAscii(charset);
-    return lower == "utf-8" || lower == "utf8" || lower == "ansi_x3.4-1968" || lower == "ascii"
-        || lower == "us-ascii" || lower.empty();
-}
-
-} // namespace
 
 struct TCodePage::TConverter {
     iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
@@ -29,33 +17,26 @@ struct TCodePage::TConverter {
     }
 };
 
-TCodePage TCodePage::Named(std::string_view charset)
+std::shared_ptr<TCodePage::TConverter> TCodePage::OpenConverter(const std::string& charset)
 {
-    TCodePage page;
-    if (IsUtf8Name(charset))
-        return page;
-    std::string name(charset);
-    const std::string lower = ToLowerAscii(name);
-    if (lower == "shift_jis" || lower == "sjis" || lower == "shift-jis" || lower == "windows-31j")
-        name = "CP932";
     auto converter = std::make_shared<TConverter>();
-    converter->toUtf8 = iconv_open("UTF-8", name.c_str());
-    converter->fromUtf8 = iconv_open(name.c_str(), "UTF-8");
-    if (converter->toUtf8 == reinterpret_cast<iconv_t>(-1)
-        || converter->fromUtf8 == reinterpret_cast<iconv_t>(-1))
-        return page; // a character set the system cannot convert: read as UTF-8
-    page.converter_ = std::move(converter);
-    return page;
+    converter->toUtf8 = iconv_open("UTF-8", charset.c_str());
+    converter->fromUtf8 = iconv_open(charset.c_str(), "UTF-8");
+    if (converter->toUtf8 == reinterpret_cast<iconv_t>(-1) || converter->fromUtf8 == reinterpret_cast<iconv_t>(-1))
+        return nullptr;
+    return converter;
 }
 
-TCodePage TCodePage::System()
+// LC_CTYPE's character set, from the user's own locale (not this process's,
+// which stays "C" for the number formats).
+std::string TCodePage::SystemCharset()
 {
     locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
     if (user == static_cast<locale_t>(0))
-        return Named("UTF-8");
+        return "UTF-8";
     const std::string charset = nl_langinfo_l(CODESET, user);
     freelocale(user);
-    return Named(charset);
+    return charset;
 }
 
 namespace {

@@ -14,15 +14,12 @@ struct TCodePage::TConverter {
 
 namespace {
 
-// A code page's number from its name: "CP932", "Shift_JIS", "windows-1252", "932".
+// A code page's number from the program's name for it: "CP932", "EUC-JP",
+// "windows-1252", "932"; 0 for none the system has.
 UINT CodePageNumber(std::string_view charset)
 {
     const std::string lower = ToLowerAscii(charset);
-    if (lower == "utf-8" || lower == "utf8" || lower == "ascii" || lower == "us-ascii" || lower.empty())
-        return CP_UTF8;
-    if (lower == "shift_jis" || lower == "sjis" || lower == "shift-jis" || lower == "windows-31j")
-        return 932;
-    if (lower == "euc-jp" || lower == "eucjp")
+    if (lower == "euc-jp")
         return 20932;
     std::string_view digits = lower;
     for (const std::string_view prefix : {"cp", "windows-"})
@@ -30,7 +27,7 @@ UINT CodePageNumber(std::string_view charset)
             digits.remove_prefix(prefix.size());
     UINT number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    return error == std::errc() && end == digits.data() + digits.size() && IsValidCodePage(number) ? number : CP_UTF8;
+    return error == std::errc() && end == digits.data() + digits.size() && IsValidCodePage(number) ? number : 0;
 }
 
 bool DecodeStrictly(UINT codePage, const char* bytes, int size, std::wstring& wide)
@@ -46,23 +43,16 @@ bool DecodeStrictly(UINT codePage, const char* bytes, int size, std::wstring& wi
 
 } // namespace
 
-TCodePage TCodePage::Named(std::string_view charset)
+std::shared_ptr<TCodePage::TConverter> TCodePage::OpenConverter(const std::string& charset)
 {
-    TCodePage page;
     const UINT number = CodePageNumber(charset);
-    if (number != CP_UTF8)
-        page.converter_ = std::make_shared<TConverter>(TConverter{number});
-    return page;
+    if (number == 0 || number == CP_UTF8)
+        return nullptr;
+    return std::make_shared<TConverter>(TConverter{number});
 }
 
-TCodePage TCodePage::System()
-{
-    const UINT number = GetACP();
-    TCodePage page;
-    if (number != CP_UTF8)
-        page.converter_ = std::make_shared<TConverter>(TConverter{number});
-    return page;
-}
+// The ANSI code page, as "CP<number>".
+std::string TCodePage::SystemCharset() { return "CP" + std::to_string(GetACP()); }
 
 void TCodePage::DecodeWith(const TConverter& converter, std::string_view bytes, std::string& out)
 {

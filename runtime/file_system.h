@@ -26,8 +26,8 @@ void CreateFolders(const std::string& folder);
 // The running program's full path; empty when the system cannot tell.
 std::string ExecutablePath();
 
-// The user's configuration folder ($XDG_CONFIG_HOME, or ~/.config); empty when
-// there is none.
+// The user's configuration folder ($XDG_CONFIG_HOME, or ~/.config; %APPDATA%
+// on Windows); empty when there is none.
 std::string UserConfigHome();
 
 } // namespace wayfold

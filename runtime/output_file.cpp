@@ -1,30 +1,164 @@
 #include "runtime/output_file.h"
 
+#include "runtime/messages.h"
+#include "runtime/output_file_system.h"
 #include "runtime/paths.h"
 
 namespace wayfold {
 
-std::string TOutputFile::TemporaryName() const
+using namespace output_system;
+
+TOutputFile::TOutputFile(std::string path, TSeams seams)
+    : path_(std::move(path)), seams_(std::move(seams)), file_(NewSystemFile())
 {
-    const std::string_view name = FileName(path_);
-    const std::string_view folder = std::string_view(path_).substr(0, path_.size() - name.size());
-    return std::string(folder) + "." + std::string(name.substr(0, 200)) + ".XXXXXX";
+    mode_ = NewFileMode();
+    CheckReplaceable();
+    CreateTemporary(FolderOf(path_));
+    buffer_.reserve(kFlushAt + 4096);
+}
+
+TOutputFile::~TOutputFile() { Discard(); }
+
+void TOutputFile::Fail(std::string_view failure, TError error)
+{
+    Discard();
+    ThrowError(path_, failure, error);
+}
+
+// The new file replaces the old one: a folder, or a file marked read-only
+// (protected even from a user the system would let replace it), or one the
+// system will not let us write, is refused now, before anything is written.
+void TOutputFile::CheckReplaceable()
+{
+    const TExisting existing = Inspect(path_);
+    if (!existing.Exists)
+        return;
+    if (existing.Folder)
+        Fail(messages::kCannotCreate, kIsAFolder);
+    if (existing.ReadOnly)
+        Fail(messages::kCannotCreate, kAccessDenied);
+    if (const TError error = ProbeWrite(path_))
+        Fail(messages::kCannotCreate, error);
+    mode_ = existing.Mode;
+}
+
+// An unnamed file in the folder where the system has them: nothing is left
+// behind, whatever ends the write. Elsewhere a named temporary file.
+void TOutputFile::CreateTemporary(const std::string& folder)
+{
+    if (const TError error = OpenFolder(*file_, folder))
+        Fail(messages::kCannotCreate, error);
+    TError error = CreateUnnamed(*file_, mode_);
+    if (IsUnsupported(error))
+        error = NameTemporary([&](const std::string& name) { return CreateNamed(*file_, name, mode_); });
+    if (error)
+        Fail(messages::kCannotCreate, error);
+}
+
+template <typename Create>
+TError TOutputFile::NameTemporary(Create create)
+{
+    for (unsigned long long attempt = 0;; ++attempt) {
+        const std::string name = TemporaryName(NameStamp() + attempt * 7919u + reinterpret_cast<std::uintptr_t>(this));
+        const TError error = create(name);
+        if (!error)
+            temporaryPath_ = name;
+        if (!IsNameTaken(error) || attempt >= 100)
+            return error;
+    }
 }
 
 std::string TOutputFile::TemporaryName(unsigned long long stamp) const
 {
-    std::string name = TemporaryName();
-    for (std::size_t i = name.size() - 6, k = 0; i < name.size(); ++i, ++k)
-        name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[(stamp >> (5 * k)) % 36];
-    return name;
+    const std::string_view name = FileName(path_);
+    const std::string_view folder = std::string_view(path_).substr(0, path_.size() - name.size());
+    std::string temporary = std::string(folder) + "." + std::string(name.substr(0, 200)) + ".";
+    for (int k = 0; k < 6; ++k)
+        temporary += "abcdefghijklmnopqrstuvwxyz0123456789"[(stamp >> (5 * k)) % 36];
+    return temporary;
 }
 
-bool TOutputFile::TruncateBuffer(std::uint64_t size)
+void TOutputFile::Flush()
 {
-    if (size < flushed_)
-        return false;
-    buffer_.resize(size - flushed_);
-    return true;
+    const char* data = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0) {
+        const long written = seams_.Write
+            ? seams_.Write(data, left, [&](const void* d, std::size_t n) { return output_system::Write(*file_, d, n); })
+            : output_system::Write(*file_, data, left);
+        if (written < 0) {
+            const TError error = LastError();
+            if (IsInterrupted(error))
+                continue;
+            Fail(messages::kCannotWrite, error);
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+        flushed_ += static_cast<std::uint64_t>(written);
+    }
+    buffer_.clear();
+}
+
+void TOutputFile::Truncate(std::uint64_t size)
+{
+    if (size >= flushed_) {
+        buffer_.resize(size - flushed_);
+        return;
+    }
+    buffer_.clear();
+    if (const TError error = output_system::Truncate(*file_, size))
+        Fail(messages::kCannotWrite, error);
+    flushed_ = size;
+}
+
+void TOutputFile::Sync(TSyncTarget target)
+{
+    auto step = [&] { return target == TSyncTarget::FileData ? SyncData(*file_) : SyncFolder(*file_); };
+    const TError error = seams_.Sync ? (seams_.Sync(target, [&] { return step() == 0; }) ? 0 : LastError()) : step();
+    if (error && !(target == TSyncTarget::Folder && FolderCannotSync(error)))
+        Fail(messages::kCannotWrite, error);
+}
+
+void TOutputFile::Commit()
+{
+    Flush();
+    if (temporaryPath_.empty()) {
+        // The unnamed file gets its temporary name; where that fails late,
+        // its bytes go into a named temporary file instead.
+        const TError linked = NameTemporary([&](const std::string& name) {
+            if (!seams_.Link)
+                return Link(*file_, name);
+            return seams_.Link([&] { return Link(*file_, name) == 0; }) ? TError(0) : LastError();
+        });
+        if (linked) {
+            const TError copied = NameTemporary(
+                [&](const std::string& name) { return CopyInto(*file_, name, mode_, flushed_); });
+            if (copied)
+                Fail(messages::kCannotWrite, copied);
+        }
+    }
+    // The data reaches the disk before the name does, so that a crash cannot
+    // leave an empty or partial file at the path; the folder's entry after it.
+    Sync(TSyncTarget::FileData);
+    if (const TError error = CloseFile(*file_))
+        Fail(messages::kCannotWrite, error);
+    if (const TError error = Rename(*file_, temporaryPath_, path_))
+        Fail(messages::kCannotReplace, error);
+    temporaryPath_.clear();
+    Sync(TSyncTarget::Folder);
+    Discard();
+}
+
+void TOutputFile::Discard() noexcept
+{
+    if (!file_)
+        return;
+    CloseFile(*file_);
+    if (!temporaryPath_.empty()) {
+        Remove(*file_, temporaryPath_);
+        temporaryPath_.clear();
+    }
+    file_.reset();
 }
 
 } // namespace wayfold

@@ -7,29 +7,36 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace wayfold {
 
+// The system's side of an output file (a descriptor and its folder's on POSIX,
+// a HANDLE on Windows), defined with the platform's calls.
+struct TSystemFile;
+struct TSystemFileCloser {
+    void operator()(TSystemFile* file) const noexcept; // closes whatever is open
+};
+
 class TOutputFile {
 public:
-    // How bytes reach the file: write(2), or a stand-in that tests use to make
-    // a disk run full.
-    // A descriptor on POSIX, a HANDLE on Windows.
-    using THandle = std::intptr_t;
-    using TWrite = std::function<long(THandle file, const void* data, std::size_t size)>;
-    // How the unnamed file gets a temporary name in its folder: linkat(2)
-    // through /proc/self/fd, or a stand-in that tests use to make it fail.
-    using TLink = std::function<int(THandle file, const std::string& name)>;
-    // How the file's data, and then the folder's entry, reach the disk:
-    // fdatasync(2) and fsync(2) (FlushFileBuffers for the file on Windows),
-    // or a stand-in that watches the order; 0 when it succeeded.
-    using TSync = std::function<int(THandle file)>;
+    // The system's steps that tests may stand in for, to make a disk run full
+    // or a step fail, or to watch the order. A stand-in is handed the
+    // system's own step, to call or not, and reports a failure as the system
+    // would (-1 or false, with errno or the last-error code set).
+    using TWriteStep = std::function<long(const void* data, std::size_t size)>;
+    using TStep = std::function<bool()>;
+    enum class TSyncTarget { FileData, Folder };
     struct TSeams {
-        TWrite Write;
-        TLink Link;
-        TSync Sync;
+        // Writes bytes to the file: the count written, or -1.
+        std::function<long(const void* data, std::size_t size, const TWriteStep& system)> Write;
+        // Gives an unnamed file its temporary name in the folder.
+        std::function<bool(const TStep& system)> Link;
+        // Flushes the file's data to the disk before the rename, and the
+        // folder's entry after it.
+        std::function<bool(TSyncTarget target, const TStep& system)> Sync;
     };
 
     // Raises the input/output error, before anything is written, when the file
@@ -57,7 +64,7 @@ public:
     std::uint64_t Size() const { return flushed_ + buffer_.size(); }
     void Truncate(std::uint64_t size);
 
-    // Writes what is pending, closes the file and moves it to its path.
+    // Writes what is pending, flushes the file to disk and moves it to its path.
     void Commit();
 
     const std::string& Path() const { return path_; }
@@ -65,24 +72,25 @@ public:
 private:
     static constexpr std::size_t kFlushAt = 1 << 18;
 
+    // Closes and removes what was made, then raises the input/output error
+    // with the system's reason for `error` (errno or the last-error code).
+    [[noreturn]] void Fail(std::string_view failure, unsigned long error);
+    void CheckReplaceable();
+    void CreateTemporary(const std::string& folder);
+    // Hands `create` a temporary name, made afresh while the name is taken;
+    // sets temporaryPath_ and returns 0, or the system's error.
+    template <typename Create>
+    unsigned long NameTemporary(Create create);
+    std::string TemporaryName(unsigned long long stamp) const; // "<folder>/.<name>.XXXXXX"
     void Flush();
+    void Sync(TSyncTarget target);
     void Discard() noexcept;
-    std::string TemporaryName() const; // "<folder>/.<name>.XXXXXX"
-    std::string TemporaryName(unsigned long long stamp) const; // the Xs made from `stamp`
-    // A return to a size that is still in the buffer; false when it was written.
-    bool TruncateBuffer(std::uint64_t size);
-    int CreateNamedTemporary();        // sets temporaryPath_; -1 and errno on failure
-    void NameUnnamedFile();
-    void CopyIntoNamedTemporary();
-    void SyncFolder();
 
     std::string path_;
-    std::string temporaryPath_; // empty while the file has no name
-    THandle folderFd_ = -1;     // the folder, to remove a named file even after it moved
-    bool folderSyncable_ = false; // folderFd_ was opened for reading, so fsync(2) takes it
-    unsigned mode_ = 0;
     TSeams seams_;
-    THandle fd_ = -1;
+    std::unique_ptr<TSystemFile, TSystemFileCloser> file_;
+    std::string temporaryPath_; // empty while the file has no name
+    unsigned mode_ = 0;
     std::uint64_t flushed_ = 0;
     std::string buffer_;
 };

@@ -1,238 +1,207 @@
-#include "runtime/output_file.h"
+#include "runtime/output_file_system.h"
 
 #include "runtime/errors.h"
-#include "runtime/messages.h"
 #include "runtime/paths.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace wayfold {
+
+struct TSystemFile {
+    int fd = -1;
+    int folderFd = -1;           // to reach a named file even after the folder moved
+    bool folderSyncable = false; // opened for reading, so fsync(2) takes it
+};
+
+void TSystemFileCloser::operator()(TSystemFile* file) const noexcept
+{
+    if (file->fd >= 0)
+        ::close(file->fd);
+    if (file->folderFd >= 0)
+        ::close(file->folderFd);
+    delete file;
+}
+
+namespace output_system {
 namespace {
 
-mode_t CurrentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
+std::string NameInFolder(const std::string& path) { return std::string(FileName(path)); }
 
 } // namespace
 
-TOutputFile::TOutputFile(std::string path, TSeams seams)
-    : path_(std::move(path)), seams_(std::move(seams))
+TError LastError() { return static_cast<TError>(errno); }
+
+void ThrowError(std::string_view path, std::string_view failure, TError error)
 {
-    mode_ = 0666 & ~CurrentUmask();
-    struct stat existing;
-    if (::stat(path_.c_str(), &existing) == 0) {
-        // The new file replaces the old one. A file marked read-only stays
-        // protected even from a user the system would let replace it, as a
-        // read-only file is on Windows.
-        if (S_ISDIR(existing.st_mode))
-            ThrowInOutError(path_, messages::kCannotCreate, EISDIR);
-        if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            ThrowInOutError(path_, messages::kCannotCreate, EACCES);
-        const int probe = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-        if (probe < 0)
-            ThrowInOutError(path_, messages::kCannotCreate, errno);
-        ::close(probe);
-        mode_ = existing.st_mode & 07777;
-    }
-
-    // The folder is opened for reading so that its entry of the new file can
-    // be flushed; one we may search but not read is still used without that.
-    const std::string folder = FolderOf(path_);
-    folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    folderSyncable_ = folderFd_ >= 0;
-    if (folderFd_ < 0 && errno == EACCES)
-        folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ < 0)
-        ThrowInOutError(path_, messages::kCannotCreate, errno);
-
-    // An unnamed file in the folder: nothing is left behind, whatever ends the
-    // write. It is named through /proc at the end, so without /proc, or where
-    // the file system has no unnamed files, a named temporary file is used.
-    // It is opened for reading too, to be copied should naming it fail late.
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_);
-    if (fd_ >= 0 && !seams_.Link && ::access(("/proc/self/fd/" + std::to_string(fd_)).c_str(), F_OK) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        errno = EOPNOTSUPP;
-    }
-    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-        fd_ = CreateNamedTemporary();
-    if (fd_ < 0) {
-        const int error = errno;
-        Discard();
-        ThrowInOutError(path_, messages::kCannotCreate, error);
-    }
-    if (::fchmod(fd_, mode_) != 0) {
-        const int error = errno;
-        Discard();
-        ThrowInOutError(path_, messages::kCannotCreate, error);
-    }
-    buffer_.reserve(kFlushAt + 4096);
+    ThrowInOutError(path, failure, static_cast<int>(error));
 }
 
-TOutputFile::~TOutputFile() { Discard(); }
+const TError kIsAFolder = EISDIR;
+const TError kAccessDenied = EACCES;
+bool IsInterrupted(TError error) { return error == EINTR; }
+bool IsNameTaken(TError error) { return error == EEXIST; }
+bool IsUnsupported(TError error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+bool FolderCannotSync(TError error) { return error == EINVAL || error == EROFS || error == ENOTSUP; }
 
-void TOutputFile::Flush()
+TExisting Inspect(const std::string& path)
 {
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-        const long written = seams_.Write ? seams_.Write(fd_, p, left) : ::write(fd_, p, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowInOutError(path_, messages::kCannotWrite, errno);
+    TExisting existing;
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return existing;
+    existing.Exists = true;
+    existing.Folder = S_ISDIR(status.st_mode);
+    existing.ReadOnly = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    existing.Mode = status.st_mode & 07777;
+    return existing;
+}
+
+TError ProbeWrite(const std::string& path)
+{
+    const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (probe < 0)
+        return LastError();
+    ::close(probe);
+    return 0;
+}
+
+unsigned NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+unsigned long long NameStamp()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<unsigned long long>(::getpid()) * 1000003u + static_cast<unsigned long long>(now.tv_nsec);
+}
+
+TSystemFile* NewSystemFile() { return new TSystemFile; }
+
+// Opened for reading so that its entry of the new file can be flushed; a
+// folder we may search but not read is still used without that.
+TError OpenFolder(TSystemFile& file, const std::string& folder)
+{
+    file.folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    file.folderSyncable = file.folderFd >= 0;
+    if (file.folderFd < 0 && errno == EACCES)
+        file.folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return file.folderFd < 0 ? LastError() : 0;
+}
+
+// O_TMPFILE, named through /proc at the end: without /proc it counts as
+// unsupported. Opened for reading too, to be copied should naming it fail late.
+TError CreateUnnamed(TSystemFile& file, unsigned mode)
+{
+    file.fd = ::openat(file.folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (file.fd < 0)
+        return LastError();
+    if (::access(("/proc/self/fd/" + std::to_string(file.fd)).c_str(), F_OK) != 0) {
+        ::close(file.fd);
+        file.fd = -1;
+        return EOPNOTSUPP;
+    }
+    return ::fchmod(file.fd, static_cast<mode_t>(mode)) == 0 ? 0 : LastError();
+}
+
+TError CreateNamed(TSystemFile& file, const std::string& name, unsigned mode)
+{
+    file.fd = ::openat(file.folderFd, NameInFolder(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file.fd < 0)
+        return LastError();
+    return ::fchmod(file.fd, static_cast<mode_t>(mode)) == 0 ? 0 : LastError();
+}
+
+TError Link(TSystemFile& file, const std::string& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+    return ::linkat(AT_FDCWD, self.c_str(), file.folderFd, NameInFolder(name).c_str(), AT_SYMLINK_FOLLOW) == 0
+        ? 0
+        : LastError();
+}
+
+TError CopyInto(TSystemFile& file, const std::string& name, unsigned mode, std::uint64_t size)
+{
+    const int unnamed = file.fd;
+    file.fd = -1;
+    TError error = CreateNamed(file, name, mode);
+    if (error) {
+        const int named = file.fd;
+        file.fd = unnamed;
+        if (named >= 0) {
+            ::close(named);
+            ::unlinkat(file.folderFd, NameInFolder(name).c_str(), 0);
         }
-        p += written;
-        left -= static_cast<std::size_t>(written);
-        flushed_ += static_cast<std::uint64_t>(written);
+        return error;
     }
-    buffer_.clear();
-}
-
-void TOutputFile::Truncate(std::uint64_t size)
-{
-    if (TruncateBuffer(size))
-        return;
-    buffer_.clear();
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0)
-        ThrowInOutError(path_, messages::kCannotWrite, errno);
-    flushed_ = size;
-}
-
-int TOutputFile::CreateNamedTemporary()
-{
-    temporaryPath_ = TemporaryName();
-    const int fd = ::mkostemp(temporaryPath_.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        temporaryPath_.clear();
-        errno = error;
-    }
-    return fd;
-}
-
-void TOutputFile::NameUnnamedFile()
-{
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    for (int attempt = 0; temporaryPath_.empty(); ++attempt) {
-        const std::string name = TemporaryName(static_cast<unsigned long long>(::getpid()) * 1000003u
-                                               + static_cast<unsigned long long>(attempt) * 7919u
-                                               + reinterpret_cast<std::uintptr_t>(this));
-        const int linked = seams_.Link
-            ? seams_.Link(fd_, name)
-            : ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked == 0)
-            temporaryPath_ = name;
-        else if (errno != EEXIST || attempt > 100)
-            break;
-    }
-}
-
-// The unnamed file could not be given a name (no /proc, say): its bytes go
-// into a named temporary file instead.
-void TOutputFile::CopyIntoNamedTemporary()
-{
-    const int named = CreateNamedTemporary();
-    if (named < 0)
-        ThrowInOutError(path_, messages::kCannotReplace, errno);
-    const int unnamed = fd_;
-    fd_ = named; // from here on Discard() removes the named file
     std::string block(1 << 20, '\0');
-    std::uint64_t offset = 0;
-    int error = 0;
-    if (::fchmod(named, mode_) != 0)
-        error = errno;
-    while (error == 0 && offset < flushed_) {
+    for (std::uint64_t offset = 0; error == 0 && offset < size;) {
         const ssize_t count = ::pread(unnamed, block.data(), block.size(), static_cast<off_t>(offset));
         if (count <= 0) {
-            error = count < 0 ? errno : EIO;
+            error = count < 0 ? LastError() : EIO;
             if (error == EINTR)
                 error = 0;
             continue;
         }
         for (ssize_t done = 0; error == 0 && done < count;) {
-            const ssize_t written = ::write(named, block.data() + done, static_cast<std::size_t>(count - done));
+            const ssize_t written = ::write(file.fd, block.data() + done, static_cast<std::size_t>(count - done));
             if (written >= 0)
                 done += written;
             else if (errno != EINTR)
-                error = errno;
+                error = LastError();
         }
         offset += static_cast<std::uint64_t>(count);
     }
     ::close(unnamed);
-    if (error != 0)
-        ThrowInOutError(path_, messages::kCannotWrite, error);
+    return error;
 }
 
-void TOutputFile::SyncFolder()
+long Write(TSystemFile& file, const void* data, std::size_t size) { return ::write(file.fd, data, size); }
+
+TError Truncate(TSystemFile& file, std::uint64_t size)
 {
-    // Some file systems cannot flush a folder; that is no failure of ours.
-    if (!folderSyncable_)
-        return;
-    const int synced = seams_.Sync ? seams_.Sync(folderFd_) : ::fsync(folderFd_);
-    if (synced != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
-        ThrowInOutError(path_, messages::kCannotWrite, errno);
+    if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0 || ::lseek(file.fd, static_cast<off_t>(size), SEEK_SET) < 0)
+        return LastError();
+    return 0;
 }
 
-void TOutputFile::Commit()
+TError SyncData(TSystemFile& file) { return ::fdatasync(file.fd) == 0 ? 0 : LastError(); }
+
+TError SyncFolder(TSystemFile& file)
 {
-    try {
-        Flush();
-        if (temporaryPath_.empty()) {
-            NameUnnamedFile();
-            if (temporaryPath_.empty())
-                CopyIntoNamedTemporary();
-        }
-        // The data reaches the disk before the name does, so that a crash
-        // cannot leave an empty or partial file at the path.
-        if ((seams_.Sync ? seams_.Sync(fd_) : ::fdatasync(fd_)) != 0)
-            ThrowInOutError(path_, messages::kCannotWrite, errno);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
-            ThrowInOutError(path_, messages::kCannotWrite, errno);
-        if (::renameat(folderFd_, std::string(FileName(temporaryPath_)).c_str(), AT_FDCWD, path_.c_str()) != 0)
-            ThrowInOutError(path_, messages::kCannotReplace, errno);
-    } catch (...) {
-        Discard();
-        throw;
-    }
-    temporaryPath_.clear();
-    try {
-        SyncFolder();
-    } catch (...) {
-        Discard();
-        throw;
-    }
-    Discard();
+    if (!file.folderSyncable)
+        return 0;
+    return ::fsync(file.folderFd) == 0 ? 0 : LastError();
 }
 
-void TOutputFile::Discard() noexcept
+TError CloseFile(TSystemFile& file)
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!temporaryPath_.empty()) {
-        // Through the folder itself: it may have been moved meanwhile.
-        const std::string name(FileName(temporaryPath_));
-        if (folderFd_ < 0 || ::unlinkat(folderFd_, name.c_str(), 0) != 0)
-            ::unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
-    }
-    if (folderFd_ >= 0) {
-        ::close(folderFd_);
-        folderFd_ = -1;
-    }
+    if (file.fd < 0)
+        return 0;
+    const int fd = file.fd;
+    file.fd = -1;
+    return ::close(fd) == 0 ? 0 : LastError();
 }
 
+TError Rename(TSystemFile& file, const std::string& temporaryPath, const std::string& path)
+{
+    return ::renameat(file.folderFd, NameInFolder(temporaryPath).c_str(), AT_FDCWD, path.c_str()) == 0
+        ? 0
+        : LastError();
+}
+
+void Remove(TSystemFile& file, const std::string& temporaryPath) noexcept
+{
+    if (file.folderFd < 0 || ::unlinkat(file.folderFd, NameInFolder(temporaryPath).c_str(), 0) != 0)
+        ::unlink(temporaryPath.c_str());
+}
+
+} // namespace output_system
 } // namespace wayfold

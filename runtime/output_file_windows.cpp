@@ -1,130 +1,126 @@
-#include "runtime/output_file.h"
+#include "runtime/output_file_system.h"
 
 #include "runtime/errors.h"
-#include "runtime/messages.h"
-#include "runtime/paths.h"
 #include "runtime/windows_text.h"
 
 #include <windows.h>
 
 namespace wayfold {
-namespace {
 
-HANDLE Handle(TOutputFile::THandle handle) { return reinterpret_cast<HANDLE>(handle); }
+struct TSystemFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
 
-[[noreturn]] void ThrowLastError(const std::string& path, std::string_view failure, DWORD code)
+void TSystemFileCloser::operator()(TSystemFile* file) const noexcept
 {
-    ThrowInOutError(path, failure, SystemErrorText(code));
+    if (file->handle != INVALID_HANDLE_VALUE)
+        CloseHandle(file->handle);
+    delete file;
 }
 
-} // namespace
+namespace output_system {
 
-TOutputFile::TOutputFile(std::string path, TSeams seams)
-    : path_(std::move(path)), seams_(std::move(seams))
+TError LastError() { return GetLastError(); }
+
+void ThrowError(std::string_view path, std::string_view failure, TError error)
 {
-    const std::wstring wide = Widen(path_);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        // The new file replaces the old one: a folder, a read-only file or one
-        // that another program holds without sharing is refused now, before
-        // anything is written.
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            ThrowLastError(path_, messages::kCannotCreate, ERROR_DIRECTORY);
-        if (attributes & FILE_ATTRIBUTE_READONLY)
-            ThrowLastError(path_, messages::kCannotCreate, ERROR_ACCESS_DENIED);
-        const HANDLE probe = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE)
-            ThrowLastError(path_, messages::kCannotCreate, GetLastError());
-        CloseHandle(probe);
-    }
-
-    // A temporary file beside the path, named afresh until the name is free.
-    for (unsigned attempt = 0;; ++attempt) {
-        const std::string name = TemporaryName(GetCurrentProcessId() * 1000003ull + GetTickCount64()
-                                               + attempt * 7919ull + reinterpret_cast<std::uintptr_t>(this));
-        const HANDLE file = CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            fd_ = reinterpret_cast<THandle>(file);
-            temporaryPath_ = name;
-            break;
-        }
-        const DWORD error = GetLastError();
-        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt > 100)
-            ThrowLastError(path_, messages::kCannotCreate, error);
-    }
-    buffer_.reserve(kFlushAt + 4096);
+    ThrowInOutError(path, failure, SystemErrorText(error));
 }
 
-TOutputFile::~TOutputFile() { Discard(); }
+const TError kIsAFolder = ERROR_DIRECTORY;
+const TError kAccessDenied = ERROR_ACCESS_DENIED;
+bool IsInterrupted(TError) { return false; }
+bool IsNameTaken(TError error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+bool IsUnsupported(TError error) { return error == ERROR_NOT_SUPPORTED; }
+bool FolderCannotSync(TError) { return true; }
 
-void TOutputFile::Flush()
+TExisting Inspect(const std::string& path)
 {
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-        long written;
-        if (seams_.Write) {
-            written = seams_.Write(fd_, p, chunk);
-        } else {
-            DWORD count = 0;
-            written = WriteFile(Handle(fd_), p, chunk, &count, nullptr) ? static_cast<long>(count) : -1;
-        }
-        if (written < 0)
-            ThrowLastError(path_, messages::kCannotWrite, GetLastError());
-        p += written;
-        left -= static_cast<std::size_t>(written);
-        flushed_ += static_cast<std::uint64_t>(written);
-    }
-    buffer_.clear();
+    TExisting existing;
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return existing;
+    existing.Exists = true;
+    existing.Folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    existing.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return existing;
 }
 
-void TOutputFile::Truncate(std::uint64_t size)
+// A file another program holds without sharing is refused here.
+TError ProbeWrite(const std::string& path)
 {
-    if (TruncateBuffer(size))
-        return;
-    buffer_.clear();
+    const HANDLE probe = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(probe);
+    return 0;
+}
+
+// The new file takes the folder's default security, not the old file's.
+unsigned NewFileMode() { return 0; }
+
+unsigned long long NameStamp() { return GetCurrentProcessId() * 1000003ull + GetTickCount64(); }
+
+TSystemFile* NewSystemFile() { return new TSystemFile; }
+
+// The named temporary file is found by its path; there is nothing to hold.
+TError OpenFolder(TSystemFile&, const std::string&) { return 0; }
+
+// Windows has no unnamed files: always a named temporary file.
+TError CreateUnnamed(TSystemFile&, unsigned) { return ERROR_NOT_SUPPORTED; }
+
+TError CreateNamed(TSystemFile& file, const std::string& name, unsigned)
+{
+    file.handle = CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file.handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+}
+
+TError Link(TSystemFile&, const std::string&) { return ERROR_NOT_SUPPORTED; }
+
+TError CopyInto(TSystemFile&, const std::string&, unsigned, std::uint64_t) { return ERROR_NOT_SUPPORTED; }
+
+long Write(TSystemFile& file, const void* data, std::size_t size)
+{
+    // WriteFile counts in a DWORD; 1 GiB a call keeps every count far inside it.
+    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD count = 0;
+    return WriteFile(file.handle, data, chunk, &count, nullptr) ? static_cast<long>(count) : -1;
+}
+
+TError Truncate(TSystemFile& file, std::uint64_t size)
+{
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(Handle(fd_), to, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(fd_)))
-        ThrowLastError(path_, messages::kCannotWrite, GetLastError());
-    flushed_ = size;
+    if (!SetFilePointerEx(file.handle, to, nullptr, FILE_BEGIN) || !SetEndOfFile(file.handle))
+        return GetLastError();
+    return 0;
 }
 
-void TOutputFile::Commit()
+TError SyncData(TSystemFile& file) { return FlushFileBuffers(file.handle) ? 0 : GetLastError(); }
+
+// MOVEFILE_WRITE_THROUGH has flushed the rename itself.
+TError SyncFolder(TSystemFile&) { return 0; }
+
+TError CloseFile(TSystemFile& file)
 {
-    try {
-        Flush();
-        // The data reaches the disk before the name does.
-        const bool flushed = seams_.Sync ? seams_.Sync(fd_) == 0 : FlushFileBuffers(Handle(fd_)) != 0;
-        if (!flushed)
-            ThrowLastError(path_, messages::kCannotWrite, GetLastError());
-        const HANDLE file = Handle(fd_);
-        fd_ = -1;
-        if (!CloseHandle(file))
-            ThrowLastError(path_, messages::kCannotWrite, GetLastError());
-        if (!MoveFileExW(Widen(temporaryPath_).c_str(), Widen(path_).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            ThrowLastError(path_, messages::kCannotReplace, GetLastError());
-    } catch (...) {
-        Discard();
-        throw;
-    }
-    temporaryPath_.clear();
+    if (file.handle == INVALID_HANDLE_VALUE)
+        return 0;
+    const HANDLE handle = file.handle;
+    file.handle = INVALID_HANDLE_VALUE;
+    return CloseHandle(handle) ? 0 : GetLastError();
 }
 
-void TOutputFile::Discard() noexcept
+TError Rename(TSystemFile&, const std::string& temporaryPath, const std::string& path)
 {
-    if (fd_ != -1) {
-        CloseHandle(Handle(fd_));
-        fd_ = -1;
-    }
-    if (!temporaryPath_.empty()) {
-        DeleteFileW(Widen(temporaryPath_).c_str());
-        temporaryPath_.clear();
-    }
+    return MoveFileExW(Widen(temporaryPath).c_str(), Widen(path).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        ? 0
+        : GetLastError();
 }
 
+void Remove(TSystemFile&, const std::string& temporaryPath) noexcept { DeleteFileW(Widen(temporaryPath).c_str()); }
+
+} // namespace output_system
 } // namespace wayfold

@@ -29,7 +29,7 @@ TReadFile::~TReadFile()
 
 std::size_t TReadFile::Read(char* into, std::size_t size)
 {
-    // ReadFile takes at most 4 GB a call.
+    // ReadFile counts in a DWORD; 1 GiB a call keeps every count far inside it.
     const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     DWORD count = 0;
     if (!ReadFile(Handle(handle_), into, wanted, &count, nullptr))

@@ -56,15 +56,16 @@ std::string Tuples(int count)
 }
 
 // A disk that takes `room` bytes and then reports itself full.
-TOutputFile::TWrite DiskWithRoom(std::size_t room)
+// A disk that holds `room` more bytes of the document.
+auto DiskWithRoom(std::size_t room)
 {
-    return [room](int fd, const void* data, std::size_t size) mutable -> long {
+    return [room](const void* data, std::size_t size, const TOutputFile::TWriteStep& system) mutable -> long {
         if (size > room) {
             errno = ENOSPC;
             return -1;
         }
         room -= size;
-        return ::write(fd, data, size);
+        return system(data, size);
     };
 }
 
@@ -155,10 +156,10 @@ TEST(Faults, NamingTheUnnamedFileFailsAndTheNamedFallbackIsUsed)
         WriteFile(dir / direction.input, direction.content);
         TEnvironment environment = test::TestEnvironment();
         int links = 0;
-        environment.Output.Link = [&](int, const std::string&) {
+        environment.Output.Link = [&](const TOutputFile::TStep&) {
             ++links;
             errno = ENOENT;
-            return -1;
+            return false;
         };
         TScriptedAppHost host;
         EXPECT_EQ(direction.convert((dir / direction.input).string(), host, environment),
@@ -192,9 +193,9 @@ TEST(Faults, ReplacedFileIsFlushedBeforeAndItsFolderAfterTheRename)
         WriteFile(dir / direction.output, "earlier");
         TEnvironment environment = test::TestEnvironment();
         std::vector<std::string> atPathWhenFlushed;
-        environment.Output.Sync = [&](int fd) {
+        environment.Output.Sync = [&](TOutputFile::TSyncTarget, const TOutputFile::TStep& system) {
             atPathWhenFlushed.push_back(ReadFile(dir / direction.output).substr(0, 7));
-            return ::fsync(fd);
+            return system();
         };
         TScriptedAppHost host;
         EXPECT_EQ(direction.convert((dir / direction.input).string(), host, environment),
@@ -205,9 +206,9 @@ TEST(Faults, ReplacedFileIsFlushedBeforeAndItsFolderAfterTheRename)
 
         WriteFile(dir / direction.output, "earlier");
         const TSnapshot before = Snapshot(dir.Path());
-        environment.Output.Sync = [](int) {
+        environment.Output.Sync = [](TOutputFile::TSyncTarget, const TOutputFile::TStep&) {
             errno = EIO;
-            return -1;
+            return false;
         };
         test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, environment); },
                          direction.output);
@@ -301,12 +302,12 @@ TEST(Faults, OutputFolderMovedAwayPartWay)
         const TSnapshot before = Snapshot(dir / "tracks");
         TEnvironment environment = test::TestEnvironment();
         bool moved = false;
-        environment.Output.Write = [&](int fd, const void* data, std::size_t size) -> long {
+        environment.Output.Write = [&](const void* data, std::size_t size, const TOutputFile::TWriteStep& system) {
             if (!moved) {
                 fs::rename(dir / "tracks", dir / "moved");
                 moved = true;
             }
-            return ::write(fd, data, size);
+            return system(data, size);
         };
         TScriptedAppHost host;
         test::ExpectError<InOutError>([&] { direction.convert((dir / "tracks" / direction.input).string(), host, environment); },

@@ -2,8 +2,9 @@
 // on a Japanese Windows), wide command lines, paths with backslashes and
 // drive colons, lower-cased command-line paths, and output files that Windows
 // keeps from being replaced.
+#include "app/command_line.h"
 #include "app/intake.h"
-#include "kml2pot/pot_writer.h"
+#include "kml2pot/conversion_run.h"
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
 #include "runtime/errors.h"
@@ -107,8 +108,8 @@ TEST(Windows, PathsEndFoldersAtBackslashSlashAndColon)
 
 TEST(Windows, CommandLinePathsAreLowerCased)
 {
-    EXPECT_EQ(CommandLinePath("C:\\Logs\\WALK Tokyo.NMEA"), "c:\\logs\\walk tokyo.nmea");
-    EXPECT_EQ(CommandLinePath("D:\\歩いた道\\Ａ.LOG"), "d:\\歩いた道\\Ａ.log"); // ASCII letters only
+    EXPECT_EQ(CommandLinePaths({"C:\\Logs\\WALK Tokyo.NMEA", "D:\\歩いた道\\Ａ.LOG"}),
+              (std::vector<std::string>{"c:\\logs\\walk tokyo.nmea", "d:\\歩いた道\\Ａ.log"})); // ASCII letters only
 }
 
 // A read-only output, and one another program holds open without sharing:

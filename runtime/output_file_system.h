@@ -1,0 +1,73 @@
+// The system calls beneath TOutputFile, one implementation per platform
+// (output_file_<platform>.cpp). Each is one call or a few; what to do with
+// their results (the order, the retries, the errors) is TOutputFile's.
+#pragma once
+
+#include "runtime/output_file.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace wayfold::output_system {
+
+// The platform's own error code: errno, or GetLastError()'s; 0 for success.
+using TError = unsigned long;
+
+TError LastError();
+[[noreturn]] void ThrowError(std::string_view path, std::string_view failure, TError error);
+
+// What the codes mean to the shared logic.
+extern const TError kIsAFolder;
+extern const TError kAccessDenied;
+bool IsInterrupted(TError error);   // a call to try again at once
+bool IsNameTaken(TError error);     // another file has the temporary name
+bool IsUnsupported(TError error);   // the folder cannot hold an unnamed file
+bool FolderCannotSync(TError error); // a file system that does not flush folders
+
+// What lies at the output's path before it is replaced.
+struct TExisting {
+    bool Exists = false;
+    bool Folder = false;
+    bool ReadOnly = false; // marked so, whoever may write it
+    unsigned Mode = 0;     // the permissions the new file takes over (POSIX)
+};
+TExisting Inspect(const std::string& path);
+// Opens the existing file for writing and closes it again.
+TError ProbeWrite(const std::string& path);
+
+// The permissions of a new file: what the process's umask leaves of 0666.
+unsigned NewFileMode();
+// A number that differs between processes and calls, for temporary names.
+unsigned long long NameStamp();
+
+// A file not yet opened; TSystemFileCloser closes what it holds and frees it.
+TSystemFile* NewSystemFile();
+
+// The folder that will hold the file, opened once (POSIX: a descriptor, so
+// that the temporary file can be found there even after the folder moved).
+TError OpenFolder(TSystemFile& file, const std::string& folder);
+// A file with no name in that folder; IsUnsupported() where there are none.
+TError CreateUnnamed(TSystemFile& file, unsigned mode);
+// A new file at `name`, which must not exist yet.
+TError CreateNamed(TSystemFile& file, const std::string& name, unsigned mode);
+// Gives the unnamed file the name `name` in its folder.
+TError Link(TSystemFile& file, const std::string& name);
+// Where an unnamed file cannot be given a name late (no /proc, say): creates
+// `name`, copies the unnamed file's `size` bytes into it, and goes on with
+// that file.
+TError CopyInto(TSystemFile& file, const std::string& name, unsigned mode, std::uint64_t size);
+
+// Bytes written, or -1 (LastError() tells why).
+long Write(TSystemFile& file, const void* data, std::size_t size);
+TError Truncate(TSystemFile& file, std::uint64_t size);
+
+TError SyncData(TSystemFile& file);
+TError SyncFolder(TSystemFile& file);
+// Closes the file; the folder stays open.
+TError CloseFile(TSystemFile& file);
+TError Rename(TSystemFile& file, const std::string& temporaryPath, const std::string& path);
+// Removes the temporary file, through the folder where it can.
+void Remove(TSystemFile& file, const std::string& temporaryPath) noexcept;
+
+} // namespace wayfold::output_system
