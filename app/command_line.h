@@ -1,13 +1,54 @@
-// The program's command line as the conversions take it.
+// The program's command line: options for scripts, and the files. Explorer's
+// Send To and file managers pass full paths, which never begin with "-", so
+// every argument that is not an option is a file, as it always was.
 #pragma once
 
+#include "app/options.h"
+
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wayfold {
 
-// Every argument is a file, in the order given: lower-cased on Windows,
-// whose file names ignore case; unchanged where file names keep their case.
-std::vector<std::string> CommandLinePaths(const std::vector<std::string>& arguments);
+// How the overwrite question is answered: asked (on a terminal; Cancel
+// without one), or answered for the whole run.
+enum class TOverwriteAnswer { Ask, Yes, No };
+
+struct TCommandLine {
+    enum class TAction { Convert, Help, Version, UsageError };
+    TAction Action = TAction::Convert;
+    std::string UnknownOption; // for a usage error
+
+    std::vector<std::string> Files; // in the order given
+    // The options of this run, over the settings file's; never saved.
+    std::optional<bool> ShiftTokyoDatum;
+    std::optional<int> StyleIndex;
+    std::optional<bool> FlattenAltitudes;
+    TOverwriteAnswer Overwrite = TOverwriteAnswer::Ask;
+    bool Headless = false;   // --headless
+    bool HasOptions = false; // any option at all: a script, not a user at a desktop
+
+    // The settings' options with this run's on top.
+    TOptions Apply(TOptions options) const;
+};
+
+// "-h", "--help" (and "/?" where `slashHelp`), "--version", the run's
+// options, and "--", after which every argument is a file. An unknown option
+// is a usage error naming it; the last of two options that contradict wins.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool slashHelp);
+
+// Every file as the conversions take it: lower-cased on Windows, whose file
+// names ignore case; unchanged where file names keep their case.
+std::vector<std::string> CommandLinePaths(const std::vector<std::string>& files);
+
+// The usage text for `program` ("wayfold", "wayfold-cli"), in Japanese and English.
+std::string UsageText(std::string_view program);
+// "Wayfold <version>", the one version number the build has.
+std::string VersionText();
+
+// This program's name for the usage: its executable's, without extension.
+std::string ProgramName();
 
 } // namespace wayfold

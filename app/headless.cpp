@@ -26,7 +26,13 @@ void TConsoleHost::ShowError(std::string_view message) { PrintLine(messages::kAp
 
 bool TConsoleHost::ConfirmOkCancel(std::string_view caption, std::string_view text)
 {
+    if (answer_ == TOverwriteAnswer::Yes)
+        return true;
     PrintLine(caption, text);
+    if (answer_ == TOverwriteAnswer::No) {
+        PrintLine(caption, messages::kAnsweredNo);
+        return false;
+    }
     if (!interactive_) {
         PrintLine(caption, messages::kCancelledWithoutTerminal);
         return false;
@@ -38,21 +44,38 @@ bool TConsoleHost::ConfirmOkCancel(std::string_view caption, std::string_view te
     return answer[0] == 'o' || answer[0] == 'O' || answer[0] == 'y' || answer[0] == 'Y';
 }
 
-int RunHeadless(const std::vector<std::string>& arguments, const TEnvironment& environment,
+int RunHeadless(const TCommandLine& commandLine, std::string_view program, const TEnvironment& environment,
                 const TSettingsLocation& settings)
 {
-    if (arguments.empty()) {
-        WriteText(stderr, messages::kHeadlessUsage);
+    switch (commandLine.Action) {
+    case TCommandLine::TAction::Help:
+        WriteText(stdout, UsageText(program));
+        return 0;
+    case TCommandLine::TAction::Version:
+        WriteText(stdout, VersionText());
+        return 0;
+    case TCommandLine::TAction::UsageError:
+        WriteText(stderr, std::string(messages::kUnknownOption) + commandLine.UnknownOption + "\n\n");
+        WriteText(stderr, UsageText(program));
+        return 2;
+    case TCommandLine::TAction::Convert:
+        break;
+    }
+    if (commandLine.Files.empty()) {
+        WriteText(stderr, UsageText(program));
         return 2;
     }
-    const std::vector<std::string> paths = CommandLinePaths(arguments);
+    const std::vector<std::string> paths = CommandLinePaths(commandLine.Files);
 
+    TOptions saved;
     TOptions options;
-    TConsoleHost host(options, stdin, stderr, StandardInputIsTerminal());
+    TConsoleHost host(options, stdin, stderr, StandardInputIsTerminal(), commandLine.Overwrite);
     bool allConverted = false;
-    if (LoadSettingsAtStart(settings, options, host))
+    if (LoadSettingsAtStart(settings, saved, host)) {
+        options = commandLine.Apply(saved);
         allConverted = ConvertFiles(paths, host, environment).AllConverted;
-    SaveSettingsAtClose(settings, options, host);
+    }
+    SaveSettingsAtClose(settings, saved, host);
     return allConverted ? 0 : 1;
 }
 

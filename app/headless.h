@@ -3,21 +3,25 @@
 #pragma once
 
 #include "app/application_host.h"
+#include "app/command_line.h"
 #include "app/settings.h"
 #include "runtime/environment.h"
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wayfold {
 
 // Message boxes as lines "caption: text" on `err`. A prompt is asked on the
 // terminal when `in` is one; otherwise it is answered Cancel, which is said.
+// An answer given on the command line takes the place of the question.
 class TConsoleHost : public TApplicationHost {
 public:
-    TConsoleHost(TOptions& options, std::FILE* in, std::FILE* err, bool interactive)
-        : options_(options), in_(in), err_(err), interactive_(interactive)
+    TConsoleHost(const TOptions& options, std::FILE* in, std::FILE* err, bool interactive,
+                 TOverwriteAnswer answer = TOverwriteAnswer::Ask)
+        : options_(options), in_(in), err_(err), interactive_(interactive), answer_(answer)
     {
     }
     void ShowMessage(std::string_view text) override;
@@ -28,15 +32,20 @@ public:
 private:
     void PrintLine(std::string_view caption, std::string_view text);
 
-    TOptions& options_;
+    const TOptions& options_;
     std::FILE* in_;
     std::FILE* err_;
     bool interactive_;
+    TOverwriteAnswer answer_;
 };
 
-// Exit status: 0 when every path was converted, 1 when any was not, 2 for a
-// call without paths (after a usage note).
-int RunHeadless(const std::vector<std::string>& arguments, const TEnvironment& environment,
+// The command line without a window. Help and the version go to standard
+// output (status 0); an unknown option or no file at all gives the usage on
+// standard error and status 2. Otherwise the settings are read, the files
+// converted with the command line's options on top of them, and the settings
+// as read saved again: 0 when every file was converted, 1 when any was not.
+// `program` names the program in the usage.
+int RunHeadless(const TCommandLine& commandLine, std::string_view program, const TEnvironment& environment,
                 const TSettingsLocation& settings);
 
 } // namespace wayfold

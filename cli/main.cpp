@@ -1,6 +1,7 @@
 // Program entry of the headless batch alone: the Linux program built without
 // a window, and on Windows the console program wayfold-cli.exe beside the
 // window's wayfold.exe.
+#include "app/command_line.h"
 #include "app/headless.h"
 #include "app/settings.h"
 #include "runtime/console.h"
@@ -9,7 +10,8 @@
 int main(int argc, char** argv)
 {
     using namespace wayfold;
+    const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), SlashHelpIsCustomary());
     // The same settings file as the window's, whatever this program is called.
-    return RunHeadless(CommandLineArguments(argc, argv), ReadSystemEnvironment(),
+    return RunHeadless(commandLine, ProgramName(), ReadSystemEnvironment(),
                        ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold"));
 }

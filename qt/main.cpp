@@ -1,5 +1,6 @@
 // Program entry on Linux: the window where a display can be opened, the
 // headless batch where none can.
+#include "app/command_line.h"
 #include "app/headless.h"
 #include "app/settings.h"
 #include "qt/display_probe.h"
@@ -10,19 +11,19 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <string>
-#include <vector>
-
 int main(int argc, char** argv)
 {
     using namespace wayfold;
     const TEnvironment environment = ReadSystemEnvironment();
-    const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+    const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), false);
     const TSettingsLocation settings = ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM);
 
+    // An option means a script: no window, whatever the display.
+    if (commandLine.HasOptions || commandLine.Action != TCommandLine::TAction::Convert)
+        return RunHeadless(commandLine, ProgramName(), environment, settings);
     const TDisplay display = FindDisplay();
     if (display == TDisplay::None)
-        return RunHeadless(arguments, environment, settings);
+        return RunHeadless(commandLine, ProgramName(), environment, settings);
     if (display == TDisplay::Wayland)
         qputenv("QT_QPA_PLATFORM", "wayland");
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/wayfold.svg")));
     QApplication::setDesktopFileName(QStringLiteral("wayfold"));
     TMainWindow window(*dialogs, environment, settings);
-    window.Start(arguments);
+    window.Start(commandLine.Files);
     window.show();
     return application.exec();
 }

@@ -15,6 +15,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 bool StandardInputIsTerminal();
 
+// Whether this system's command-line programs take "/?" for help (Windows').
+bool SlashHelpIsCustomary();
+
 // UTF-8 text to `stream`: as wide text to a Windows console, as it is elsewhere.
 void WriteText(std::FILE* stream, std::string_view utf8);
 

@@ -28,6 +28,8 @@ bool StandardInputIsTerminal()
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+bool SlashHelpIsCustomary() { return true; }
+
 void WriteText(std::FILE* stream, std::string_view utf8)
 {
     std::fflush(stream);

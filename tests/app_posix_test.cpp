@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
 #include <optional>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -162,6 +164,65 @@ TEST(Headless, ConvertsBesideTheLogAndSavesTheSettings)
     EXPECT_NE(run.Err.find("wayfold"), std::string::npos);
 }
 
+// Scripts' options: help and version on standard output, the run's options
+// over the settings file's without touching it, the overwrite answers, "--",
+// and an unknown option refused before anything is converted.
+TEST(Headless, CommandLineOptions)
+{
+    TTempDir dir;
+    std::filesystem::copy_file(WAYFOLD_PROGRAM, dir / "wayfold");
+    const std::string settings = "0\r\n0\r\n1\r\n";
+    WriteFile(dir / "wayfold.ini", settings);
+    WriteFile(dir / "walk.nmea", kOneFix);
+    WriteFile(dir / "-x.nmea", kOneFix);
+    auto out = [&](const std::string& arguments, int& status) {
+        const std::string command =
+            "cd '" + dir.Path().string() + "' && ./wayfold " + arguments + " 2>/dev/null </dev/null > out.txt";
+        const int result = std::system(command.c_str());
+        status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        return ReadFile(dir / "out.txt");
+    };
+    int status = -1;
+    EXPECT_NE(out("--help walk.nmea", status).find("Usage: wayfold [OPTION...] FILE..."), std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out("--version", status), std::string("Wayfold ") + WAYFOLD_VERSION + "\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "walk.kml")) << "--help converted a file";
+
+    // The same document as the settings file with those options would give.
+    auto run = test::RunProgramHeadless(dir.Path(), "--points --datum walk.nmea");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::string fromOptions = ReadFile(dir / "walk.kml");
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), settings);
+    std::filesystem::remove(dir / "walk.kml");
+    WriteFile(dir / "wayfold.ini", "1\r\n1\r\n1\r\n");
+    run = test::RunProgramHeadless(dir.Path(), "walk.nmea");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), fromOptions);
+    WriteFile(dir / "wayfold.ini", settings);
+
+    // --no keeps the earlier file, --yes replaces it, without a question.
+    WriteFile(dir / "walk.kml", "earlier");
+    run = test::RunProgramHeadless(dir.Path(), "--no walk.nmea");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
+    run = test::RunProgramHeadless(dir.Path(), "walk.nmea -y");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_NE(ReadFile(dir / "walk.kml").find("<LineString>"), std::string::npos) << "the settings' line form";
+
+    // "--" ends the options; an unknown option converts nothing.
+    run = test::RunProgramHeadless(dir.Path(), "-- -x.nmea");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "-x.kml"));
+    std::filesystem::remove(dir / "-x.kml");
+    run = test::RunProgramHeadless(dir.Path(), "-x.nmea");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(run.Err.starts_with("不明なオプション / unknown option: -x.nmea\n")) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "-x.kml"));
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), settings);
+}
+
 // A stale DISPLAY used to abort the program (exit 134) before it converted
 // anything; a read-only program folder kept its file winning over the user's;
 // a Shift-JIS table under a UTF-8 locale was not recognised.
@@ -211,7 +272,7 @@ TEST(BadInput, CommandLinePaths)
     ASSERT_EQ(::mkfifo((dir / "pipe.log").c_str(), 0600), 0);
 
     const auto run = test::RunProgramHeadless(
-        dir.Path(), "'with space.log' 歩いた道.log -dash.log '" + longPath.string() + "' pipe.log /dev/null");
+        dir.Path(), "'with space.log' 歩いた道.log ./-dash.log '" + longPath.string() + "' pipe.log /dev/null");
     EXPECT_EQ(run.Status, 1); // the FIFO and the device cannot be opened
     EXPECT_EQ(run.Err, "Wayfold: ファイルが開けません。 pipe.log\nWayfold: ファイルが開けません。 null\n");
     for (const std::filesystem::path& path : {dir / "with space.kml", dir / "歩いた道.kml", dir / "-dash.kml",

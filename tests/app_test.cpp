@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "app/headless.h"
 #include "app/intake.h"
 #include "app/settings.h"
@@ -148,6 +149,74 @@ TEST(Startup, SettingsThatCannotBeWrittenAreReportedAndTheCloseGoesOn)
     EXPECT_EQ(host.Shown[0].Kind, "error");
 }
 
+TEST(CommandLine, OptionsAndFiles)
+{
+    using TAction = TCommandLine::TAction;
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool slashHelp;
+        TAction action;
+        std::vector<std::string> files;
+        std::string unknown;
+    } cases[] = {
+        {"files only", {"a.log", "/tmp/b.kml"}, false, TAction::Convert, {"a.log", "/tmp/b.kml"}, ""},
+        {"-h", {"-h"}, false, TAction::Help, {}, ""},
+        {"--help wins over files and --version", {"a.log", "--version", "--help"}, false, TAction::Help, {"a.log"}, ""},
+        {"--version", {"--version"}, false, TAction::Version, {}, ""},
+        {"/? on Windows", {"/?"}, true, TAction::Help, {}, ""},
+        {"/? elsewhere is a file", {"/?"}, false, TAction::Convert, {"/?"}, ""},
+        {"unknown option", {"a.log", "--verbose"}, false, TAction::UsageError, {"a.log"}, "--verbose"},
+        {"unknown short option", {"-x"}, false, TAction::UsageError, {}, "-x"},
+        {"-- ends the options", {"--", "-x.log", "--help"}, false, TAction::Convert, {"-x.log", "--help"}, ""},
+        {"- alone is a file", {"-"}, false, TAction::Convert, {"-"}, ""},
+        {"options after files", {"a.log", "--points", "b.log", "-y"}, false, TAction::Convert, {"a.log", "b.log"}, ""},
+    };
+    for (const auto& row : cases) {
+        const TCommandLine line = ParseCommandLine(row.arguments, row.slashHelp);
+        EXPECT_EQ(line.Action, row.action) << row.name;
+        EXPECT_EQ(line.Files, row.files) << row.name;
+        EXPECT_EQ(line.UnknownOption, row.unknown) << row.name;
+        EXPECT_EQ(line.HasOptions, row.files.size() != row.arguments.size()) << row.name;
+    }
+}
+
+TEST(CommandLine, RunOptionsGoOverTheSettingsAndTheLastWins)
+{
+    const TOptions settings{true, 0, true};
+    EXPECT_EQ(ParseCommandLine({"a.log"}, false).Apply(settings).StyleIndex, 0);
+    const struct {
+        std::vector<std::string> arguments;
+        TOptions expected;
+        TOverwriteAnswer answer;
+    } cases[] = {
+        {{"--no-datum"}, {false, 0, true}, TOverwriteAnswer::Ask},
+        {{"--points", "--keep-altitude"}, {true, 1, false}, TOverwriteAnswer::Ask},
+        {{"--points", "--line", "--flatten", "--datum"}, {true, 0, true}, TOverwriteAnswer::Ask},
+        {{"-y"}, settings, TOverwriteAnswer::Yes},
+        {{"--yes", "--no"}, settings, TOverwriteAnswer::No},
+    };
+    for (const auto& row : cases) {
+        const TCommandLine line = ParseCommandLine(row.arguments, false);
+        const TOptions options = line.Apply(settings);
+        EXPECT_EQ(options.ShiftTokyoDatum, row.expected.ShiftTokyoDatum) << row.arguments[0];
+        EXPECT_EQ(options.StyleIndex, row.expected.StyleIndex) << row.arguments[0];
+        EXPECT_EQ(options.FlattenAltitudes, row.expected.FlattenAltitudes) << row.arguments[0];
+        EXPECT_EQ(line.Overwrite, row.answer) << row.arguments[0];
+    }
+    EXPECT_TRUE(ParseCommandLine({"--headless"}, false).Headless);
+}
+
+TEST(CommandLine, UsageNamesTheProgramAndEveryOption)
+{
+    const std::string usage = UsageText("wayfold-cli");
+    EXPECT_TRUE(usage.starts_with("使い方: wayfold-cli [オプション...] ファイル...\nUsage: wayfold-cli ")) << usage;
+    for (const char* option : {"--help", "--version", "--datum", "--no-datum", "--line", "--points", "--flatten",
+                               "--keep-altitude", "--yes", "--no", "--headless", "--"})
+        EXPECT_NE(usage.find(std::string(" ") + option + " "), std::string::npos) << option;
+    EXPECT_EQ(VersionText(), std::string("Wayfold ") + WAYFOLD_VERSION + "\n");
+}
+
 TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
 {
     TOptions options;
@@ -163,6 +232,20 @@ TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
               "Wayfold: ファイルが開けません。 log.nmea\n"
               "Look: 出力ファイル: a.pot がすでに存在します.　上書きしますか？\n"
               "Look: 標準入力が端末ではないため、キャンセルしました。\n");
+}
+
+TEST(ConsoleHost, AnswersGivenOnTheCommandLine)
+{
+    const TOptions options;
+    std::FILE* err = std::tmpfile();
+    // Even on a terminal: the question is not asked.
+    EXPECT_TRUE(TConsoleHost(options, stdin, err, true, TOverwriteAnswer::Yes).ConfirmOkCancel("Look", "q?"));
+    EXPECT_FALSE(TConsoleHost(options, stdin, err, true, TOverwriteAnswer::No).ConfirmOkCancel("Look", "q?"));
+    std::rewind(err);
+    char buffer[1024] = {};
+    const std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, err);
+    std::fclose(err);
+    EXPECT_EQ(std::string(buffer, length), "Look: q?\nLook: --no のため、キャンセルしました。\n");
 }
 
 } // namespace

@@ -64,12 +64,13 @@ void ExpectErrorMessage(Action action, std::string_view message)
 }
 
 // Runs the built program (copied into `folder` as ./wayfold) without a display
-// and with no terminal; returns its exit status and standard error.
+// and with no terminal; returns its exit status, standard error and output.
 // `environment` holds further "NAME=value" words for env(1), such as a
 // display that cannot be reached.
 struct TProgramRun {
     int Status;
     std::string Err;
+    std::string Out;
 };
 TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::string& arguments,
                                const std::string& environment = "");

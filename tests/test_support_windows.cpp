@@ -14,11 +14,12 @@ TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::s
 {
     const TTempDir scratch;
     const auto err = scratch / "stderr.txt";
+    const auto out = scratch / "stdout.txt";
     // Wide, so that a Japanese argument arrives whole whatever the code page.
     const std::wstring command = L"cd /d \"" + folder.wstring() + L"\" && wayfold-cli.exe " + Widen(arguments)
-        + L" 2> \"" + err.wstring() + L"\" < NUL";
+        + L" 2> \"" + err.wstring() + L"\" > \"" + out.wstring() + L"\" < NUL";
     const int status = _wsystem(command.c_str());
-    return {status, ReadFile(err)};
+    return {status, ReadFile(err), ReadFile(out)};
 }
 
 } // namespace wayfold::test

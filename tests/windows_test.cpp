@@ -168,5 +168,44 @@ TEST(Windows, ConsoleProgramWithJapaneseAndCapitalisedPaths)
     EXPECT_NE(again.Err.find("標準入力が端末ではないため、キャンセルしました。"), std::string::npos) << again.Err;
 }
 
+// The same command lines as on Linux, and Windows' own "/?".
+TEST(Windows, ConsoleProgramOptions)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+    const std::string settings = "0\r\n0\r\n1\r\n";
+    WriteFile(dir / "wayfold.ini", settings);
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    WriteFile(dir / "-x.nmea", ReadFile(dir / "walk.nmea"));
+
+    for (const char* help : {"--help", "/?", "-h"}) {
+        const auto run = test::RunProgramHeadless(dir.Path(), help);
+        EXPECT_EQ(run.Status, 0) << help;
+        EXPECT_NE(run.Out.find("Usage: wayfold-cli [OPTION...] FILE..."), std::string::npos) << help << run.Out;
+    }
+    auto run = test::RunProgramHeadless(dir.Path(), "--version");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, std::string("Wayfold ") + WAYFOLD_VERSION + "\r\n");
+
+    run = test::RunProgramHeadless(dir.Path(), "--points --datum walk.nmea");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(ReadFile(dir / "walk.kml").find("<Placemark> <name>"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), settings);
+    WriteFile(dir / "walk.kml", "earlier");
+    run = test::RunProgramHeadless(dir.Path(), "--no walk.nmea");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
+    run = test::RunProgramHeadless(dir.Path(), "--yes walk.nmea");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(ReadFile(dir / "walk.kml").find("<LineString>"), std::string::npos);
+
+    run = test::RunProgramHeadless(dir.Path(), "-x.nmea");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_FALSE(fs::exists(dir / "-x.kml"));
+    run = test::RunProgramHeadless(dir.Path(), "-- -x.nmea");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(fs::exists(dir / "-x.kml"));
+}
+
 } // namespace
 } // namespace wayfold

@@ -1,16 +1,62 @@
 // Program entry of the Windows window, wayfold.exe.
+#include "app/command_line.h"
+#include "app/messages.h"
 #include "app/settings.h"
 #include "runtime/console.h"
 #include "runtime/environment.h"
+#include "runtime/windows_text.h"
 #include "win32/main_window.h"
+
+#include <string>
+
+namespace {
+
+// The window program has no console: what the console program prints goes
+// into a box, which points scripts to wayfold-cli.exe.
+int UsageBox(const std::string& text, UINT icon, int status)
+{
+    using namespace wayfold;
+    std::wstring wide;
+    for (const wchar_t c : Widen(text)) {
+        if (c == L'\n')
+            wide += L'\r';
+        wide += c;
+    }
+    MessageBoxW(nullptr, wide.c_str(), Widen(messages::kApplicationCaption).c_str(), MB_OK | icon);
+    return status;
+}
+
+bool HasRunOptions(const wayfold::TCommandLine& commandLine)
+{
+    return commandLine.ShiftTokyoDatum || commandLine.StyleIndex || commandLine.FlattenAltitudes
+        || commandLine.Overwrite != wayfold::TOverwriteAnswer::Ask || commandLine.Headless;
+}
+
+} // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
     using namespace wayfold;
+    const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(0, nullptr), true);
+    const std::string usage = std::string(messages::kUseTheConsoleProgram) + UsageText("wayfold-cli");
+    switch (commandLine.Action) {
+    case TCommandLine::TAction::Help:
+        return UsageBox(usage, MB_ICONINFORMATION, 0);
+    case TCommandLine::TAction::Version:
+        return UsageBox(VersionText(), MB_ICONINFORMATION, 0);
+    case TCommandLine::TAction::UsageError:
+        return UsageBox(std::string(messages::kUnknownOption) + commandLine.UnknownOption + "\n\n" + usage,
+                        MB_ICONERROR, 2);
+    case TCommandLine::TAction::Convert:
+        break;
+    }
+    if (HasRunOptions(commandLine))
+        return UsageBox(usage, MB_ICONERROR, 2);
+
     TMainWindow window(ReadSystemEnvironment(), ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM));
     if (!window.Create(instance))
         return 1;
-    window.Start(CommandLineArguments(0, nullptr));
+    window.Start(commandLine.Files);
     window.Show(show);
     return window.Run();
 }

@@ -62,8 +62,8 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds = 30000)
 
 std::string TextOf(HWND window)
 {
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return Narrow(text);
 }
 
@@ -249,6 +249,23 @@ int wmain(int argc, wchar_t** argv)
     Check(batch.Start(exe, L"second.nmea") && batch.Ended(), "a command-line run closes the window by itself");
     Check(fs::exists(folder / "second.kml"), "and converts the file");
     batch.Close();
+
+    // --help and /? answer with the usage in a box that points scripts to
+    // wayfold-cli.exe, and open no window.
+    for (const wchar_t* help : {L"--help", L"/?"}) {
+        TProgram asked;
+        HWND usage = nullptr;
+        Check(asked.Start(exe, help) && (usage = asked.Box()) != nullptr, "a usage box for " + Narrow(help));
+        Check(usage && BoxText(usage).find("wayfold-cli.exe") != std::string::npos
+                  && BoxText(usage).find("--points") != std::string::npos,
+              "the usage names wayfold-cli.exe and the options");
+        Check(!FindWindowW(L"WayfoldMainWindow", nullptr), "and no window");
+        if (usage)
+            Answer(usage, IDOK);
+        DWORD status = 1;
+        Check(asked.Ended() && GetExitCodeProcess(asked.process.hProcess, &status) && status == 0, "then exit 0");
+        asked.Close();
+    }
 
     std::error_code ignored;
     fs::remove_all(folder, ignored);
