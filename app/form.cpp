@@ -2,9 +2,33 @@
 
 #include "app/command_line.h"
 #include "app/intake.h"
+#include "app/messages.h"
 #include "app/startup.h"
+#include "conversion/progress.h"
+#include "runtime/paths.h"
 
 namespace wayfold {
+
+void TFormView::ReportProgress(const TProgress& progress)
+{
+    if (progress.Seconds < kShowProgressAfterSeconds || progress.Total == 0)
+        return;
+    const int percent = static_cast<int>(progress.Done * 100 / progress.Total);
+    if (showingProgress_ && percent == shownPercent_)
+        return;
+    showingProgress_ = true;
+    shownPercent_ = percent;
+    ShowHint(messages::ProgressHint(FileName(progress.Path), percent), percent);
+}
+
+void TFormView::EndProgress()
+{
+    if (!showingProgress_)
+        return;
+    showingProgress_ = false;
+    shownPercent_ = -1;
+    ShowHint(messages::kDropHint, std::nullopt);
+}
 
 TFormLogic::TBusy::TBusy(TFormLogic& logic) : logic_(logic)
 {

@@ -9,7 +9,9 @@
 #include "app/settings.h"
 #include "runtime/environment.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wayfold {
@@ -26,8 +28,21 @@ public:
     // cleared when the last ends; the view lifts it while one of its message
     // boxes waits.
     virtual void SetBusy(bool busy) = 0;
+    // The hint's text: the drop hint, or a long conversion's file and
+    // percentage (`percent` from 0 to 100, or none with the drop hint; a
+    // view may also show it on its taskbar button). The view draws it at once.
+    virtual void ShowHint(std::string_view text, std::optional<int> percent) = 0;
 
     TConversionOptions Options() const override { return ConversionOptionsOf(CurrentOptions()); }
+
+    // A conversion that has run for more than half a second shows its file
+    // and percentage in the hint; the drop hint comes back when it ends.
+    void ReportProgress(const TProgress& progress) final;
+    void EndProgress() final;
+
+private:
+    bool showingProgress_ = false;
+    int shownPercent_ = -1;
 };
 
 class TFormLogic {

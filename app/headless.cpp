@@ -5,13 +5,19 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "conversion/progress.h"
 #include "runtime/console.h"
+#include "runtime/paths.h"
+
+#include <algorithm>
+#include <cstdio>
 
 
 namespace wayfold {
 
 void TConsoleHost::PrintLine(std::string_view caption, std::string_view text)
 {
+    EndProgress();
     std::string line(caption);
     line += ": ";
     for (const char c : text)
@@ -23,6 +29,31 @@ void TConsoleHost::PrintLine(std::string_view caption, std::string_view text)
 void TConsoleHost::ShowMessage(std::string_view text) { PrintLine(messages::kApplicationCaption, text); }
 
 void TConsoleHost::ShowError(std::string_view message) { PrintLine(messages::kApplicationCaption, message); }
+
+void TConsoleHost::ReportProgress(const TProgress& progress)
+{
+    if (!showProgress_ || progress.Seconds < kShowProgressAfterSeconds || progress.Total == 0
+        || progress.Done == progress.Total)
+        return;
+    const int percent = static_cast<int>(progress.Done * 100 / progress.Total);
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "  %.1f MB/s", static_cast<double>(progress.Done) / 1e6 / progress.Seconds);
+    const std::string line = messages::ProgressHint(FileName(progress.Path), percent) + rate;
+    // Redrawn over the last one: a shorter line is padded with blanks.
+    std::string text = "\r" + line;
+    if (line.size() < progressWidth_)
+        text.append(progressWidth_ - line.size(), ' ');
+    progressWidth_ = std::max(progressWidth_, line.size());
+    WriteText(err_, text);
+}
+
+void TConsoleHost::EndProgress()
+{
+    if (progressWidth_ == 0)
+        return;
+    WriteText(err_, "\r" + std::string(progressWidth_, ' ') + "\r");
+    progressWidth_ = 0;
+}
 
 bool TConsoleHost::ConfirmOkCancel(std::string_view caption, std::string_view text)
 {
@@ -69,7 +100,8 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
 
     TOptions saved;
     TOptions options;
-    TConsoleHost host(options, stdin, stderr, StandardInputIsTerminal(), commandLine.Overwrite);
+    TConsoleHost host(options, stdin, stderr, StandardInputIsTerminal(), commandLine.Overwrite,
+                      StandardErrorIsTerminal());
     bool allConverted = false;
     if (LoadSettingsAtStart(settings, saved, host)) {
         options = commandLine.Apply(saved);

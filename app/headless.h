@@ -19,15 +19,20 @@ namespace wayfold {
 // An answer given on the command line takes the place of the question.
 class TConsoleHost : public TApplicationHost {
 public:
+    // `showProgress`: `err` is a terminal, on which a long conversion shows
+    // one line of progress, redrawn in place and cleared when it ends.
     TConsoleHost(const TOptions& options, std::FILE* in, std::FILE* err, bool interactive,
-                 TOverwriteAnswer answer = TOverwriteAnswer::Ask)
-        : options_(options), in_(in), err_(err), interactive_(interactive), answer_(answer)
+                 TOverwriteAnswer answer = TOverwriteAnswer::Ask, bool showProgress = false)
+        : options_(options), in_(in), err_(err), interactive_(interactive), answer_(answer),
+          showProgress_(showProgress)
     {
     }
     void ShowMessage(std::string_view text) override;
     bool ConfirmOkCancel(std::string_view caption, std::string_view text) override;
     TConversionOptions Options() const override { return ConversionOptionsOf(options_); }
     void ShowError(std::string_view message) override;
+    void ReportProgress(const TProgress& progress) override;
+    void EndProgress() override;
 
 private:
     void PrintLine(std::string_view caption, std::string_view text);
@@ -37,6 +42,8 @@ private:
     std::FILE* err_;
     bool interactive_;
     TOverwriteAnswer answer_;
+    bool showProgress_;
+    std::size_t progressWidth_ = 0; // of the progress line on the terminal, 0 when none
 };
 
 // The command line without a window. Help and the version go to standard

@@ -2,6 +2,7 @@
 // information and error boxes, and the headless batch's lines.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace wayfold::messages {
@@ -17,6 +18,12 @@ inline constexpr std::string_view kFlattenAltitudesCaption = "高度を０ｍに
 // The buttons of every box, as a Japanese desktop labels them.
 inline constexpr std::string_view kOkButton = "OK";
 inline constexpr std::string_view kCancelButton = "キャンセル";
+
+// A long conversion in the hint, and on a terminal: "<file>  42%".
+inline std::string ProgressHint(std::string_view file, int percent)
+{
+    return std::string(file) + "  " + std::to_string(percent) + "%";
+}
 
 inline constexpr std::string_view kCannotOpenFile = "ファイルが開けません。";
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";

@@ -5,6 +5,7 @@
 
 #include "runtime/code_page.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,22 @@ struct TConversionOptions {
     bool FlattenAltitudes = true; // write every altitude as 0 m
 };
 
+// A conversion's progress: `Done` of `Total` bytes of reading, `Seconds`
+// after it began.
+struct TProgress {
+    std::string_view Path;
+    std::uint64_t Done;
+    std::uint64_t Total;
+    double Seconds;
+};
+
 class TConversionHost {
 public:
     virtual ~TConversionHost() = default;
+    // A few times a second while a conversion reads, and once when it ends;
+    // a host that shows nothing ignores them.
+    virtual void ReportProgress(const TProgress&) {}
+    virtual void EndProgress() {}
     // An information box with one OK button.
     virtual void ShowMessage(std::string_view text) = 0;
     // A box with OK and Cancel and no icon; true only for OK.

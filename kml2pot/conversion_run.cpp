@@ -1,6 +1,7 @@
 #include "kml2pot/conversion_run.h"
 
 #include "conversion/messages.h"
+#include "conversion/progress.h"
 #include "kml2pot/kml_scanner.h"
 #include "kml2pot/pot_writer.h"
 #include "runtime/errors.h"
@@ -41,6 +42,7 @@ TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& hos
         ? TCodePage::Utf8Or(environment.FallbackCodePage)
         : environment.CodePage;
     TTextReader input(path);
+    TProgressMeter progress(host, input, 1, environment.Clock);
     std::optional<TOutputFile> output;
     try {
         output.emplace(outputPath, environment.Output);
@@ -55,6 +57,7 @@ TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& hos
     records.Commit();
     ScanKmlCoordinates(input, codePage, records);
     output->Commit();
+    progress.Finish();
     return TConversionOutcome::Converted;
 }
 

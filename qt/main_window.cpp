@@ -183,6 +183,12 @@ void TMainWindow::SetBusy(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+void TMainWindow::ShowHint(std::string_view text, std::optional<int>)
+{
+    hint_->setText(FromUtf8(text));
+    hint_->repaint(); // at once: the conversion holds the event loop
+}
+
 void TMainWindow::SetOptions(const TOptions& options)
 {
     datumShift_->setChecked(options.ShiftTokyoDatum);

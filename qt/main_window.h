@@ -57,6 +57,7 @@ public:
     void ProcessPendingMessages() override;
     void StartCloseTimer() override;
     void SetBusy(bool busy) override;
+    void ShowHint(std::string_view text, std::optional<int> percent) override;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

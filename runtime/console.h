@@ -14,6 +14,7 @@ namespace wayfold {
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 bool StandardInputIsTerminal();
+bool StandardErrorIsTerminal();
 
 // Whether this system's command-line programs take "/?" for help (Windows').
 bool SlashHelpIsCustomary();

@@ -11,6 +11,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv)
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
 bool SlashHelpIsCustomary() { return false; }
 
 void WriteText(std::FILE* stream, std::string_view utf8)

@@ -30,6 +30,12 @@ bool StandardInputIsTerminal()
 
 bool SlashHelpIsCustomary() { return true; }
 
+bool StandardErrorIsTerminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 void WriteText(std::FILE* stream, std::string_view utf8)
 {
     std::fflush(stream);

@@ -6,6 +6,7 @@
 #include "runtime/code_page.h"
 #include "runtime/output_file.h"
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -50,6 +51,8 @@ struct TEnvironment {
     TOutputFile::TSeams Output;
     // Local time of a clock reading.
     std::function<std::tm(std::time_t)> LocalTime = LocalTimeOf;
+    // The clock that times a conversion's progress.
+    std::function<std::chrono::steady_clock::time_point()> Clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 // The user's own settings, read once at start-up.

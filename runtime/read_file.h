@@ -18,6 +18,8 @@ public:
 
     // Up to `size` bytes; 0 at the end of the file.
     std::size_t Read(char* into, std::size_t size);
+    // The file's size as it was opened; 0 where the system cannot tell.
+    std::uint64_t Size() const;
     void Seek(std::uint64_t offset);
 
 private:

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wayfold {
@@ -31,6 +32,12 @@ std::size_t TReadFile::Read(char* into, std::size_t size)
     if (count < 0)
         ThrowInOutError(path_, messages::kCannotRead, errno);
     return static_cast<std::size_t>(count);
+}
+
+std::uint64_t TReadFile::Size() const
+{
+    struct stat status;
+    return ::fstat(static_cast<int>(handle_), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
 void TReadFile::Seek(std::uint64_t offset)

@@ -37,6 +37,12 @@ std::size_t TReadFile::Read(char* into, std::size_t size)
     return count;
 }
 
+std::uint64_t TReadFile::Size() const
+{
+    LARGE_INTEGER size;
+    return GetFileSizeEx(Handle(handle_), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
 void TReadFile::Seek(std::uint64_t offset)
 {
     LARGE_INTEGER to;

@@ -40,6 +40,8 @@ bool TTextReader::Fill()
         atEnd_ = true;
     }
     end_ += count;
+    if (blockRead_)
+        blockRead_(bufferOffset_ + end_);
     return count > 0;
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/read_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ public:
     void Seek(std::uint64_t offset);
 
     const std::string& Path() const { return path_; }
+    std::uint64_t FileSize() const { return file_.Size(); }
+
+    // Called after each block is read with the file offset reached, so that
+    // a long read can be shown (once a block: nothing on the line path).
+    void OnBlockRead(std::function<void(std::uint64_t offset)> observer) { blockRead_ = std::move(observer); }
 
 private:
     bool Fill(); // false when no byte could be added
@@ -54,6 +60,7 @@ private:
     bool atEnd_ = false;      // no more bytes from the file (or 0x1A seen)
     std::uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
     std::uint64_t lineOffset_ = 0;
+    std::function<void(std::uint64_t)> blockRead_;
 };
 
 } // namespace wayfold

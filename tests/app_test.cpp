@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/form.h"
 #include "app/headless.h"
 #include "app/intake.h"
 #include "app/settings.h"
@@ -215,6 +216,40 @@ TEST(CommandLine, UsageNamesTheProgramAndEveryOption)
                                "--keep-altitude", "--yes", "--no", "--headless", "--"})
         EXPECT_NE(usage.find(std::string(" ") + option + " "), std::string::npos) << option;
     EXPECT_EQ(VersionText(), std::string("Wayfold ") + WAYFOLD_VERSION + "\n");
+}
+
+// Both windows show a long conversion in their hint through the form view;
+// a short one leaves the hint alone.
+TEST(FormView, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
+{
+    struct TRecordingView : TFormView {
+        std::vector<std::pair<std::string, std::optional<int>>> Hints;
+        void ShowHint(std::string_view text, std::optional<int> percent) override
+        {
+            Hints.emplace_back(std::string(text), percent);
+        }
+        void ShowMessage(std::string_view) override {}
+        bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
+        void ShowError(std::string_view) override {}
+        TOptions CurrentOptions() const override { return {}; }
+        void SetOptions(const TOptions&) override {}
+        void ProcessPendingMessages() override {}
+        void StartCloseTimer() override {}
+        void SetBusy(bool) override {}
+    } view;
+    const std::string path = "/logs/歩いた道.nmea";
+    view.ReportProgress({path, 10, 100, 0.3});
+    view.EndProgress();
+    EXPECT_TRUE(view.Hints.empty()) << "a short conversion changed the hint";
+
+    view.ReportProgress({path, 10, 100, 0.3});
+    view.ReportProgress({path, 42, 100, 0.6});
+    view.ReportProgress({path, 42, 100, 0.7}); // the same percentage: not drawn again
+    view.ReportProgress({path, 100, 100, 0.8});
+    view.EndProgress();
+    const std::vector<std::pair<std::string, std::optional<int>>> expected = {
+        {"歩いた道.nmea  42%", 42}, {"歩いた道.nmea  100%", 100}, {"POT/NMEA データをドロップしてください。", std::nullopt}};
+    EXPECT_EQ(view.Hints, expected);
 }
 
 TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)

@@ -1,6 +1,7 @@
 #include "track2kml/conversion_run.h"
 
 #include "conversion/messages.h"
+#include "conversion/progress.h"
 #include "geo/datum_shift.h"
 #include "runtime/code_page.h"
 #include "runtime/numbers.h"
@@ -132,10 +133,12 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
     const TConversionOptions options = host.Options();
 
     TTextReader input(path);
+    TProgressMeter progress(host, input, 2, environment.Clock);
     const TPreScan facts = PreScan(input, environment);
     const TCodePage& codePage = environment.CodePageOfFile(facts.ValidUtf8);
 
     input.Rewind();
+    progress.StartPass(1);
     std::string_view raw;
     TRecordContext context{facts.HasGgaOrGns, environment.Locale.DecimalSeparator, false};
     if (input.ReadLine(raw) && codePage.Decode(raw, scratch).starts_with(kCsvHeader))
@@ -171,6 +174,7 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
         return TConversionOutcome::NoData;
     }
     output.Commit();
+    progress.Finish();
     return TConversionOutcome::Converted;
 }
 

@@ -53,6 +53,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     if (HasRunOptions(commandLine))
         return UsageBox(usage, MB_ICONERROR, 2);
 
+    // The taskbar button's progress is a COM object of the shell.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     TMainWindow window(ReadSystemEnvironment(), ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM));
     if (!window.Create(instance))
         return 1;

@@ -144,6 +144,10 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         KillTimer(window_, kCloseTimer);
+        if (taskbar_) {
+            taskbar_->Release();
+            taskbar_ = nullptr;
+        }
         if (font_)
             DeleteObject(font_);
         PostQuitMessage(0);
@@ -295,6 +299,23 @@ void TMainWindow::ProcessPendingMessages()
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+void TMainWindow::ShowHint(std::string_view text, std::optional<int> percent)
+{
+    SetWindowTextW(hint_, Widen(text).c_str());
+    // At once: the conversion holds the message loop.
+    InvalidateRect(hint_, nullptr, TRUE);
+    UpdateWindow(hint_);
+    if (!taskbar_ && percent
+        && SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbar_))))
+        taskbar_->HrInit();
+    if (!taskbar_)
+        return;
+    if (percent)
+        taskbar_->SetProgressValue(window_, static_cast<ULONGLONG>(*percent), 100);
+    else
+        taskbar_->SetProgressState(window_, TBPF_NOPROGRESS);
 }
 
 void TMainWindow::StartCloseTimer() { SetTimer(window_, kCloseTimer, form_design::kCloseDelayMilliseconds, nullptr); }

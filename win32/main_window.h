@@ -7,6 +7,9 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shobjidl.h>
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -37,6 +40,7 @@ public:
     void ProcessPendingMessages() override;
     void StartCloseTimer() override;
     void SetBusy(bool busy) override;
+    void ShowHint(std::string_view text, std::optional<int> percent) override;
 
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -52,6 +56,7 @@ private:
     HWND hint_ = nullptr, datumShift_ = nullptr, displayForm_ = nullptr, lineItem_ = nullptr, pointItem_ = nullptr,
          flattenAltitudes_ = nullptr;
     HFONT font_ = nullptr;
+    ITaskbarList3* taskbar_ = nullptr; // the taskbar button's progress, once asked for
     bool busy_ = false;
     bool boxOpen_ = false;
 };

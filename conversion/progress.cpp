@@ -1,0 +1,40 @@
+#include "conversion/progress.h"
+
+#include "runtime/text_reader.h"
+
+#include <algorithm>
+
+namespace wayfold {
+
+TProgressMeter::TProgressMeter(TConversionHost& host, TTextReader& reader, int passes, TClock clock)
+    : host_(host), reader_(reader), clock_(std::move(clock)), path_(reader.Path()), size_(reader.FileSize()),
+      total_(size_ * static_cast<std::uint64_t>(passes)), start_(clock_()), lastTold_(start_)
+{
+    reader_.OnBlockRead([this](std::uint64_t offset) { BlockRead(offset); });
+}
+
+TProgressMeter::~TProgressMeter()
+{
+    reader_.OnBlockRead(nullptr);
+    host_.EndProgress();
+}
+
+void TProgressMeter::BlockRead(std::uint64_t offset)
+{
+    const auto now = clock_();
+    if (now - lastTold_ < kInterval)
+        return;
+    lastTold_ = now;
+    Tell(passStart_ + std::min(offset, size_));
+}
+
+void TProgressMeter::Finish() { Tell(total_); }
+
+void TProgressMeter::Tell(std::uint64_t done)
+{
+    done_ = std::max(done_, std::min(done, total_));
+    const double seconds = std::chrono::duration<double>(clock_() - start_).count();
+    host_.ReportProgress({path_, done_, total_, seconds});
+}
+
+} // namespace wayfold

@@ -1,0 +1,55 @@
+// How far a conversion has come, told to its host as the input is read: the
+// bytes done of all the reading the conversion does (the track run reads its
+// input twice, the pre-scan and the record pass, so each counts half).
+#pragma once
+
+#include "conversion/conversion_host.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace wayfold {
+
+class TTextReader;
+
+// A conversion shorter than this shows no progress: it would only flicker.
+inline constexpr double kShowProgressAfterSeconds = 0.5;
+
+class TProgressMeter {
+public:
+    using TClock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // `passes` readings of the input that `reader` reads.
+    TProgressMeter(TConversionHost& host, TTextReader& reader, int passes, TClock clock);
+    // Tells the host that the conversion ended, however it ended.
+    ~TProgressMeter();
+    TProgressMeter(const TProgressMeter&) = delete;
+    TProgressMeter& operator=(const TProgressMeter&) = delete;
+
+    // The reader starts pass `pass` (from 0) at the start of the file.
+    void StartPass(int pass) { passStart_ = static_cast<std::uint64_t>(pass) * size_; }
+    // All read: 100 %.
+    void Finish();
+
+private:
+    void BlockRead(std::uint64_t offset);
+    void Tell(std::uint64_t done);
+
+    // At most this many reports a second reach the host.
+    static constexpr std::chrono::milliseconds kInterval{100};
+
+    TConversionHost& host_;
+    TTextReader& reader_;
+    TClock clock_;
+    std::string path_;
+    std::uint64_t size_;
+    std::uint64_t total_;
+    std::uint64_t passStart_ = 0;
+    std::uint64_t done_ = 0; // never told less than before
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastTold_;
+};
+
+} // namespace wayfold
