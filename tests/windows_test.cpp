@@ -9,6 +9,7 @@
 #include "runtime/environment.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
+#include "runtime/windows_text.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
 #include "track2kml/conversion_run.h"
@@ -166,6 +167,26 @@ TEST(Windows, ConsoleProgramWithJapaneseAndCapitalisedPaths)
     const auto again = test::RunProgramHeadless(dir.Path(), "walk.nmea");
     EXPECT_EQ(again.Status, 1);
     EXPECT_NE(again.Err.find("標準入力が端末ではないため、キャンセルしました。"), std::string::npos) << again.Err;
+}
+
+// What Explorer shows as the program's version is what --version prints.
+TEST(Windows, VersionResourceMatchesTheVersionOption)
+{
+    const std::wstring program = Widen(WAYFOLD_PROGRAM);
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), nullptr);
+    ASSERT_GT(size, 0u);
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, block.data()));
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\041104B0\\ProductVersion",
+                               reinterpret_cast<void**>(&value), &length));
+    const std::string resource = Narrow(std::wstring(value, length > 0 ? length - 1 : 0));
+
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+    const auto run = test::RunProgramHeadless(dir.Path(), "--version");
+    EXPECT_EQ(run.Out, "Wayfold " + resource + "\r\n");
 }
 
 // The same command lines as on Linux, and Windows' own "/?".
