@@ -51,7 +51,10 @@ void TConsoleHost::EndProgress()
 {
     if (progressWidth_ == 0)
         return;
-    WriteText(err_, "\r" + std::string(progressWidth_, ' ') + "\r");
+    std::string blank(progressWidth_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    WriteText(err_, blank);
     progressWidth_ = 0;
 }
 
