@@ -1,5 +1,6 @@
-// Program entry on Linux: the window where a display can be opened, the
-// headless batch where none can.
+// Program entry of the Linux window, wayfold-window, which `wayfold` starts
+// where a display may answer: the window where one does, the headless batch
+// where none can be opened after all. It keeps the settings of `wayfold`.
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/settings.h"
@@ -16,14 +17,14 @@ int main(int argc, char** argv)
     using namespace wayfold;
     const TEnvironment environment = ReadSystemEnvironment();
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), false);
-    const TSettingsLocation settings = ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM);
+    const TSettingsLocation settings = ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold");
 
     // An option means a script: no window, whatever the display.
     if (commandLine.HasOptions || commandLine.Action != TCommandLine::TAction::Convert)
-        return RunHeadless(commandLine, ProgramName(), environment, settings);
+        return RunHeadless(commandLine, "wayfold", environment, settings);
     const TDisplay display = FindDisplay();
     if (display == TDisplay::None)
-        return RunHeadless(commandLine, ProgramName(), environment, settings);
+        return RunHeadless(commandLine, "wayfold", environment, settings);
     if (display == TDisplay::Wayland)
         qputenv("QT_QPA_PLATFORM", "wayland");
 

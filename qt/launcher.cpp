@@ -1,0 +1,45 @@
+// Program entry of `wayfold` on Linux. A script's run, or one without a
+// display, converts headless here without loading the toolkit; where a
+// display may answer and no option asks for a script, the window program
+// (wayfold-window, beside this program or in its libexec folder once
+// installed) takes over the process, probes the display and opens the window.
+#include "app/command_line.h"
+#include "app/headless.h"
+#include "app/settings.h"
+#include "runtime/console.h"
+#include "runtime/environment.h"
+#include "runtime/file_system.h"
+#include "runtime/paths.h"
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+bool DisplayMayAnswer() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM"); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace wayfold;
+    const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), false);
+    const bool script = commandLine.HasOptions || commandLine.Action != TCommandLine::TAction::Convert;
+    if (!script && DisplayMayAnswer()) {
+        const std::string self = ExecutablePath();
+        if (!self.empty()) {
+            const std::string window = FolderOf(self) + "/" + WAYFOLD_WINDOW_PROGRAM;
+            ::execv(window.c_str(), argv);
+            // No window program (a copy of this program alone): headless.
+        }
+    }
+    return RunHeadless(commandLine, "wayfold", ReadSystemEnvironment(),
+                       ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold"));
+}
