@@ -4,6 +4,8 @@
 #include "runtime/output_file_system.h"
 #include "runtime/paths.h"
 
+#include <algorithm>
+
 namespace wayfold {
 
 using namespace output_system;
@@ -97,6 +99,12 @@ void TOutputFile::Flush()
         flushed_ += static_cast<std::uint64_t>(written);
     }
     buffer_.clear();
+    // The disk starts on each stretch as it is written, so that the flush
+    // before the rename waits only for the tail.
+    if (flushed_ - writtenBack_ >= kWriteBackEvery) {
+        StartWriteBack(*file_, writtenBack_, flushed_ - writtenBack_);
+        writtenBack_ = flushed_;
+    }
 }
 
 void TOutputFile::Truncate(std::uint64_t size)
@@ -109,6 +117,7 @@ void TOutputFile::Truncate(std::uint64_t size)
     if (const TError error = output_system::Truncate(*file_, size))
         Fail(messages::kCannotWrite, error);
     flushed_ = size;
+    writtenBack_ = std::min(writtenBack_, size);
 }
 
 void TOutputFile::Sync(TSyncTarget target)

@@ -71,6 +71,7 @@ public:
 
 private:
     static constexpr std::size_t kFlushAt = 1 << 18;
+    static constexpr std::uint64_t kWriteBackEvery = 8 << 20;
 
     // Closes and removes what was made, then raises the input/output error
     // with the system's reason for `error` (errno or the last-error code).
@@ -92,6 +93,7 @@ private:
     std::string temporaryPath_; // empty while the file has no name
     unsigned mode_ = 0;
     std::uint64_t flushed_ = 0;
+    std::uint64_t writtenBack_ = 0; // bytes the disk was asked to start on
     std::string buffer_;
 };
 

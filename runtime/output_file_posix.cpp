@@ -172,6 +172,12 @@ TError Truncate(TSystemFile& file, std::uint64_t size)
     return 0;
 }
 
+void StartWriteBack(TSystemFile& file, std::uint64_t offset, std::uint64_t length) noexcept
+{
+    // Only a hint: a file system that cannot do it simply flushes it all at the end.
+    ::sync_file_range(file.fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
 TError SyncData(TSystemFile& file) { return ::fdatasync(file.fd) == 0 ? 0 : LastError(); }
 
 TError SyncFolder(TSystemFile& file)

@@ -62,6 +62,9 @@ TError CopyInto(TSystemFile& file, const std::string& name, unsigned mode, std::
 long Write(TSystemFile& file, const void* data, std::size_t size);
 TError Truncate(TSystemFile& file, std::uint64_t size);
 
+// Asks the system to start writing these bytes to the disk now, without
+// waiting for it, so that the flush at the end finds little left to do.
+void StartWriteBack(TSystemFile& file, std::uint64_t offset, std::uint64_t length) noexcept;
 TError SyncData(TSystemFile& file);
 TError SyncFolder(TSystemFile& file);
 // Closes the file; the folder stays open.

@@ -98,6 +98,10 @@ TError Truncate(TSystemFile& file, std::uint64_t size)
     return 0;
 }
 
+// Windows writes a file's cached pages by itself as they age; FlushFileBuffers
+// at the end waits for what is left.
+void StartWriteBack(TSystemFile&, std::uint64_t, std::uint64_t) noexcept {}
+
 TError SyncData(TSystemFile& file) { return FlushFileBuffers(file.handle) ? 0 : GetLastError(); }
 
 // MOVEFILE_WRITE_THROUGH has flushed the rename itself.
