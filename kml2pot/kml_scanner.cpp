@@ -267,7 +267,7 @@ void ScanKmlCoordinates(TTextReader& input, const TCodePage& codePage, TKmlPoint
     std::string scratch;
     std::string_view raw;
     while (input.ReadLineWithEnd(raw))
-        scanner.Feed(codePage.Decode(raw, scratch), input.LineOffset());
+        scanner.Feed(input.LineIsAscii() ? raw : codePage.Decode(raw, scratch), input.LineOffset());
     scanner.Finish();
 }
 

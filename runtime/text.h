@@ -38,6 +38,29 @@ inline bool IsAscii(std::string_view text)
     return true;
 }
 
+// The length of the ASCII bytes that `text` begins with: 32 bytes a step
+// where they are, as IsAscii.
+inline std::size_t AsciiPrefixLength(std::string_view text)
+{
+    const char* const begin = text.data();
+    const char* p = begin;
+    std::size_t n = text.size();
+    constexpr unsigned long long kHighBits = 0x8080808080808080ull;
+    while (n >= 32) {
+        unsigned long long words[4];
+        std::memcpy(words, p, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits)
+            break;
+        p += 32;
+        n -= 32;
+    }
+    while (n > 0 && !(static_cast<unsigned char>(*p) & 0x80)) {
+        ++p;
+        --n;
+    }
+    return static_cast<std::size_t>(p - begin);
+}
+
 inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Lower-cases the ASCII letters A to Z only.

@@ -21,6 +21,7 @@ bool TTextReader::Fill()
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         bufferOffset_ += begin_;
+        asciiEnd_ = asciiEnd_ > begin_ ? asciiEnd_ - begin_ : 0;
         begin_ = 0;
     }
     if (end_ == buffer_.size) { // a line longer than the buffer
@@ -59,6 +60,8 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
                 kept = length - 1;
             line = std::string_view(start, kept);
             lineOffset_ = bufferOffset_ + begin_;
+            lineStart_ = begin_;
+            lineEnd_ = begin_ + kept;
             begin_ += length + 1;
             scanned_ = 0;
             return true;
@@ -68,6 +71,8 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
             if (atEnd_ && end_ > begin_) {
                 line = std::string_view(buffer_.data() + begin_, end_ - begin_);
                 lineOffset_ = bufferOffset_ + begin_;
+                lineStart_ = begin_;
+                lineEnd_ = end_;
                 begin_ = end_;
                 scanned_ = 0;
                 return true;
@@ -89,6 +94,7 @@ void TTextReader::Seek(std::uint64_t offset)
 {
     file_.Seek(offset);
     begin_ = end_ = scanned_ = 0;
+    lineStart_ = lineEnd_ = asciiEnd_ = 0;
     bufferOffset_ = offset;
     atEnd_ = false;
 }

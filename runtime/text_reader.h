@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/read_file.h"
+#include "runtime/text.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,18 @@ public:
 
     // As ReadLine, but the line keeps its LF or CR LF, where it has one.
     bool ReadLineWithEnd(std::string_view& line);
+
+    // Whether the line the last Read call returned is all ASCII, so that it
+    // needs no decoding and no UTF-8 check. Each byte of the file is tested
+    // once, a block at a time, however many times this is asked.
+    bool LineIsAscii()
+    {
+        if (asciiEnd_ < lineStart_)
+            asciiEnd_ = lineStart_; // past a byte that was not ASCII
+        if (asciiEnd_ < lineEnd_)
+            asciiEnd_ += AsciiPrefixLength(std::string_view(buffer_.data() + asciiEnd_, end_ - asciiEnd_));
+        return asciiEnd_ >= lineEnd_;
+    }
 
     void Rewind();
 
@@ -57,6 +70,12 @@ private:
     std::size_t begin_ = 0; // unread bytes are buffer_[begin_, end_)
     std::size_t end_ = 0;
     std::size_t scanned_ = 0; // bytes after begin_ known to hold no LF
+    // The last line is buffer_[lineStart_, lineEnd_); the bytes from there to
+    // asciiEnd_ are known to be ASCII, and the byte at asciiEnd_ is not
+    // (unless asciiEnd_ is end_).
+    std::size_t lineStart_ = 0;
+    std::size_t lineEnd_ = 0;
+    std::size_t asciiEnd_ = 0;
     bool atEnd_ = false;      // no more bytes from the file (or 0x1A seen)
     std::uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
     std::uint64_t lineOffset_ = 0;

@@ -60,6 +60,42 @@ TEST(TextReader, LineEnds)
     }
 }
 
+// Which lines are ASCII, known from one test of each byte a block at a time:
+// a byte outside ASCII anywhere in a line, at its ends, across blocks, after
+// a rewind; asked twice, asked only of some lines, or with the line end kept.
+TEST(TextReader, LinesThatAreAscii)
+{
+    std::string mixed;
+    std::vector<bool> ascii;
+    const std::string plain(40, 'a');
+    for (int i = 0; i < 30; ++i) {
+        std::string line = plain;
+        if (i % 3 == 1)
+            line[static_cast<std::size_t>(i) % line.size()] = '\xE9'; // at the start, the middle, the end
+        if (i % 7 == 6)
+            line = "\x82\xA0";
+        mixed += line + (i % 2 ? "\r\n" : "\n");
+        ascii.push_back(line.find_first_of("\x82\xE9") == std::string::npos);
+    }
+    TTempDir dir;
+    WriteFile(dir / "in.txt", mixed);
+    for (const std::size_t block : {16, 64, 1 << 20}) {
+        TTextReader reader((dir / "in.txt").string(), block);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::string_view line;
+            for (std::size_t i = 0; i < ascii.size(); ++i) {
+                ASSERT_TRUE(pass == 0 ? reader.ReadLine(line) : reader.ReadLineWithEnd(line));
+                if (pass == 1 && i % 4 == 3)
+                    continue; // not asked
+                EXPECT_EQ(reader.LineIsAscii(), ascii[i]) << "line " << i << ", block " << block;
+                EXPECT_EQ(reader.LineIsAscii(), IsAscii(line)) << "line " << i << ", block " << block;
+            }
+            EXPECT_FALSE(reader.ReadLine(line));
+            reader.Rewind();
+        }
+    }
+}
+
 TEST(TextReader, LongLineReadWholeAcrossBlocks)
 {
     TTempDir dir;

@@ -37,16 +37,17 @@ TPreScan ScanLines(TTextReader& input, const TEnvironment& environment, bool& de
     std::string scratch;
     std::string_view raw;
     while (input.ReadLine(raw)) {
-        if (checkUtf8 && !IsValidUtf8(raw)) {
+        if (checkUtf8 && !input.LineIsAscii() && !IsValidUtf8(raw)) {
             checkUtf8 = false;
             result.ValidUtf8 = false;
             codePage = &environment.FallbackCodePage;
         }
         if (raw.empty() || raw[0] != '$')
             continue;
-        if (checkUtf8 && !IsAscii(raw))
+        const bool ascii = input.LineIsAscii();
+        if (checkUtf8 && !ascii)
             decodedTooEarly = true;
-        const std::string_view line = codePage->Decode(raw, scratch);
+        const std::string_view line = ascii ? raw : codePage->Decode(raw, scratch);
         const TSentenceKind* kind = RecogniseSentence(line, true);
         if (!kind || !kind->IsGgaOrGns)
             continue;
@@ -152,7 +153,7 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
 
     TTrackPoint point;
     while (input.ReadLine(raw)) {
-        const std::string_view line = codePage.Decode(raw, scratch);
+        const std::string_view line = input.LineIsAscii() ? raw : codePage.Decode(raw, scratch);
         point.ResetForLine();
         ReadRecord(line, context, point);
 
