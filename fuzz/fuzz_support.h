@@ -1,4 +1,7 @@
-// A folder of the fuzzing process's own, for the targets that need files.
+// A folder of the fuzzing process's own, for the targets that need files. In
+// memory where the system has such a folder: every output is flushed to the
+// disk before it takes its name, and on a real disk that wait, not the code,
+// would set the pace (a few hundred runs a second instead of thousands).
 #pragma once
 
 #include <cstdio>
@@ -12,10 +15,12 @@ namespace wayfold::fuzz {
 inline const std::string& ScratchFolder()
 {
     static const std::string folder = [] {
-        char name[] = "/tmp/wayfold-fuzz-XXXXXX";
-        if (!::mkdtemp(name))
-            std::abort();
-        return std::string(name);
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string name = std::string(base) + "/wayfold-fuzz-XXXXXX";
+            if (::mkdtemp(name.data()))
+                return name;
+        }
+        std::abort();
     }();
     return folder;
 }
