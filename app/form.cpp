@@ -5,7 +5,6 @@
 #include "app/messages.h"
 #include "app/startup.h"
 #include "conversion/progress.h"
-#include "runtime/paths.h"
 
 namespace wayfold {
 
@@ -18,7 +17,7 @@ void TFormView::ReportProgress(const TProgress& progress)
         return;
     showingProgress_ = true;
     shownPercent_ = percent;
-    ShowHint(messages::ProgressHint(FileName(progress.Path), percent), percent);
+    ShowHint(messages::ProgressHint(progress.File, percent), percent);
 }
 
 void TFormView::EndProgress()

@@ -7,7 +7,6 @@
 #include "app/startup.h"
 #include "conversion/progress.h"
 #include "runtime/console.h"
-#include "runtime/paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +37,7 @@ void TConsoleHost::ReportProgress(const TProgress& progress)
     const int percent = static_cast<int>(progress.Done * 100 / progress.Total);
     char rate[32];
     std::snprintf(rate, sizeof rate, "  %.1f MB/s", static_cast<double>(progress.Done) / 1e6 / progress.Seconds);
-    const std::string line = messages::ProgressHint(FileName(progress.Path), percent) + rate;
+    const std::string line = messages::ProgressHint(progress.File, percent) + rate;
     // Redrawn over the last one: a shorter line is padded with blanks.
     std::string text = "\r" + line;
     if (line.size() < progressWidth_)

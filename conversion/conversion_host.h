@@ -25,9 +25,9 @@ struct TConversionOptions {
 };
 
 // A conversion's progress: `Done` of `Total` bytes of reading, `Seconds`
-// after it began.
+// after it began. `File` is the input's name without its folder, in UTF-8.
 struct TProgress {
-    std::string_view Path;
+    std::string_view File;
     std::uint64_t Done;
     std::uint64_t Total;
     double Seconds;

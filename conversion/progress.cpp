@@ -1,15 +1,19 @@
 #include "conversion/progress.h"
 
+#include "runtime/paths.h"
 #include "runtime/text_reader.h"
 
 #include <algorithm>
 
 namespace wayfold {
 
-TProgressMeter::TProgressMeter(TConversionHost& host, TTextReader& reader, int passes, TClock clock)
-    : host_(host), reader_(reader), clock_(std::move(clock)), path_(reader.Path()), size_(reader.FileSize()),
+TProgressMeter::TProgressMeter(TConversionHost& host, TTextReader& reader, int passes,
+                               const TEnvironment& environment)
+    : host_(host), reader_(reader), clock_(environment.Clock), size_(reader.FileSize()),
       total_(size_ * static_cast<std::uint64_t>(passes)), start_(clock_()), lastTold_(start_)
 {
+    std::string scratch;
+    file_ = environment.FileNameCodePage.Decode(FileName(reader.Path()), scratch);
     reader_.OnBlockRead([this](std::uint64_t offset) { BlockRead(offset); });
 }
 
@@ -34,7 +38,7 @@ void TProgressMeter::Tell(std::uint64_t done)
 {
     done_ = std::max(done_, std::min(done, total_));
     const double seconds = std::chrono::duration<double>(clock_() - start_).count();
-    host_.ReportProgress({path_, done_, total_, seconds});
+    host_.ReportProgress({file_, done_, total_, seconds});
 }
 
 } // namespace wayfold

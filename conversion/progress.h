@@ -4,6 +4,7 @@
 #pragma once
 
 #include "conversion/conversion_host.h"
+#include "runtime/environment.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,8 +22,9 @@ class TProgressMeter {
 public:
     using TClock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // `passes` readings of the input that `reader` reads.
-    TProgressMeter(TConversionHost& host, TTextReader& reader, int passes, TClock clock);
+    // `passes` readings of the input that `reader` reads; the file's name as
+    // the environment's file names decode.
+    TProgressMeter(TConversionHost& host, TTextReader& reader, int passes, const TEnvironment& environment);
     // Tells the host that the conversion ended, however it ended.
     ~TProgressMeter();
     TProgressMeter(const TProgressMeter&) = delete;
@@ -43,7 +45,7 @@ private:
     TConversionHost& host_;
     TTextReader& reader_;
     TClock clock_;
-    std::string path_;
+    std::string file_;
     std::uint64_t size_;
     std::uint64_t total_;
     std::uint64_t passStart_ = 0;

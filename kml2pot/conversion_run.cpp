@@ -42,7 +42,7 @@ TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& hos
         ? TCodePage::Utf8Or(environment.FallbackCodePage)
         : environment.CodePage;
     TTextReader input(path);
-    TProgressMeter progress(host, input, 1, environment.Clock);
+    TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
     try {
         output.emplace(outputPath, environment.Output);

@@ -9,43 +9,15 @@
 
 namespace wayfold {
 
-inline bool IsAscii(std::string_view text)
-{
-    const char* p = text.data();
-    std::size_t n = text.size();
-    constexpr unsigned long long kHighBits = 0x8080808080808080ull;
-    // 32 bytes a step, their high bits gathered before one test: every line
-    // of a log passes here, and the gathering lets the compiler use vectors.
-    while (n >= 32) {
-        unsigned long long words[4];
-        std::memcpy(words, p, 32);
-        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits)
-            return false;
-        p += 32;
-        n -= 32;
-    }
-    while (n >= 8) {
-        unsigned long long word;
-        std::memcpy(&word, p, 8);
-        if (word & kHighBits)
-            return false;
-        p += 8;
-        n -= 8;
-    }
-    while (n--)
-        if (static_cast<unsigned char>(*p++) & 0x80)
-            return false;
-    return true;
-}
-
-// The length of the ASCII bytes that `text` begins with: 32 bytes a step
-// where they are, as IsAscii.
+// The length of the ASCII bytes that `text` begins with.
 inline std::size_t AsciiPrefixLength(std::string_view text)
 {
     const char* const begin = text.data();
     const char* p = begin;
     std::size_t n = text.size();
     constexpr unsigned long long kHighBits = 0x8080808080808080ull;
+    // 32 bytes a step, their high bits gathered before one test: every byte
+    // of a log passes here, and the gathering lets the compiler use vectors.
     while (n >= 32) {
         unsigned long long words[4];
         std::memcpy(words, p, 32);
@@ -54,12 +26,22 @@ inline std::size_t AsciiPrefixLength(std::string_view text)
         p += 32;
         n -= 32;
     }
+    while (n >= 8) {
+        unsigned long long word;
+        std::memcpy(&word, p, 8);
+        if (word & kHighBits)
+            break;
+        p += 8;
+        n -= 8;
+    }
     while (n > 0 && !(static_cast<unsigned char>(*p) & 0x80)) {
         ++p;
         --n;
     }
     return static_cast<std::size_t>(p - begin);
 }
+
+inline bool IsAscii(std::string_view text) { return AsciiPrefixLength(text) == text.size(); }
 
 inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

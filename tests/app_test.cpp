@@ -237,7 +237,7 @@ TEST(FormView, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
         void StartCloseTimer() override {}
         void SetBusy(bool) override {}
     } view;
-    const std::string path = "/logs/歩いた道.nmea";
+    const std::string path = "歩いた道.nmea";
     view.ReportProgress({path, 10, 100, 0.3});
     view.EndProgress();
     EXPECT_TRUE(view.Hints.empty()) << "a short conversion changed the hint";

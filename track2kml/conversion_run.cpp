@@ -134,7 +134,7 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
     const TConversionOptions options = host.Options();
 
     TTextReader input(path);
-    TProgressMeter progress(host, input, 2, environment.Clock);
+    TProgressMeter progress(host, input, 2, environment);
     const TPreScan facts = PreScan(input, environment);
     const TCodePage& codePage = environment.CodePageOfFile(facts.ValidUtf8);
 
