@@ -61,6 +61,14 @@ void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
     ConvertFiles(paths, view_, environment_);
 }
 
-void TFormLogic::Close() { SaveSettingsAtClose(settings_, view_.CurrentOptions(), view_); }
+bool TFormLogic::Close()
+{
+    if (closing_)
+        return false;
+    closing_ = true;
+    SaveSettingsAtClose(settings_, view_.CurrentOptions(), view_);
+    closing_ = false;
+    return true;
+}
 
 } // namespace wayfold

@@ -63,7 +63,9 @@ public:
     void ConvertDropped(const std::vector<std::string>& paths);
 
     // Saves the options; a failure is shown, and the window closes anyway.
-    void Close();
+    // False for a close asked while one is under way (a timer's tick, a
+    // click on the close box while the error waits): the view ignores it.
+    bool Close();
 
 private:
     // The view's busy state for as long as it lives; nested runs keep it.
@@ -82,6 +84,7 @@ private:
     TEnvironment environment_;
     TSettingsLocation settings_;
     int busyDepth_ = 0;
+    bool closing_ = false;
 };
 
 } // namespace wayfold

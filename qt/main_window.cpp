@@ -157,6 +157,7 @@ TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsL
     closeTimer_ = new QTimer(this);
     closeTimer_->setObjectName("closeTimer");
     closeTimer_->setInterval(kCloseDelayMilliseconds);
+    closeTimer_->setSingleShot(true);
     connect(closeTimer_, &QTimer::timeout, this, [this] { close(); });
 
     // The window sees every key first, whichever control has the focus.
@@ -258,8 +259,11 @@ void TMainWindow::closeEvent(QCloseEvent* event)
 {
     // A settings file that cannot be written is reported, and the window
     // still closes: the user must never be kept in a window that cannot.
-    logic_.Close();
     closeTimer_->stop();
+    if (!logic_.Close()) {
+        event->ignore(); // a close is under way already
+        return;
+    }
     event->accept();
 }
 

@@ -252,6 +252,38 @@ TEST(FormView, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
     EXPECT_EQ(view.Hints, expected);
 }
 
+// A close that could not save the settings used to be asked again by every
+// tick of the close timer while its error box waited: a box without end.
+TEST(FormLogic, CloseWhileACloseRunsIsRefused)
+{
+    TTempDir dir;
+    struct TView : TFormView {
+        TFormLogic* Logic = nullptr;
+        int Errors = 0;
+        bool Reentered = true;
+        void ShowError(std::string_view) override
+        {
+            ++Errors;
+            Reentered = Logic->Close(); // a tick while the box waits
+        }
+        void ShowHint(std::string_view, std::optional<int>) override {}
+        void ShowMessage(std::string_view) override {}
+        bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
+        TOptions CurrentOptions() const override { return {}; }
+        void SetOptions(const TOptions&) override {}
+        void ProcessPendingMessages() override {}
+        void StartCloseTimer() override {}
+        void SetBusy(bool) override {}
+    } view;
+    TSettingsLocation settings;
+    settings.BesideExecutable = test::Utf8(dir / "missing folder" / "wayfold.ini"); // cannot be written
+    TFormLogic logic(view, test::TestEnvironment(), settings);
+    view.Logic = &logic;
+    EXPECT_TRUE(logic.Close());
+    EXPECT_EQ(view.Errors, 1);
+    EXPECT_FALSE(view.Reentered) << "a close while the first one's error waited went through";
+}
+
 TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
 {
     TOptions options;

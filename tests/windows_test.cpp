@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <filesystem>
 
@@ -167,6 +169,30 @@ TEST(Windows, ConsoleProgramWithJapaneseAndCapitalisedPaths)
     const auto again = test::RunProgramHeadless(dir.Path(), "walk.nmea");
     EXPECT_EQ(again.Status, 1);
     EXPECT_NE(again.Err.find("標準入力が端末ではないため、キャンセルしました。"), std::string::npos) << again.Err;
+}
+
+// The installed programs keep their settings in the roaming application data
+// folder; making its wayfold folder used to create a folder "C" (the drive's
+// colon taken for a separator) in the current folder, on every save.
+TEST(Windows, InstalledProgramLeavesTheCurrentFolderAlone)
+{
+    wchar_t* roaming = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &roaming)));
+    const fs::path settings = fs::path(roaming) / "wayfold";
+    CoTaskMemFree(roaming);
+    std::error_code ignored;
+    fs::remove_all(settings, ignored); // so that the program makes it
+    TTempDir dir;
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "work");
+    fs::copy_file(WAYFOLD_INSTALLED_PROGRAM, dir / "bin" / "wayfold-cli.exe");
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    const std::wstring command = L"cd /d \"" + (dir / "work").wstring() + L"\" && ..\\bin\\wayfold-cli.exe ..\\walk.nmea"
+        + L" 2> NUL < NUL";
+    EXPECT_EQ(_wsystem(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(dir / "walk.kml"));
+    EXPECT_TRUE(fs::exists(settings / "wayfold.ini"));
+    EXPECT_TRUE(fs::is_empty(dir / "work")) << "the current folder got " << fs::directory_iterator(dir / "work")->path();
 }
 
 // What Explorer shows as the program's version is what --version prints.

@@ -136,8 +136,10 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_TIMER:
-        if (wParam == kCloseTimer)
+        if (wParam == kCloseTimer) {
+            KillTimer(window_, kCloseTimer); // one tick: a close that waits must not be asked again
             PostMessageW(window_, WM_CLOSE, 0, 0);
+        }
         return 0;
     case WM_CLOSE:
         OnClose();
@@ -245,8 +247,8 @@ void TMainWindow::OnClose()
 {
     // A settings file that cannot be written is reported, and the window
     // still closes.
-    logic_.Close();
-    DestroyWindow(window_);
+    if (logic_.Close())
+        DestroyWindow(window_);
 }
 
 int TMainWindow::Box(std::string_view caption, std::string_view text, UINT type)

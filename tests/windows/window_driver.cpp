@@ -90,12 +90,14 @@ struct TProgram {
     }
     bool Ended(int milliseconds = 30000) { return WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0; }
     // A message box of the program: its top-level dialog captioned "Wayfold".
+    // Shown, so that its text is in place (a loaded machine let the driver
+    // read a box that was still being built).
     HWND Box()
     {
         HWND found = nullptr;
         WaitFor([&] {
             found = FindWindowW(L"#32770", Widen(messages::kApplicationCaption).c_str());
-            return found != nullptr;
+            return found != nullptr && IsWindowVisible(found);
         });
         return found;
     }
@@ -146,6 +148,28 @@ void Drop(HANDLE process, HWND window, const std::vector<fs::path>& paths)
     void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
     PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+}
+
+// The program's message boxes open at this moment.
+int BoxesOf(DWORD process)
+{
+    struct TCount {
+        DWORD process;
+        int boxes = 0;
+    } count{process};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* count = reinterpret_cast<TCount*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t kind[32] = {};
+            GetClassNameW(window, kind, 32);
+            if (owner == count->process && std::wstring(kind) == L"#32770" && IsWindowVisible(window))
+                ++count->boxes;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.boxes;
 }
 
 RECT PlaceIn(HWND window, HWND control)
@@ -249,6 +273,24 @@ int wmain(int argc, wchar_t** argv)
     Check(batch.Start(exe, L"second.nmea") && batch.Ended(), "a command-line run closes the window by itself");
     Check(fs::exists(folder / "second.kml"), "and converts the file");
     batch.Close();
+
+    // A close that cannot save the settings: exactly one error box, then the
+    // window closes (each tick of the close timer used to open another box).
+    fs::remove(folder / "second.kml");
+    Write(folder / "wayfold.ini", "0\r\n0\r\n1\r\n");
+    SetFileAttributesW((folder / "wayfold.ini").c_str(), FILE_ATTRIBUTE_READONLY);
+    TProgram locked;
+    HWND error = nullptr;
+    Check(locked.Start(exe, L"second.nmea") && (error = locked.Box()) != nullptr,
+          "a read-only wayfold.ini gives an error box at the close");
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // eight ticks of the timer
+    Check(BoxesOf(locked.process.dwProcessId) == 1, "one box only, however long it waits: "
+                                                        + std::to_string(BoxesOf(locked.process.dwProcessId)));
+    if (error)
+        Answer(error, IDOK);
+    Check(locked.Ended(), "then the window closes");
+    locked.Close();
+    SetFileAttributesW((folder / "wayfold.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
 
     // --help and /? answer with the usage in a box that points scripts to
     // wayfold-cli.exe, and open no window.
