@@ -218,24 +218,29 @@ TEST(CommandLine, UsageNamesTheProgramAndEveryOption)
     EXPECT_EQ(VersionText(), std::string("Wayfold ") + WAYFOLD_VERSION + "\n");
 }
 
+// A window that shows nothing and answers OK; tests override what they watch.
+struct TQuietView : TFormView {
+    void ShowHint(std::string_view, std::optional<int>) override {}
+    void ShowMessage(std::string_view) override {}
+    bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
+    void ShowError(std::string_view) override {}
+    TOptions CurrentOptions() const override { return {}; }
+    void SetOptions(const TOptions&) override {}
+    void ProcessPendingMessages() override {}
+    void StartCloseTimer() override {}
+    void SetBusy(bool) override {}
+};
+
 // Both windows show a long conversion in their hint through the form view;
 // a short one leaves the hint alone.
 TEST(FormView, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
 {
-    struct TRecordingView : TFormView {
+    struct TRecordingView : TQuietView {
         std::vector<std::pair<std::string, std::optional<int>>> Hints;
         void ShowHint(std::string_view text, std::optional<int> percent) override
         {
             Hints.emplace_back(std::string(text), percent);
         }
-        void ShowMessage(std::string_view) override {}
-        bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
-        void ShowError(std::string_view) override {}
-        TOptions CurrentOptions() const override { return {}; }
-        void SetOptions(const TOptions&) override {}
-        void ProcessPendingMessages() override {}
-        void StartCloseTimer() override {}
-        void SetBusy(bool) override {}
     } view;
     const std::string path = "歩いた道.nmea";
     view.ReportProgress({path, 10, 100, 0.3});
@@ -257,7 +262,7 @@ TEST(FormView, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
 TEST(FormLogic, CloseWhileACloseRunsIsRefused)
 {
     TTempDir dir;
-    struct TView : TFormView {
+    struct TView : TQuietView {
         TFormLogic* Logic = nullptr;
         int Errors = 0;
         bool Reentered = true;
@@ -266,14 +271,6 @@ TEST(FormLogic, CloseWhileACloseRunsIsRefused)
             ++Errors;
             Reentered = Logic->Close(); // a tick while the box waits
         }
-        void ShowHint(std::string_view, std::optional<int>) override {}
-        void ShowMessage(std::string_view) override {}
-        bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
-        TOptions CurrentOptions() const override { return {}; }
-        void SetOptions(const TOptions&) override {}
-        void ProcessPendingMessages() override {}
-        void StartCloseTimer() override {}
-        void SetBusy(bool) override {}
     } view;
     TSettingsLocation settings;
     settings.BesideExecutable = test::Utf8(dir / "missing folder" / "wayfold.ini"); // cannot be written
