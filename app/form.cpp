@@ -50,19 +50,49 @@ void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
         return;
     const std::vector<std::string> paths = CommandLinePaths(commandLineArguments);
     view_.ProcessPendingMessages();
-    TBusy busy(*this);
-    if (ConvertFiles(paths, view_, environment_).Completed)
+    TIntakeResult result;
+    if (ConvertBatch(paths, result) && result.Completed)
         view_.StartCloseTimer();
 }
 
 void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
 {
-    TBusy busy(*this);
-    ConvertFiles(paths, view_, environment_);
+    if (converting_) {
+        waitingDrops_.insert(waitingDrops_.end(), paths.begin(), paths.end());
+        return;
+    }
+    TIntakeResult result;
+    ConvertBatch(paths, result);
+}
+
+bool TFormLogic::ConvertBatch(const std::vector<std::string>& paths, TIntakeResult& result)
+{
+    {
+        TBusy busy(*this);
+        converting_ = true;
+        const auto closeAsked = [this] { return closeAsked_; };
+        result = ConvertFiles(paths, view_, environment_, closeAsked);
+        while (!closeAsked_ && !waitingDrops_.empty()) {
+            const std::vector<std::string> dropped = std::move(waitingDrops_);
+            waitingDrops_.clear();
+            ConvertFiles(dropped, view_, environment_, closeAsked);
+        }
+        converting_ = false;
+        waitingDrops_.clear();
+    }
+    if (!closeAsked_)
+        return true;
+    closeAsked_ = false;
+    view_.CloseWindow();
+    return false;
 }
 
 bool TFormLogic::Close()
 {
+    if (converting_) {
+        closeAsked_ = true;
+        return false;
+    }
     if (closing_)
         return false;
     closing_ = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/application_host.h"
+#include "app/intake.h"
 #include "app/options.h"
 #include "app/settings.h"
 #include "runtime/environment.h"
@@ -28,6 +29,9 @@ public:
     // cleared when the last ends; the view lifts it while one of its message
     // boxes waits.
     virtual void SetBusy(bool busy) = 0;
+    // Closes the window as its close box does, once the event that asks it
+    // has returned.
+    virtual void CloseWindow() = 0;
     // The hint's text: the drop hint, or a long conversion's file and
     // percentage (`percent` from 0 to 100, or none with the drop hint; a
     // view may also show it on its taskbar button). The view draws it at once.
@@ -59,12 +63,14 @@ public:
     void Start(const std::vector<std::string>& commandLineArguments);
 
     // The dropped files in the order given, unchanged; the view has raised
-    // the window.
+    // the window. A drop that arrives while files are converted (a message
+    // box lets the window take it) waits, and is converted after them.
     void ConvertDropped(const std::vector<std::string>& paths);
 
     // Saves the options; a failure is shown, and the window closes anyway.
-    // False for a close asked while one is under way (a timer's tick, a
-    // click on the close box while the error waits): the view ignores it.
+    // False when the view must not close now: a close asked while one is
+    // under way (a timer's tick, a click while the error waits), or while
+    // files are converted, which closes the window after the current file.
     bool Close();
 
 private:
@@ -80,10 +86,18 @@ private:
         TFormLogic& logic_;
     };
 
+    // Converts `paths`, then the drops that arrived meanwhile; stops after
+    // the current file when a close was asked, and then closes the window.
+    // False when it closed the window.
+    bool ConvertBatch(const std::vector<std::string>& paths, TIntakeResult& result);
+
     TFormView& view_;
     TEnvironment environment_;
     TSettingsLocation settings_;
     int busyDepth_ = 0;
+    bool converting_ = false;
+    std::vector<std::string> waitingDrops_;
+    bool closeAsked_ = false;
     bool closing_ = false;
 };
 

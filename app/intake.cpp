@@ -44,10 +44,14 @@ TFileOutcome ConvertFile(const std::string& path, TApplicationHost& host,
 }
 
 TIntakeResult ConvertFiles(const std::vector<std::string>& paths, TApplicationHost& host,
-                           const TEnvironment& environment)
+                           const TEnvironment& environment, const std::function<bool()>& stop)
 {
     TIntakeResult result;
     for (const std::string& path : paths) {
+        if (stop && stop()) {
+            result.AllConverted = false;
+            break;
+        }
         try {
             if (ConvertFile(path, host, environment) != TFileOutcome::Converted)
                 result.AllConverted = false;

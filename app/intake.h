@@ -5,6 +5,7 @@
 #include "app/application_host.h"
 #include "runtime/environment.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ struct TIntakeResult {
 };
 
 // Converts the paths in order. The first error is shown through the host's
-// error report, and the files after it are not converted.
+// error report, and the files after it are not converted; nor are they when
+// `stop` says so after a file.
 TIntakeResult ConvertFiles(const std::vector<std::string>& paths, TApplicationHost& host,
-                           const TEnvironment& environment);
+                           const TEnvironment& environment, const std::function<bool()>& stop = {});
 
 } // namespace wayfold

@@ -173,6 +173,8 @@ void TMainWindow::Start(const std::vector<std::string>& commandLineArguments)
 
 void TMainWindow::ProcessPendingMessages() { QApplication::processEvents(); }
 
+void TMainWindow::CloseWindow() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
+
 void TMainWindow::StartCloseTimer() { closeTimer_->start(); }
 
 void TMainWindow::SetBusy(bool busy)

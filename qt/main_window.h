@@ -56,6 +56,7 @@ public:
     void SetOptions(const TOptions& options) override;
     void ProcessPendingMessages() override;
     void StartCloseTimer() override;
+    void CloseWindow() override;
     void SetBusy(bool busy) override;
     void ShowHint(std::string_view text, std::optional<int> percent) override;
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <optional>
 
 namespace wayfold {
@@ -228,6 +230,7 @@ struct TQuietView : TFormView {
     void SetOptions(const TOptions&) override {}
     void ProcessPendingMessages() override {}
     void StartCloseTimer() override {}
+    void CloseWindow() override {}
     void SetBusy(bool) override {}
 };
 
@@ -279,6 +282,57 @@ TEST(FormLogic, CloseWhileACloseRunsIsRefused)
     EXPECT_TRUE(logic.Close());
     EXPECT_EQ(view.Errors, 1);
     EXPECT_FALSE(view.Reentered) << "a close while the first one's error waited went through";
+}
+
+// A conversion's message boxes let the window take another drop or a click
+// on its close box: the drop used to run inside the first one, and the close
+// destroyed the window under it. Now the drop waits for the run, and the close
+// comes after the current file.
+TEST(FormLogic, DropsAndACloseDuringARunWaitForIt)
+{
+    TTempDir dir;
+    for (const char* name : {"a.nmea", "b.nmea", "c.nmea", "d.nmea"})
+        WriteFile(dir / name, kOneFix);
+    struct TView : TQuietView {
+        std::function<void()> DuringQuestion;
+        int Questions = 0;
+        int Closes = 0;
+        bool ConfirmOkCancel(std::string_view, std::string_view) override
+        {
+            ++Questions;
+            if (DuringQuestion)
+                std::exchange(DuringQuestion, nullptr)();
+            return true;
+        }
+        void CloseWindow() override { ++Closes; }
+    } view;
+    TSettingsLocation settings;
+    settings.BesideExecutable = test::Utf8(dir / "wayfold.ini");
+    TFormLogic logic(view, test::TestEnvironment(), settings);
+    auto path = [&](const char* name) { return test::Utf8(dir / name); };
+
+    WriteFile(dir / "a.kml", "earlier");
+    view.DuringQuestion = [&] {
+        logic.ConvertDropped({path("b.nmea")});
+        EXPECT_FALSE(std::filesystem::exists(dir / "b.kml")) << "the second drop ran inside the first";
+    };
+    logic.ConvertDropped({path("a.nmea")});
+    EXPECT_NE(ReadFile(dir / "a.kml"), "earlier");
+    EXPECT_TRUE(std::filesystem::exists(dir / "b.kml")) << "the waiting drop was not converted";
+    EXPECT_EQ(view.Closes, 0);
+
+    WriteFile(dir / "a.kml", "earlier");
+    view.DuringQuestion = [&] {
+        EXPECT_FALSE(logic.Close()) << "closed under a running conversion";
+        logic.ConvertDropped({path("c.nmea")});
+    };
+    logic.ConvertDropped({path("a.nmea"), path("d.nmea")});
+    EXPECT_NE(ReadFile(dir / "a.kml"), "earlier") << "the current file ends";
+    EXPECT_FALSE(std::filesystem::exists(dir / "d.kml"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "c.kml"));
+    EXPECT_EQ(view.Closes, 1);
+    EXPECT_TRUE(logic.Close());
+    EXPECT_TRUE(std::filesystem::exists(dir / "wayfold.ini"));
 }
 
 TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)

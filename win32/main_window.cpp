@@ -229,16 +229,20 @@ void TMainWindow::Layout(UINT dpi)
 
 void TMainWindow::OnDropFiles(HDROP handle)
 {
-    const TDrop drop(handle);
     SetForegroundWindow(window_);
-    const UINT count = DragQueryFileW(drop.Get(), 0xFFFFFFFF, nullptr, 0);
     std::vector<std::string> paths;
-    for (UINT i = 0; i < count; ++i) {
-        // Whole, whatever its length: the length first.
-        const UINT length = DragQueryFileW(drop.Get(), i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        path.resize(DragQueryFileW(drop.Get(), i, path.data(), length + 1));
-        paths.push_back(Narrow(path));
+    {
+        // The shell's drop is released as soon as its paths are read, not
+        // after the conversions.
+        const TDrop drop(handle);
+        const UINT count = DragQueryFileW(drop.Get(), 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            // Whole, whatever its length: the length first.
+            const UINT length = DragQueryFileW(drop.Get(), i, nullptr, 0);
+            std::wstring path(length + 1, L'\0');
+            path.resize(DragQueryFileW(drop.Get(), i, path.data(), length + 1));
+            paths.push_back(Narrow(path));
+        }
     }
     logic_.ConvertDropped(paths);
 }
@@ -319,6 +323,8 @@ void TMainWindow::ShowHint(std::string_view text, std::optional<int> percent)
     else
         taskbar_->SetProgressState(window_, TBPF_NOPROGRESS);
 }
+
+void TMainWindow::CloseWindow() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
 void TMainWindow::StartCloseTimer() { SetTimer(window_, kCloseTimer, form_design::kCloseDelayMilliseconds, nullptr); }
 

@@ -258,6 +258,19 @@ int wmain(int argc, wchar_t** argv)
     Check(WaitFor([&] { return Read(folder / "first.kml").find("<coordinates>") != std::string::npos; }),
           "OK replaces it");
 
+    // A second drop while a drop waits at its overwrite question waits for
+    // the first (it used to run inside the question, its box on top).
+    fs::remove(folder / "second.kml");
+    Write(folder / "first.kml", "earlier");
+    Drop(program.process.hProcess, window, {folder / "first.nmea"});
+    box = program.Box();
+    Drop(program.process.hProcess, window, {folder / "second.nmea"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Check(box && !fs::exists(folder / "second.kml"), "a drop during the question waits");
+    if (box)
+        Answer(box, IDOK);
+    Check(WaitFor([&] { return fs::exists(folder / "second.kml"); }), "and is converted after the first");
+
     // Escape on a focused check box closes the window, which saves the options.
     const HWND datum = GetDlgItem(window, 102);
     SendMessageW(datum, BM_SETCHECK, BST_CHECKED, 0);
@@ -273,6 +286,24 @@ int wmain(int argc, wchar_t** argv)
     Check(batch.Start(exe, L"second.nmea") && batch.Ended(), "a command-line run closes the window by itself");
     Check(fs::exists(folder / "second.kml"), "and converts the file");
     batch.Close();
+
+    // A click on the close box while a drop waits at its question: the
+    // window stays until the file is done, then closes (it used to be
+    // destroyed under the running conversion).
+    Write(folder / "first.kml", "earlier");
+    TProgram closing;
+    HWND question = nullptr;
+    Check(closing.Start(exe, L"") && closing.FindWindowOf(), "the window again");
+    Drop(closing.process.hProcess, closing.window, {folder / "first.nmea"});
+    question = closing.Box();
+    PostMessageW(closing.window, WM_CLOSE, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Check(question && !closing.Ended(0), "a close during the question waits");
+    if (question)
+        Answer(question, IDOK);
+    Check(closing.Ended(), "and the window closes when the file is done");
+    Check(Read(folder / "first.kml").find("<coordinates>") != std::string::npos, "which was written whole");
+    closing.Close();
 
     // A close that cannot save the settings: exactly one error box, then the
     // window closes (each tick of the close timer used to open another box).
