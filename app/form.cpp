@@ -29,16 +29,17 @@ void TFormView::EndProgress()
     ShowHint(messages::kDropHint, std::nullopt);
 }
 
-TFormLogic::TBusy::TBusy(TFormLogic& logic) : logic_(logic)
+TFormLogic::TRun::TRun(TFormLogic& logic) : logic_(logic)
 {
-    if (logic_.busyDepth_++ == 0)
-        logic_.view_.SetBusy(true);
+    logic_.converting_ = true;
+    logic_.view_.SetBusy(true);
 }
 
-TFormLogic::TBusy::~TBusy()
+TFormLogic::TRun::~TRun()
 {
-    if (--logic_.busyDepth_ == 0)
-        logic_.view_.SetBusy(false);
+    logic_.converting_ = false;
+    logic_.waitingDrops_.clear();
+    logic_.view_.SetBusy(false);
 }
 
 void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
@@ -68,8 +69,7 @@ void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
 bool TFormLogic::ConvertBatch(const std::vector<std::string>& paths, TIntakeResult& result)
 {
     {
-        TBusy busy(*this);
-        converting_ = true;
+        const TRun run(*this);
         const auto closeAsked = [this] { return closeAsked_; };
         result = ConvertFiles(paths, view_, environment_, closeAsked);
         while (!closeAsked_ && !waitingDrops_.empty()) {
@@ -77,8 +77,6 @@ bool TFormLogic::ConvertBatch(const std::vector<std::string>& paths, TIntakeResu
             waitingDrops_.clear();
             ConvertFiles(dropped, view_, environment_, closeAsked);
         }
-        converting_ = false;
-        waitingDrops_.clear();
     }
     if (!closeAsked_)
         return true;

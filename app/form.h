@@ -25,9 +25,8 @@ public:
     virtual void ProcessPendingMessages() = 0;
     // The timer (form_design::kCloseDelayMilliseconds) whose first tick closes the window.
     virtual void StartCloseTimer() = 0;
-    // The busy cursor while conversions run, set when the first starts and
-    // cleared when the last ends; the view lifts it while one of its message
-    // boxes waits.
+    // The busy cursor while a run of conversions lasts (set once, cleared
+    // once); the view lifts it while one of its message boxes waits.
     virtual void SetBusy(bool busy) = 0;
     // Closes the window as its close box does, once the event that asks it
     // has returned.
@@ -74,13 +73,14 @@ public:
     bool Close();
 
 private:
-    // The view's busy state for as long as it lives; nested runs keep it.
-    class TBusy {
+    // A run of conversions: the view is busy, and drops and closes wait,
+    // for as long as it lives. Runs never nest: later drops wait for it.
+    class TRun {
     public:
-        explicit TBusy(TFormLogic& logic);
-        ~TBusy();
-        TBusy(const TBusy&) = delete;
-        TBusy& operator=(const TBusy&) = delete;
+        explicit TRun(TFormLogic& logic);
+        ~TRun();
+        TRun(const TRun&) = delete;
+        TRun& operator=(const TRun&) = delete;
 
     private:
         TFormLogic& logic_;
@@ -94,7 +94,6 @@ private:
     TFormView& view_;
     TEnvironment environment_;
     TSettingsLocation settings_;
-    int busyDepth_ = 0;
     bool converting_ = false;
     std::vector<std::string> waitingDrops_;
     bool closeAsked_ = false;
