@@ -2,6 +2,12 @@
 
 namespace wayfold {
 
+void ChooseFileCodePages(TEnvironment& environment, const TCodePage& system)
+{
+    environment.CodePage = system;
+    environment.FallbackCodePage = system.IsUtf8() ? TCodePage::Named("CP932") : system;
+}
+
 std::string FormatClock(const std::tm& time, char separator)
 {
     auto two = [](int value) {

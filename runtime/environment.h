@@ -58,6 +58,12 @@ struct TEnvironment {
 // The user's own settings, read once at start-up.
 TEnvironment ReadSystemEnvironment();
 
+// Sets the code pages of text files for a system whose own code page is
+// `system`: that page for every file, except where it is UTF-8 (a UTF-8
+// Linux, or Windows with its beta "Use Unicode UTF-8" setting): there a file
+// that is not valid UTF-8 throughout is read as CP932.
+void ChooseFileCodePages(TEnvironment& environment, const TCodePage& system);
+
 // "hh:mm:ss" with the given separator.
 std::string FormatClock(const std::tm& time, char separator);
 

@@ -21,10 +21,8 @@ TLocaleSettings ReadLocaleSettings()
 TEnvironment ReadSystemEnvironment()
 {
     TEnvironment environment;
-    environment.CodePage = TCodePage::System();
+    ChooseFileCodePages(environment, TCodePage::System());
     environment.FileNameCodePage = environment.CodePage;
-    environment.FallbackCodePage =
-        environment.CodePage.IsUtf8() ? TCodePage::Named("CP932") : environment.CodePage;
     environment.Locale = ReadLocaleSettings();
     return environment;
 }

@@ -27,9 +27,8 @@ TLocaleSettings ReadLocaleSettings()
 TEnvironment ReadSystemEnvironment()
 {
     TEnvironment environment;
-    // The ANSI code page holds for every file, as Windows programs read them.
-    environment.CodePage = TCodePage::System();
-    environment.FallbackCodePage = environment.CodePage;
+    // The ANSI code page; file names stay UTF-8, as the wide calls give them.
+    ChooseFileCodePages(environment, TCodePage::System());
     environment.Locale = ReadLocaleSettings();
     return environment;
 }

@@ -47,7 +47,7 @@ TEST(Windows, TheSystemsCodePageAndLocale)
     ASSERT_EQ(GetACP(), 932u) << "run the tests with LANG=ja_JP.UTF-8 under Wine";
     const TEnvironment environment = ReadSystemEnvironment();
     EXPECT_FALSE(environment.CodePage.IsUtf8());
-    EXPECT_FALSE(environment.ChoosesCodePagePerFile()) << "the ANSI code page holds for every file";
+    EXPECT_FALSE(environment.ChoosesCodePagePerFile()) << "an ANSI code page other than UTF-8 holds for every file";
     EXPECT_EQ(environment.Locale.DecimalSeparator, '.');
     EXPECT_EQ(environment.Locale.TimeSeparator, ':');
 }
@@ -85,6 +85,29 @@ TEST(Windows, ShiftJisFilesThroughTheAnsiCodePage)
     EXPECT_EQ(ConvertFile(Utf8(dir / "table.csv"), host, SystemEnvironment()), TFileOutcome::Converted);
     test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
     EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), host, SystemEnvironment()), TFileOutcome::Converted);
+    EXPECT_NE(ReadFile(dir / "names.kml").find("<name> 東京駅 </name>"), std::string::npos);
+    EXPECT_TRUE(host.Shown.empty());
+}
+
+// Windows 10 and 11 can make UTF-8 the ANSI code page (a beta setting Wine
+// does not have): GetACP() then answers 65001, which the runtime names
+// "CP65001". Shift-JIS logs must still read as Shift-JIS there, and UTF-8
+// files as UTF-8, each file decided on its own.
+TEST(Windows, AUtf8AnsiCodePageDecidesEachFile)
+{
+    TEnvironment environment = SystemEnvironment();
+    ChooseFileCodePages(environment, TCodePage::Named("CP" + std::to_string(CP_UTF8)));
+    ASSERT_TRUE(environment.CodePage.IsUtf8());
+    EXPECT_TRUE(environment.ChoosesCodePagePerFile());
+
+    TTempDir dir;
+    fs::copy_file(test::FixturePath("table.csv"), dir / "table.csv"); // Shift-JIS header
+    WriteFile(dir / "names.pot", "ORD=POI/tex=東京駅/ido=35'40'52'0'/kei=139'46'00'0'/alt=3.00\r\n");
+    TScriptedAppHost host;
+    host.CurrentOptions = {false, 1, true};
+    EXPECT_EQ(ConvertFile(Utf8(dir / "table.csv"), host, environment), TFileOutcome::Converted);
+    test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
+    EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), host, environment), TFileOutcome::Converted);
     EXPECT_NE(ReadFile(dir / "names.kml").find("<name> 東京駅 </name>"), std::string::npos);
     EXPECT_TRUE(host.Shown.empty());
 }
