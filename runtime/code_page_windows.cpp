@@ -78,16 +78,18 @@ void TCodePage::DecodeWith(const TConverter& converter, std::string_view bytes, 
 
 void TCodePage::EncodeWith(const TConverter& converter, std::string_view utf8, std::string& out)
 {
-    // A character the code page lacks becomes '?'.
+    // A character the code page lacks becomes '?', not the look-alike that
+    // Windows' best-fit tables would choose ("e" for "é").
     const std::wstring wide = Widen(utf8);
     if (wide.empty())
         return;
-    const int length = WideCharToMultiByte(converter.codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                           0, "?", nullptr);
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        WideCharToMultiByte(converter.codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, "?", nullptr);
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(length));
-    WideCharToMultiByte(converter.codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data() + at, length,
-                        "?", nullptr);
+    WideCharToMultiByte(converter.codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, out.data() + at, length, "?",
+                        nullptr);
 }
 
 } // namespace wayfold

@@ -71,6 +71,7 @@ TEST(Windows, AnsiCodePageDecoding)
         EXPECT_EQ(system.Decode(row.bytes, scratch), row.text) << row.name;
     }
     EXPECT_EQ(system.Encode("経度"), "\x8C\x6F\x93\x78");
+    EXPECT_EQ(system.Encode("café ①"), "caf? \x87\x40") << "no best-fit look-alike for a missing character";
 }
 
 TEST(Windows, ShiftJisFilesThroughTheAnsiCodePage)
