@@ -56,13 +56,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool sl
     return line;
 }
 
-std::vector<std::string> CommandLinePaths(const std::vector<std::string>& files)
+std::vector<TInputFile> CommandLineFiles(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> paths;
-    paths.reserve(files.size());
-    for (const std::string& file : files)
-        paths.push_back(FileNamesIgnoreCase() ? ToLowerAscii(file) : file);
-    return paths;
+    std::vector<TInputFile> files;
+    for (const std::string& argument : arguments)
+        for (std::string& path : FilesMatching(argument))
+            files.emplace_back(std::move(path), FileNamesIgnoreCase());
+    return files;
 }
 
 std::string UsageText(std::string_view program)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "conversion/input_file.h"
 
 #include <optional>
 #include <string>
@@ -39,9 +40,10 @@ struct TCommandLine {
 // is a usage error naming it; the last of two options that contradict wins.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool slashHelp);
 
-// Every file as the conversions take it: lower-cased on Windows, whose file
-// names ignore case; unchanged where file names keep their case.
-std::vector<std::string> CommandLinePaths(const std::vector<std::string>& files);
+// Every file the arguments name, as the conversions take them: wildcards
+// expanded where the shell leaves that to the program (Windows), and on
+// Windows, whose file names ignore case, the output's name lower-cased.
+std::vector<TInputFile> CommandLineFiles(const std::vector<std::string>& arguments);
 
 // The usage text for `program` ("wayfold", "wayfold-cli"), in Japanese and English.
 std::string UsageText(std::string_view program);

@@ -49,10 +49,10 @@ void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
     view_.SetOptions(options);
     if (!settingsRead || commandLineArguments.empty())
         return;
-    const std::vector<std::string> paths = CommandLinePaths(commandLineArguments);
+    const std::vector<TInputFile> files = CommandLineFiles(commandLineArguments);
     view_.ProcessPendingMessages();
     TIntakeResult result;
-    if (ConvertBatch(paths, result) && result.Completed)
+    if (ConvertBatch(files, result) && result.Completed)
         view_.StartCloseTimer();
 }
 
@@ -63,17 +63,17 @@ void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
         return;
     }
     TIntakeResult result;
-    ConvertBatch(paths, result);
+    ConvertBatch({paths.begin(), paths.end()}, result);
 }
 
-bool TFormLogic::ConvertBatch(const std::vector<std::string>& paths, TIntakeResult& result)
+bool TFormLogic::ConvertBatch(const std::vector<TInputFile>& files, TIntakeResult& result)
 {
     {
         const TRun run(*this);
         const auto closeAsked = [this] { return closeAsked_; };
-        result = ConvertFiles(paths, view_, environment_, closeAsked);
+        result = ConvertFiles(files, view_, environment_, closeAsked);
         while (!closeAsked_ && !waitingDrops_.empty()) {
-            const std::vector<std::string> dropped = std::move(waitingDrops_);
+            const std::vector<TInputFile> dropped = std::move(waitingDrops_);
             waitingDrops_.clear();
             ConvertFiles(dropped, view_, environment_, closeAsked);
         }

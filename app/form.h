@@ -89,13 +89,13 @@ private:
     // Converts `paths`, then the drops that arrived meanwhile; stops after
     // the current file when a close was asked, and then closes the window.
     // False when it closed the window.
-    bool ConvertBatch(const std::vector<std::string>& paths, TIntakeResult& result);
+    bool ConvertBatch(const std::vector<TInputFile>& files, TIntakeResult& result);
 
     TFormView& view_;
     TEnvironment environment_;
     TSettingsLocation settings_;
     bool converting_ = false;
-    std::vector<std::string> waitingDrops_;
+    std::vector<TInputFile> waitingDrops_;
     bool closeAsked_ = false;
     bool closing_ = false;
 };

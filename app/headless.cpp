@@ -98,7 +98,7 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
         WriteText(stderr, UsageText(program));
         return 2;
     }
-    const std::vector<std::string> paths = CommandLinePaths(commandLine.Files);
+    const std::vector<TInputFile> files = CommandLineFiles(commandLine.Files);
 
     TOptions saved;
     TOptions options;
@@ -107,7 +107,7 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
     bool allConverted = false;
     if (LoadSettingsAtStart(settings, saved, host)) {
         options = commandLine.Apply(saved);
-        allConverted = ConvertFiles(paths, host, environment).AllConverted;
+        allConverted = ConvertFiles(files, host, environment).AllConverted;
     }
     SaveSettingsAtClose(settings, saved, host);
     return allConverted ? 0 : 1;

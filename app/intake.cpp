@@ -24,9 +24,9 @@ TFileOutcome OutcomeOf(TConversionOutcome outcome)
 
 } // namespace
 
-TFileOutcome ConvertFile(const std::string& path, TApplicationHost& host,
-                         const TEnvironment& environment)
+TFileOutcome ConvertFile(const TInputFile& file, TApplicationHost& host, const TEnvironment& environment)
 {
+    const std::string& path = file.Path;
     if (!CanOpenForReading(path)) {
         std::string scratch;
         std::string message(messages::kCannotOpenFile);
@@ -38,22 +38,22 @@ TFileOutcome ConvertFile(const std::string& path, TApplicationHost& host,
     if (ToLowerAscii(Extension(path)) == ".kml") {
         if (host.Options().ShiftTokyoDatum)
             host.ShowMessage(messages::kNoDatumShiftForKml);
-        return OutcomeOf(ConvertKmlToPot(path, host, environment));
+        return OutcomeOf(ConvertKmlToPot(file, host, environment));
     }
-    return OutcomeOf(ConvertTrackToKml(path, host, environment));
+    return OutcomeOf(ConvertTrackToKml(file, host, environment));
 }
 
-TIntakeResult ConvertFiles(const std::vector<std::string>& paths, TApplicationHost& host,
+TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHost& host,
                            const TEnvironment& environment, const std::function<bool()>& stop)
 {
     TIntakeResult result;
-    for (const std::string& path : paths) {
+    for (const TInputFile& file : files) {
         if (stop && stop()) {
             result.AllConverted = false;
             break;
         }
         try {
-            if (ConvertFile(path, host, environment) != TFileOutcome::Converted)
+            if (ConvertFile(file, host, environment) != TFileOutcome::Converted)
                 result.AllConverted = false;
         } catch (const std::exception& error) {
             host.ShowError(error.what());

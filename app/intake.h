@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/application_host.h"
+#include "conversion/input_file.h"
 #include "runtime/environment.h"
 
 #include <functional>
@@ -17,7 +18,7 @@ enum class TFileOutcome { Converted, CannotOpen, Declined, NoData };
 // A ".kml" file (any case) becomes a POT file, every other file a KML document.
 // Anything that cannot be opened for reading as a regular file gets the
 // can't-open message. Conversion errors travel to the caller.
-TFileOutcome ConvertFile(const std::string& path, TApplicationHost& host,
+TFileOutcome ConvertFile(const TInputFile& file, TApplicationHost& host,
                          const TEnvironment& environment);
 
 struct TIntakeResult {
@@ -25,10 +26,10 @@ struct TIntakeResult {
     bool AllConverted = true; // every file became a new document
 };
 
-// Converts the paths in order. The first error is shown through the host's
+// Converts the files in order. The first error is shown through the host's
 // error report, and the files after it are not converted; nor are they when
 // `stop` says so after a file.
-TIntakeResult ConvertFiles(const std::vector<std::string>& paths, TApplicationHost& host,
+TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHost& host,
                            const TEnvironment& environment, const std::function<bool()>& stop = {});
 
 } // namespace wayfold

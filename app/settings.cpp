@@ -66,7 +66,7 @@ std::int32_t ReadValue(TCharacters& in, const std::string& path)
 
 void ReadSettings(const std::string& path, TOptions& options)
 {
-    const TFileKind kind = path.empty() ? TFileKind::Missing : KindOfFile(path);
+    const TFileKind kind = path.empty() ? TFileKind::Missing : KindOfFile(path, messages::kCannotRead);
     if (kind == TFileKind::Missing || kind == TFileKind::Folder)
         return;
     TTextReader reader(path, 4096);
@@ -87,7 +87,7 @@ void WriteSettings(const std::string& path, const TOptions& options)
 
 std::string TSettingsLocation::ForReading() const
 {
-    if (BesideIsWritable || UserConfig.empty() || KindOfFile(UserConfig) == TFileKind::Missing)
+    if (BesideIsWritable || UserConfig.empty() || KindOfFile(UserConfig, messages::kCannotRead) == TFileKind::Missing)
         return BesideExecutable;
     return UserConfig;
 }

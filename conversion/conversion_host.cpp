@@ -13,7 +13,7 @@ namespace wayfold {
 bool MayReplace(const std::string& outputPath, std::string_view caption, std::string_view question,
                 TConversionHost& host, const TCodePage& codePage)
 {
-    const TFileKind kind = KindOfFile(outputPath);
+    const TFileKind kind = KindOfFile(outputPath, messages::kCannotCreate);
     if (kind == TFileKind::Missing)
         return true;
     // Only a file is offered for replacing; a folder in its place ends the

@@ -23,10 +23,10 @@ public:
 
 } // namespace
 
-TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& host,
+TConversionOutcome ConvertKmlToPot(const TInputFile& file, TConversionHost& host,
                                    const TEnvironment& environment)
 {
-    const std::string outputPath = ChangeExtension(path, ".pot");
+    const std::string outputPath = file.OutputPath(".pot");
     if (!MayReplace(outputPath, messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion, host,
                     environment.FileNameCodePage))
         return TConversionOutcome::Declined;
@@ -41,7 +41,7 @@ TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& hos
     const TCodePage codePage = environment.ChoosesCodePagePerFile()
         ? TCodePage::Utf8Or(environment.FallbackCodePage)
         : environment.CodePage;
-    TTextReader input(path);
+    TTextReader input(file.Path);
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
     try {

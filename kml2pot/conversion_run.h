@@ -4,13 +4,14 @@
 #pragma once
 
 #include "conversion/conversion_host.h"
+#include "conversion/input_file.h"
 #include "runtime/environment.h"
 
 #include <string>
 
 namespace wayfold {
 
-TConversionOutcome ConvertKmlToPot(const std::string& path, TConversionHost& host,
+TConversionOutcome ConvertKmlToPot(const TInputFile& file, TConversionHost& host,
                                    const TEnvironment& environment);
 
 } // namespace wayfold

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace wayfold {
 
 enum class TFileKind { Missing, File, Folder, Other };
 
-TFileKind KindOfFile(const std::string& path);
+// Missing only where nothing is there; a status the system cannot give for
+// any other reason (no access to the folder, a network share gone) raises the
+// input/output error with `failure`, rather than pass for a missing file.
+TFileKind KindOfFile(const std::string& path, std::string_view failure);
 
 // A regular file that this process may open for reading. Opened without
 // blocking, so that a FIFO or a device cannot hang the window.
@@ -22,6 +27,13 @@ bool FolderIsWritable(const std::string& folder);
 // Creates the folder and every missing one above it; a failure shows when a
 // file is written there.
 void CreateFolders(const std::string& folder);
+
+// The files a command-line argument names. Windows' shells hand "*" and "?"
+// over as typed, and its console programs expand them: every file whose name
+// matches the argument's last part, in name order, or the argument itself
+// when none does (so that it is reported as a file that cannot be opened).
+// Elsewhere the shell has expanded them, and an argument names one file.
+std::vector<std::string> FilesMatching(const std::string& argument);
 
 // The running program's full path; empty when the system cannot tell.
 std::string ExecutablePath();

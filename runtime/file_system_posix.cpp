@@ -1,5 +1,8 @@
 #include "runtime/file_system.h"
 
+#include "runtime/errors.h"
+
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,11 +10,14 @@
 
 namespace wayfold {
 
-TFileKind KindOfFile(const std::string& path)
+TFileKind KindOfFile(const std::string& path, std::string_view failure)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return TFileKind::Missing;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return TFileKind::Missing;
+        ThrowInOutError(path, failure, errno);
+    }
     if (S_ISREG(info.st_mode))
         return TFileKind::File;
     return S_ISDIR(info.st_mode) ? TFileKind::Folder : TFileKind::Other;
@@ -39,6 +45,8 @@ void CreateFolders(const std::string& folder)
         ::mkdir(folder.substr(0, at).c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
 }
+
+std::vector<std::string> FilesMatching(const std::string& argument) { return {argument}; }
 
 std::string ExecutablePath()
 {

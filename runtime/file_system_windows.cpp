@@ -1,5 +1,6 @@
 #include "runtime/file_system.h"
 
+#include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "runtime/windows_text.h"
 
@@ -8,21 +9,27 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace wayfold {
 
-TFileKind KindOfFile(const std::string& path)
+TFileKind KindOfFile(const std::string& path, std::string_view failure)
 {
-    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return TFileKind::Missing;
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return TFileKind::Missing;
+        ThrowInOutError(path, failure, SystemErrorText(error));
+    }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? TFileKind::Folder : TFileKind::File;
 }
 
 bool CanOpenForReading(const std::string& path)
 {
-    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     const bool disk = GetFileType(file) == FILE_TYPE_DISK;
@@ -34,7 +41,7 @@ bool CanOpenForReading(const std::string& path)
 bool FolderIsWritable(const std::string& folder)
 {
     const std::wstring probe =
-        Widen(folder) + L"\\.wayfold-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+        SystemPath(folder) + L"\\.wayfold-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
     const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -79,14 +86,44 @@ std::size_t RootLength(const std::string& path)
 
 // Each folder from the first one after the root: a drive's colon is no
 // folder of its own (it used to make a folder "C" in the current folder).
-void CreateFolders(const std::string& folder)
+void CreateFolders(const std::string& path)
 {
+    const std::string folder = Narrow(SystemPath(path));
     for (std::size_t at = NextSlash(folder, RootLength(folder));; at = NextSlash(folder, at + 1)) {
         if (at > 0 && !IsSlash(folder[at - 1]))
             CreateDirectoryW(Widen(folder.substr(0, at)).c_str(), nullptr);
         if (at >= folder.size())
             break;
     }
+}
+
+std::vector<std::string> FilesMatching(const std::string& argument)
+{
+    const std::string_view pattern = FileName(argument);
+    if (pattern.find_first_of("*?") == std::string_view::npos)
+        return {argument};
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(SystemPath(argument).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return {argument};
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    if (names.empty())
+        return {argument};
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE)
+            == CSTR_LESS_THAN;
+    });
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::wstring& name : names)
+        paths.push_back(WithFileName(argument, Narrow(name)));
+    return paths;
 }
 
 std::string ExecutablePath()

@@ -5,10 +5,16 @@
 #include "runtime/paths.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace wayfold {
 
 using namespace output_system;
+
+namespace {
+constexpr std::chrono::milliseconds kRenameWait{1000};
+} // namespace
 
 TOutputFile::TOutputFile(std::string path, TSeams seams)
     : path_(std::move(path)), seams_(std::move(seams)), file_(NewSystemFile())
@@ -32,14 +38,16 @@ void TOutputFile::Fail(std::string_view failure, TError error)
 // system will not let us write, is refused now, before anything is written.
 void TOutputFile::CheckReplaceable()
 {
-    const TExisting existing = Inspect(path_);
+    TExisting existing;
+    if (const TError error = Inspect(path_, existing))
+        Fail(messages::kCannotCreate, error);
     if (!existing.Exists)
         return;
     if (existing.Folder)
         Fail(messages::kCannotCreate, kIsAFolder);
     if (existing.ReadOnly)
         Fail(messages::kCannotCreate, kAccessDenied);
-    if (const TError error = ProbeWrite(path_))
+    if (const TError error = ProbeReplace(path_))
         Fail(messages::kCannotCreate, error);
     mode_ = existing.Mode;
 }
@@ -151,11 +159,27 @@ void TOutputFile::Commit()
     Sync(TSyncTarget::FileData);
     if (const TError error = CloseFile(*file_))
         Fail(messages::kCannotWrite, error);
-    if (const TError error = Rename(*file_, temporaryPath_, path_))
+    if (const TError error = RenameWhenFree())
         Fail(messages::kCannotReplace, error);
     temporaryPath_.clear();
     Sync(TSyncTarget::Folder);
     Discard();
+}
+
+// Virus scanners, search indexers and cloud folders open a new file for a
+// moment; the rename waits for them, about a second in all.
+TError TOutputFile::RenameWhenFree()
+{
+    auto pause = std::chrono::milliseconds(10);
+    std::chrono::milliseconds waited{0};
+    for (;;) {
+        const TError error = Rename(*file_, temporaryPath_, path_);
+        if (!error || !IsBusy(error) || waited >= kRenameWait)
+            return error;
+        std::this_thread::sleep_for(pause);
+        waited += pause;
+        pause = std::min(pause * 2, std::chrono::milliseconds(250));
+    }
 }
 
 void TOutputFile::Discard() noexcept

@@ -85,6 +85,7 @@ private:
     std::string TemporaryName(unsigned long long stamp) const; // "<folder>/.<name>.XXXXXX"
     void Flush();
     void Sync(TSyncTarget target);
+    unsigned long RenameWhenFree();
     void Discard() noexcept;
 
     std::string path_;

@@ -46,21 +46,24 @@ bool IsInterrupted(TError error) { return error == EINTR; }
 bool IsNameTaken(TError error) { return error == EEXIST; }
 bool IsUnsupported(TError error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 bool FolderCannotSync(TError error) { return error == EINVAL || error == EROFS || error == ENOTSUP; }
+// No POSIX system locks a name against rename().
+bool IsBusy(TError) { return false; }
 
-TExisting Inspect(const std::string& path)
+TError Inspect(const std::string& path, TExisting& existing)
 {
-    TExisting existing;
     struct stat status;
     if (::stat(path.c_str(), &status) != 0)
-        return existing;
+        return errno == ENOENT || errno == ENOTDIR ? 0 : LastError();
     existing.Exists = true;
     existing.Folder = S_ISDIR(status.st_mode);
     existing.ReadOnly = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     existing.Mode = status.st_mode & 07777;
-    return existing;
+    return 0;
 }
 
-TError ProbeWrite(const std::string& path)
+// rename() needs only the folder's permission; opening the file for writing
+// is the check that it may be written.
+TError ProbeReplace(const std::string& path)
 {
     const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (probe < 0)

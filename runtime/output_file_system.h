@@ -24,6 +24,7 @@ bool IsInterrupted(TError error);   // a call to try again at once
 bool IsNameTaken(TError error);     // another file has the temporary name
 bool IsUnsupported(TError error);   // the folder cannot hold an unnamed file
 bool FolderCannotSync(TError error); // a file system that does not flush folders
+bool IsBusy(TError error);          // another program holds the file for a moment
 
 // What lies at the output's path before it is replaced.
 struct TExisting {
@@ -32,9 +33,13 @@ struct TExisting {
     bool ReadOnly = false; // marked so, whoever may write it
     unsigned Mode = 0;     // the permissions the new file takes over (POSIX)
 };
-TExisting Inspect(const std::string& path);
-// Opens the existing file for writing and closes it again.
-TError ProbeWrite(const std::string& path);
+// Fills `existing`; an error only where the system cannot tell for another
+// reason than that nothing is there.
+TError Inspect(const std::string& path, TExisting& existing);
+// Opens the existing file as the replace will need it, and closes it again:
+// for writing (POSIX), for deleting (Windows, where a program that holds the
+// file without sharing that blocks the rename).
+TError ProbeReplace(const std::string& path);
 
 // The permissions of a new file: what the process's umask leaves of 0666.
 unsigned NewFileMode();

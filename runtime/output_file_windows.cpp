@@ -33,24 +33,32 @@ bool IsInterrupted(TError) { return false; }
 bool IsNameTaken(TError error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 bool IsUnsupported(TError error) { return error == ERROR_NOT_SUPPORTED; }
 bool FolderCannotSync(TError) { return true; }
-
-TExisting Inspect(const std::string& path)
+bool IsBusy(TError error)
 {
-    TExisting existing;
-    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return existing;
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+TError Inspect(const std::string& path, TExisting& existing)
+{
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
+    }
     existing.Exists = true;
     existing.Folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     existing.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    return existing;
+    return 0;
 }
 
-// A file another program holds without sharing is refused here.
-TError ProbeWrite(const std::string& path)
+// The replace deletes the old file: one that another program holds without
+// delete sharing (a viewer, an editor) is refused here, before the input is
+// read, not after the whole conversion.
+TError ProbeReplace(const std::string& path)
 {
-    const HANDLE probe = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE probe = CreateFileW(SystemPath(path).c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
         return GetLastError();
     CloseHandle(probe);
@@ -72,8 +80,9 @@ TError CreateUnnamed(TSystemFile&, unsigned) { return ERROR_NOT_SUPPORTED; }
 
 TError CreateNamed(TSystemFile& file, const std::string& name, unsigned)
 {
-    file.handle = CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Readers (a virus scanner, the indexer) may look while it is written.
+    file.handle = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file.handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
 }
 
@@ -118,13 +127,13 @@ TError CloseFile(TSystemFile& file)
 
 TError Rename(TSystemFile&, const std::string& temporaryPath, const std::string& path)
 {
-    return MoveFileExW(Widen(temporaryPath).c_str(), Widen(path).c_str(),
+    return MoveFileExW(SystemPath(temporaryPath).c_str(), SystemPath(path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
         ? 0
         : GetLastError();
 }
 
-void Remove(TSystemFile&, const std::string& temporaryPath) noexcept { DeleteFileW(Widen(temporaryPath).c_str()); }
+void Remove(TSystemFile&, const std::string& temporaryPath) noexcept { DeleteFileW(SystemPath(temporaryPath).c_str()); }
 
 } // namespace output_system
 } // namespace wayfold

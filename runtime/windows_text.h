@@ -10,6 +10,13 @@ namespace wayfold {
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 
+// A path as the file calls take it: made full (GetFullPathNameW: the
+// current folder, backslashes only, "." and ".." resolved) and put in the
+// "\\?\" or "\\?\UNC\" form, which lifts the 260-character limit on
+// every Windows (the LongPathsEnabled setting is off unless an administrator
+// turns it on). Device names ("NUL", "\\.\COM1") stay as they are.
+std::wstring SystemPath(std::string_view utf8);
+
 // FormatMessageW's text for a GetLastError() code (Japanese on a Japanese
 // Windows), without its line end.
 std::string SystemErrorText(unsigned long code);

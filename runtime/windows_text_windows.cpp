@@ -25,6 +25,29 @@ std::string Narrow(std::wstring_view wide)
     return utf8;
 }
 
+std::wstring SystemPath(std::string_view utf8)
+{
+    const std::wstring path = Widen(utf8);
+    if (path.empty() || path.starts_with(LR"(\\?\)"))
+        return path;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return path; // the system's own error shows at the call
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (full.starts_with(LR"(\\.\)") || full.starts_with(LR"(\\?\)"))
+        return full;
+    if (full.starts_with(LR"(\\)"))
+        return LR"(\\?\UNC\)" + full.substr(2);
+    return LR"(\\?\)" + full;
+}
+
 std::string SystemErrorText(unsigned long code)
 {
     wchar_t* text = nullptr;

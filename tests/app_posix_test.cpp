@@ -135,6 +135,23 @@ TEST(Intake, FilesThatCannotBeOpened)
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a folder.log", "pipe"}));
 }
 
+// An output whose status the system cannot give (here a link that points at
+// itself) is an input/output error before anything is read; it used to pass
+// for a missing file, skip the overwrite question and be replaced.
+TEST(Intake, AnOutputWhoseStatusCannotBeReadIsAnError)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    ASSERT_EQ(::symlink("walk.kml", (dir / "walk.kml").c_str()), 0);
+    TScriptedAppHost host;
+    test::ExpectError<InOutError>(
+        [&] { ConvertFile((dir / "walk.nmea").string(), host, test::TestEnvironment()); },
+        "walk.kml\" を作成できません。(" + std::generic_category().message(ELOOP) + ")");
+    EXPECT_TRUE(host.Shown.empty()) << "no question";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "walk.kml"));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
 // The built program, without a display, on a small log beside a copy of it.
 TEST(Headless, ConvertsBesideTheLogAndSavesTheSettings)
 {

@@ -73,7 +73,7 @@ struct TDirection {
     const char* input;
     const char* output;
     std::string content;
-    TConversionOutcome (*convert)(const std::string&, TConversionHost&, const TEnvironment&);
+    TConversionOutcome (*convert)(const TInputFile&, TConversionHost&, const TEnvironment&);
 };
 
 std::vector<TDirection> BothDirections(int size)

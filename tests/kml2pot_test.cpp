@@ -339,7 +339,7 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         const char* name;
         const std::string& content;
         int passes;
-        TConversionOutcome (*convert)(const std::string&, TConversionHost&, const TEnvironment&);
+        TConversionOutcome (*convert)(const TInputFile&, TConversionHost&, const TEnvironment&);
     } directions[] = {{"walk.nmea", log, 2, ConvertTrackToKml}, {"route.kml", kml, 1, ConvertKmlToPot}};
     for (const auto& direction : directions) {
         TTempDir dir;

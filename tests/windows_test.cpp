@@ -8,7 +8,9 @@
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
 #include "runtime/errors.h"
+#include "runtime/output_file.h"
 #include "runtime/paths.h"
+#include "runtime/text_reader.h"
 #include "runtime/windows_text.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
@@ -21,6 +23,7 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace wayfold {
 namespace {
@@ -133,38 +136,192 @@ TEST(Windows, PathsEndFoldersAtBackslashSlashAndColon)
     EXPECT_EQ(FolderOf("C:\\logs\\walk.nmea"), "C:\\logs");
 }
 
-TEST(Windows, CommandLinePathsAreLowerCased)
+// A command-line file is read where it is, as typed; only the output's name
+// and the document's name are lower-cased (so that a case-sensitive folder,
+// as WSL makes them, still works; Wine's folders ignore case and cannot show it).
+TEST(Windows, CommandLineFilesLowerCaseOnlyTheOutputsName)
 {
-    EXPECT_EQ(CommandLinePaths({"C:\\Logs\\WALK Tokyo.NMEA", "D:\\歩いた道\\Ａ.LOG"}),
-              (std::vector<std::string>{"c:\\logs\\walk tokyo.nmea", "d:\\歩いた道\\Ａ.log"})); // ASCII letters only
+    const std::vector<TInputFile> files = CommandLineFiles({"C:\\Logs\\WALK Tokyo.NMEA", "D:\\歩いた道\\Ａ.LOG"});
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].Path, "C:\\Logs\\WALK Tokyo.NMEA");
+    EXPECT_EQ(files[0].OutputPath(".kml"), "C:\\Logs\\walk tokyo.kml");
+    EXPECT_EQ(files[0].DocumentName(), "walk tokyo");
+    EXPECT_EQ(files[1].OutputPath(".kml"), "D:\\歩いた道\\Ａ.kml"); // ASCII letters only
+    EXPECT_EQ(TInputFile("C:\\Logs\\WALK.NMEA").OutputPath(".kml"), "C:\\Logs\\WALK.kml") << "a dropped file keeps its letters";
 }
 
-// A read-only output, and one another program holds open without sharing:
-// the input/output error naming the file, with the system's reason, and the
-// earlier file byte for byte, no temporary file left.
+// cmd.exe hands wildcards over as typed: the console program expands them,
+// in name order whatever order the folder lists them in; a pattern that
+// matches nothing is a file that cannot be opened.
+TEST(Windows, ConsoleProgramExpandsWildcards)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n0\r\n");
+    const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    fs::create_directories(dir / "logs" / "2024-old.d");
+    for (const char* name : {"b.nmea", "A.nmea", "c.log", "logs/2024-02.log", "logs/2024-01.log", "logs/2023-12.log"})
+        WriteFile(dir.Path() / name, fix);
+    for (const char* name : {"a.kml", "b.kml"})
+        WriteFile(dir / name, "earlier");
+
+    // --no declines the two earlier outputs, and says so in the order of the files.
+    const auto run = test::RunProgramHeadless(dir.Path(), "--no *.nmea logs\\2024-*.log none*.log");
+    EXPECT_EQ(run.Status, 1);
+    const std::size_t a = run.Err.find("a.kml"), b = run.Err.find("b.kml");
+    EXPECT_TRUE(a != std::string::npos && b != std::string::npos && a < b) << run.Err;
+    EXPECT_NE(run.Err.find("ファイルが開けません。 none*.log"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFile(dir / "a.kml"), "earlier");
+    EXPECT_TRUE(fs::exists(dir / "logs" / "2024-01.kml"));
+    EXPECT_TRUE(fs::exists(dir / "logs" / "2024-02.kml"));
+    EXPECT_FALSE(fs::exists(dir / "logs" / "2023-12.kml"));
+    EXPECT_FALSE(fs::exists(dir / "c.kml"));
+}
+
+// A read-only output, one another program holds open without sharing, and
+// one held by a viewer that shares all but deletion (which the replace needs):
+// the input/output error at the early check, naming the file with the
+// system's reason, not "cannot replace" after the whole conversion; the
+// earlier file byte for byte, no temporary file left. Windows' sharing rules
+// hold between handles, so a second handle here stands for the other program.
 TEST(Windows, OutputsThatCannotBeReplaced)
 {
     const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
-    for (const bool readOnly : {true, false}) {
+    const struct {
+        const char* name;
+        bool readOnly;
+        DWORD sharing; // of the other program's handle
+    } cases[] = {
+        {"read-only", true, 0},
+        {"held without sharing", false, 0},
+        {"held sharing reading and writing", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
+    };
+    for (const auto& row : cases) {
         TTempDir dir;
         WriteFile(dir / "walk.nmea", fix);
         WriteFile(dir / "walk.kml", "earlier");
         const std::wstring output = (dir / "walk.kml").wstring();
         HANDLE holder = INVALID_HANDLE_VALUE;
-        if (readOnly)
+        if (row.readOnly)
             ASSERT_TRUE(SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_READONLY));
         else
-            holder = CreateFileW(output.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_TRUE(readOnly || holder != INVALID_HANDLE_VALUE);
+            holder = CreateFileW(output.c_str(), GENERIC_READ, row.sharing, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_TRUE(row.readOnly || holder != INVALID_HANDLE_VALUE) << row.name;
         TScriptedAppHost host;
-        test::ExpectError<InOutError>(
-            [&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), host, SystemEnvironment()); }, "walk.kml\" を作成できません。(");
+        test::ExpectError<InOutError>([&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), host, SystemEnvironment()); },
+                                      "walk.kml\" を作成できません。(");
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
         SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
-        EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier") << (readOnly ? "read-only" : "held open");
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+        EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier") << row.name;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"})) << row.name;
     }
+}
+
+// A virus scanner or a cloud folder opens the new file for a moment, without
+// delete sharing: the rename that puts it in place waits for it (about a
+// second at most) instead of ending the batch.
+TEST(Windows, TheReplaceWaitsForAProgramThatHoldsTheNewFile)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    WriteFile(dir / "walk.kml", "earlier");
+    TEnvironment environment = SystemEnvironment();
+    std::thread holder;
+    environment.Output.Sync = [&](TOutputFile::TSyncTarget target, const TOutputFile::TStep& system) {
+        if (target == TOutputFile::TSyncTarget::FileData) {
+            for (const auto& entry : fs::directory_iterator(dir.Path())) {
+                if (entry.path().filename().wstring().starts_with(L".walk.kml.")) {
+                    const HANDLE file = CreateFileW(entry.path().wstring().c_str(), GENERIC_READ,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+                    holder = std::thread([file] {
+                        Sleep(300);
+                        CloseHandle(file);
+                    });
+                }
+            }
+        }
+        return system();
+    };
+    TScriptedAppHost host;
+    host.Answers = {true};
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), host, environment), TConversionOutcome::Converted);
+    ASSERT_TRUE(holder.joinable()) << "no temporary file was found to hold";
+    holder.join();
+    EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+// The log being read can be renamed or replaced by another program meanwhile,
+// as on POSIX: it is opened with delete sharing.
+TEST(Windows, AFileBeingReadCanBeRenamed)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    TTextReader reader(Utf8(dir / "walk.nmea"));
+    EXPECT_TRUE(MoveFileExW((dir / "walk.nmea").wstring().c_str(), (dir / "moved.nmea").wstring().c_str(), 0))
+        << GetLastError();
+    std::string_view line;
+    EXPECT_TRUE(reader.ReadLine(line));
+    EXPECT_TRUE(line.starts_with("$GPGGA"));
+}
+
+// What the file calls are handed: full paths in the "\\?\" form, which
+// Windows does not cut at 260 characters whatever LongPathsEnabled says
+// (Wine has no such limit, so the form itself is what shows the mend).
+TEST(Windows, FileCallsGetPathsInTheLongForm)
+{
+    wchar_t current[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+    const std::string here = Narrow(current);
+    const struct {
+        std::string path;
+        std::wstring system;
+    } cases[] = {
+        {"C:\\logs\\walk.nmea", LR"(\\?\C:\logs\walk.nmea)"},
+        {"C:/logs/./old/../walk.nmea", LR"(\\?\C:\logs\walk.nmea)"},
+        {"\\\\server\\share\\walk.nmea", LR"(\\?\UNC\server\share\walk.nmea)"},
+        {"\\\\?\\C:\\logs\\walk.nmea", LR"(\\?\C:\logs\walk.nmea)"},
+        {"walk.nmea", LR"(\\?\)" + Widen(here) + (here.ends_with('\\') ? L"" : L"\\") + L"walk.nmea"},
+        {"\\\\.\\NUL", LR"(\\.\NUL)"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(SystemPath(row.path), row.system) << row.path;
+}
+
+// Paths beyond 260 characters, on a Windows whose LongPathsEnabled is off (the
+// default): a log in a folder whose path is over 300 characters converts from
+// the console program, its relative and its full path alike.
+TEST(Windows, PathsLongerThanMaxPath)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n0\r\n");
+    std::wstring deep = L"deep";
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + (dir.Path() / deep).wstring()).c_str(), nullptr));
+    for (int i = 0; i < 5; ++i) {
+        deep += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + i));
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + (dir.Path() / deep).wstring()).c_str(), nullptr));
+    }
+    const std::wstring full = L"\\\\?\\" + (dir.Path() / deep).wstring();
+    const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    for (const wchar_t* name : {L"\\walk.nmea", L"\\歩いた道.log"}) {
+        const HANDLE file = CreateFileW((full + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ::WriteFile(file, fix.data(), static_cast<DWORD>(fix.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    const std::string relative = Narrow(deep + L"\\walk.nmea");
+    const std::string absolute = Narrow((dir.Path() / deep).wstring() + L"\\歩いた道.log");
+    ASSERT_GT(absolute.size(), 300u);
+    const auto run = test::RunProgramHeadless(dir.Path(), relative + " \"" + absolute + "\"");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(GetFileAttributesW((full + L"\\walk.kml").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW((full + L"\\歩いた道.kml").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // The console program as a user's script runs it: a Japanese path arrives

@@ -122,10 +122,10 @@ void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoin
 
 } // namespace
 
-TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& host,
+TConversionOutcome ConvertTrackToKml(const TInputFile& file, TConversionHost& host,
                                      const TEnvironment& environment)
 {
-    const std::string outputPath = ChangeExtension(path, ".kml");
+    const std::string outputPath = file.OutputPath(".kml");
     std::string scratch;
 
     if (!MayReplace(outputPath, messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion, host,
@@ -133,7 +133,7 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
         return TConversionOutcome::Declined;
     const TConversionOptions options = host.Options();
 
-    TTextReader input(path);
+    TTextReader input(file.Path);
     TProgressMeter progress(host, input, 2, environment);
     const TPreScan facts = PreScan(input, environment);
     const TCodePage& codePage = environment.CodePageOfFile(facts.ValidUtf8);
@@ -149,7 +149,7 @@ TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& h
 
     TOutputFile output(outputPath, environment.Output);
     TKmlDocument document(output, options.Form);
-    document.WriteHead(environment.FileNameCodePage.Decode(BaseName(path), scratch));
+    document.WriteHead(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
 
     TTrackPoint point;
     while (input.ReadLine(raw)) {

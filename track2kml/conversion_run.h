@@ -2,6 +2,7 @@
 #pragma once
 
 #include "conversion/conversion_host.h"
+#include "conversion/input_file.h"
 #include "runtime/environment.h"
 
 #include <string>
@@ -13,7 +14,7 @@ namespace wayfold {
 // and writes the document only when it is complete and holds a point.
 // Errors travel to the caller: ConversionError for a refused number,
 // InOutError for a file operation.
-TConversionOutcome ConvertTrackToKml(const std::string& path, TConversionHost& host,
+TConversionOutcome ConvertTrackToKml(const TInputFile& file, TConversionHost& host,
                                      const TEnvironment& environment);
 
 } // namespace wayfold

@@ -150,6 +150,27 @@ void Drop(HANDLE process, HWND window, const std::vector<fs::path>& paths)
     PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
 }
 
+// Removes a folder and all it holds, through the "\\?\" form (the
+// standard library's remove_all stops at paths over 260 characters).
+void RemoveTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(folder + L"\\" + name);
+            else
+                DeleteFileW((folder + L"\\" + name).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
 // The program's message boxes open at this moment.
 int BoxesOf(DWORD process)
 {
@@ -187,6 +208,8 @@ int wmain(int argc, wchar_t** argv)
     if (argc < 3)
         return 2;
     const fs::path folder = fs::temp_directory_path() / ("wayfold-window-" + std::to_string(GetCurrentProcessId()));
+    // Wine gives process ids again: a run that crashed may have left the folder.
+    RemoveTree(L"\\\\?\\" + folder.wstring());
     fs::create_directories(folder / "a folder.nmea");
     const fs::path exe = folder / "wayfold.exe";
     fs::copy_file(argv[1], exe, fs::copy_options::overwrite_existing);
@@ -233,6 +256,18 @@ int wmain(int argc, wchar_t** argv)
     Check(fs::exists(folder / "first.kml")
               && fs::last_write_time(folder / "first.kml") <= fs::last_write_time(folder / "second.kml"),
           "in the order of the drop");
+
+    // A log in a folder whose path is over 300 characters (the driver's own
+    // file calls go through the "\\?\" form, as the program's do).
+    fs::path deep = folder;
+    for (int i = 0; i < 5; ++i)
+        deep /= std::wstring(60, static_cast<wchar_t>(L'a' + i));
+    const std::wstring longForm = L"\\\\?\\" + deep.wstring();
+    fs::create_directories(fs::path(longForm));
+    fs::copy_file(folder / "first.nmea", fs::path(longForm + L"\\walk.nmea"));
+    Drop(program.process.hProcess, window, {deep / "walk.nmea"});
+    Check(WaitFor([&] { return fs::exists(fs::path(longForm + L"\\walk.kml")); }),
+          "a log whose path is over 300 characters converts by a drop");
 
     // A folder: the can't-open message, pressed away; nothing written.
     Drop(program.process.hProcess, window, {folder / "a folder.nmea"});
@@ -340,8 +375,7 @@ int wmain(int argc, wchar_t** argv)
         asked.Close();
     }
 
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    RemoveTree(L"\\\\?\\" + folder.wstring());
     std::printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
