@@ -10,6 +10,7 @@
 int main(int argc, char** argv)
 {
     using namespace wayfold;
+    AnnounceRunning();
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), SlashHelpIsCustomary());
     // The same settings file as the window's, whatever this program is called.
     return RunHeadless(commandLine, ProgramName(), ReadSystemEnvironment(),

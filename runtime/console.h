@@ -1,5 +1,5 @@
-// The program's terminal: its command line, whether standard input is one,
-// and text written to a stream as the terminal shows it.
+// The program's process and terminal: its command line, whether standard
+// input is one, text written to a stream as the terminal shows it.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +18,12 @@ bool StandardErrorIsTerminal();
 
 // Whether this system's command-line programs take "/?" for help (Windows').
 bool SlashHelpIsCustomary();
+
+// Lets a setup see that the program runs, so that it does not replace the
+// program under a running copy: on Windows a named mutex ("WayfoldRunning"),
+// which the setup opens; nothing elsewhere, where packages replace running
+// programs safely.
+void AnnounceRunning();
 
 // UTF-8 text to `stream`: as wide text to a Windows console, as it is elsewhere.
 void WriteText(std::FILE* stream, std::string_view utf8);

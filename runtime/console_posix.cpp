@@ -15,6 +15,8 @@ bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 bool SlashHelpIsCustomary() { return false; }
 
+void AnnounceRunning() {}
+
 void WriteText(std::FILE* stream, std::string_view utf8)
 {
     std::fwrite(utf8.data(), 1, utf8.size(), stream);

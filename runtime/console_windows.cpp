@@ -36,6 +36,9 @@ bool StandardErrorIsTerminal()
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+// Held until the process ends, when Windows closes it.
+void AnnounceRunning() { CreateMutexW(nullptr, FALSE, L"WayfoldRunning"); }
+
 void WriteText(std::FILE* stream, std::string_view utf8)
 {
     std::fflush(stream);

@@ -37,6 +37,7 @@ bool HasRunOptions(const wayfold::TCommandLine& commandLine)
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
     using namespace wayfold;
+    AnnounceRunning();
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(0, nullptr), true);
     const std::string usage = std::string(messages::kUseTheConsoleProgram) + UsageText("wayfold-cli");
     switch (commandLine.Action) {

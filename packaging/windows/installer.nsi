@@ -1,21 +1,28 @@
-; The Windows installer: Wayfold into Program Files\Wayfold, a Start-menu
+; The Windows installer: Wayfold for the installing user alone, without an
+; administrator, in %LOCALAPPDATA%\Programs\Wayfold, with a Start-menu
 ; shortcut, a "Send To" shortcut (files sent to it are converted as a
-; command-line batch, whose window closes by itself), and an uninstaller
-; registered with Windows. /S installs and uninstalls silently.
+; command-line batch, whose window closes by itself) and an uninstaller
+; registered under the user's own key. Installing again reuses the folder of
+; the earlier install; the settings in %APPDATA%\wayfold stay. /S installs
+; and uninstalls silently; a silent setup fails (exit status 2) while Wayfold
+; runs, rather than leave a mix of two versions.
 ;   makensis -DVERSION=x.y.z -DSOURCE=<folder with the files> -DOUTFILE=<setup.exe> installer.nsi
 Unicode true
 ; A 64-bit installer for a 64-bit program (and one that runs where only
 ; 64-bit Windows programs can, such as a 64-bit-only Wine).
 Target amd64-unicode
 SetCompressor /SOLID lzma
-!include "x64.nsh"
+ManifestDPIAware true
 
 !define KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Wayfold"
 
 Name "Wayfold ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\Wayfold"
-RequestExecutionLevel admin
+; A standard user installs for themself: the Start menu and Send To in their
+; own profile (an elevated setup would write them into the administrator's).
+RequestExecutionLevel user
+InstallDir "$LOCALAPPDATA\Programs\Wayfold"
+InstallDirRegKey HKCU "${KEY}" "InstallLocation"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "Wayfold"
 VIAddVersionKey "FileVersion" "${VERSION}"
@@ -27,12 +34,37 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; Both programs hold the mutex "WayfoldRunning" while they run. The user is
+; asked to close them; a silent setup ends with exit status 2.
+!macro WaitUntilWayfoldEnds un
+Function ${un}WaitUntilWayfoldEnds
+    check:
+        System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "WayfoldRunning") p .r0'
+        IntPtrCmp $0 0 done
+        System::Call 'kernel32::CloseHandle(p r0)'
+        IfSilent 0 ask
+            SetErrorLevel 2
+            Quit
+    ask:
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+            "Wayfold が実行中です。閉じてから [再試行] を押してください。$\r$\nWayfold is running. Close it, then press Retry." \
+            /SD IDCANCEL IDRETRY check
+        SetErrorLevel 2
+        Quit
+    done:
+FunctionEnd
+!macroend
+!insertmacro WaitUntilWayfoldEnds ""
+!insertmacro WaitUntilWayfoldEnds "un."
+
 Function .onInit
-    SetRegView 64
+    SetShellVarContext current
+    Call WaitUntilWayfoldEnds
 FunctionEnd
 
 Function un.onInit
-    SetRegView 64
+    SetShellVarContext current
+    Call un.WaitUntilWayfoldEnds
 FunctionEnd
 
 Section "Wayfold"
@@ -43,23 +75,21 @@ Section "Wayfold"
     File "${SOURCE}\LICENSE.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
-    SetShellVarContext all
     CreateShortcut "$SMPROGRAMS\Wayfold.lnk" "$INSTDIR\wayfold.exe"
-    SetShellVarContext current
     CreateShortcut "$SENDTO\Wayfold.lnk" "$INSTDIR\wayfold.exe"
 
-    WriteRegStr HKLM "${KEY}" "DisplayName" "Wayfold"
-    WriteRegStr HKLM "${KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${KEY}" "Publisher" "Wayfold developers"
-    WriteRegStr HKLM "${KEY}" "DisplayIcon" "$INSTDIR\wayfold.exe"
-    WriteRegStr HKLM "${KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKLM "${KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-    WriteRegStr HKLM "${KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-    WriteRegDWORD HKLM "${KEY}" "NoModify" 1
-    WriteRegDWORD HKLM "${KEY}" "NoRepair" 1
+    WriteRegStr HKCU "${KEY}" "DisplayName" "Wayfold"
+    WriteRegStr HKCU "${KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${KEY}" "Publisher" "Wayfold developers"
+    WriteRegStr HKCU "${KEY}" "DisplayIcon" "$INSTDIR\wayfold.exe"
+    WriteRegStr HKCU "${KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKCU "${KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKCU "${KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${KEY}" "NoRepair" 1
 SectionEnd
 
-; The user's settings in %APPDATA% stay.
+; The user's settings in %APPDATA%\wayfold stay.
 Section "Uninstall"
     Delete "$INSTDIR\wayfold.exe"
     Delete "$INSTDIR\wayfold-cli.exe"
@@ -67,9 +97,7 @@ Section "Uninstall"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
-    SetShellVarContext all
     Delete "$SMPROGRAMS\Wayfold.lnk"
-    SetShellVarContext current
     Delete "$SENDTO\Wayfold.lnk"
-    DeleteRegKey HKLM "${KEY}"
+    DeleteRegKey HKCU "${KEY}"
 SectionEnd
