@@ -50,6 +50,7 @@ void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
     if (!settingsRead || commandLineArguments.empty())
         return;
     const std::vector<TInputFile> files = CommandLineFiles(commandLineArguments);
+    view_.ShowBeforeBatch();
     view_.ProcessPendingMessages();
     TIntakeResult result;
     if (ConvertBatch(files, result) && result.Completed)

@@ -23,6 +23,10 @@ public:
     virtual TOptions CurrentOptions() const = 0;
     virtual void SetOptions(const TOptions& options) = 0;
     virtual void ProcessPendingMessages() = 0;
+    // Called once the settings are read, before a command-line batch: a view
+    // whose questions could hide behind the program that started it (Send
+    // To from Explorer) shows the window now.
+    virtual void ShowBeforeBatch() {}
     // The timer (form_design::kCloseDelayMilliseconds) whose first tick closes the window.
     virtual void StartCloseTimer() = 0;
     // The busy cursor while a run of conversions lasts (set once, cleared

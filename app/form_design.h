@@ -38,6 +38,16 @@ constexpr TPlace Within(const TPlace& frame, const TPlace& place)
 // 96-DPI pixels at `dpi`, rounded to the nearest pixel as Windows' MulDiv does.
 constexpr int Scale(int pixels, int dpi) { return (pixels * dpi + 48) / 96; }
 
+// The window's place moved, as little as it must, to lie inside `area` (the
+// work area of its screen: a taskbar on the left must not cover it); a window
+// larger than the area keeps its top left corner in it.
+constexpr TPlace KeepInside(TPlace window, const TPlace& area)
+{
+    window.Left = std::max(std::min(window.Left, area.Left + area.Width - window.Width), area.Left);
+    window.Top = std::max(std::min(window.Top, area.Top + area.Height - window.Height), area.Top);
+    return window;
+}
+
 // The hint's width for a text `textWidth` pixels wide in the window's font:
 // 211 pixels hold it in MS PGothic; a wider stand-in font may take up to the
 // window's right edge rather than cut the sentence short.

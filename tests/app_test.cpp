@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/form.h"
+#include "app/form_design.h"
 #include "app/headless.h"
 #include "app/intake.h"
 #include "app/settings.h"
@@ -262,6 +263,31 @@ TEST(FormView, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
 
 // A close that could not save the settings used to be asked again by every
 // tick of the close timer while its error box waited: a box without end.
+// The design's place on a screen whose work area does not start at the
+// corner (a taskbar on the left or at the top), or is smaller than the window.
+TEST(FormDesign, TheWindowIsKeptInsideTheWorkArea)
+{
+    using form_design::KeepInside;
+    using form_design::TPlace;
+    const struct {
+        const char* name;
+        TPlace area;
+        TPlace expected;
+    } cases[] = {
+        {"whole screen", {0, 0, 1920, 1040}, {2, 98, 300, 200}},
+        {"taskbar on the left", {62, 0, 1858, 1080}, {62, 98, 300, 200}},
+        {"taskbar at the top", {0, 120, 1920, 960}, {2, 120, 300, 200}},
+        {"screen to the right of the primary", {1920, 0, 1280, 1024}, {1920, 98, 300, 200}},
+        {"area smaller than the window", {0, 0, 250, 150}, {0, 0, 300, 200}},
+    };
+    for (const auto& row : cases) {
+        const TPlace place = KeepInside({2, 98, 300, 200}, row.area);
+        EXPECT_EQ(std::tie(place.Left, place.Top, place.Width, place.Height),
+                  std::tie(row.expected.Left, row.expected.Top, row.expected.Width, row.expected.Height))
+            << row.name;
+    }
+}
+
 TEST(FormLogic, CloseWhileACloseRunsIsRefused)
 {
     TTempDir dir;

@@ -59,7 +59,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     TMainWindow window(ReadSystemEnvironment(), ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM));
     if (!window.Create(instance))
         return 1;
-    window.Start(commandLine.Files);
-    window.Show(show);
+    window.Start(commandLine.Files, show);
     return window.Run();
 }

@@ -84,8 +84,13 @@ bool TMainWindow::Create(HINSTANCE instance)
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = WindowProcedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    windowClass.hIconSm = windowClass.hIcon;
+    // Each size from the icon's own image for it, not the large one shrunk.
+    auto icon = [&](int width, int height) {
+        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(width),
+                                             GetSystemMetrics(height), LR_DEFAULTCOLOR));
+    };
+    windowClass.hIcon = icon(SM_CXICON, SM_CYICON);
+    windowClass.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWindowClass;
@@ -93,7 +98,29 @@ bool TMainWindow::Create(HINSTANCE instance)
     window_ = CreateWindowExW(0, kWindowClass, Widen(messages::kFormCaption).c_str(), kWindowStyle,
                               form_design::kLeft, form_design::kTop, form_design::kClientWidth,
                               form_design::kClientHeight, nullptr, nullptr, instance, this);
-    return window_ != nullptr;
+    if (!window_)
+        return false;
+    PlaceWindow();
+    return true;
+}
+
+// The design's place, once, at creation: scaled for the monitor's DPI and
+// kept inside that monitor's work area.
+void TMainWindow::PlaceWindow()
+{
+    using namespace form_design;
+    const UINT dpi = GetDpiForWindow(window_);
+    const int scale = static_cast<int>(dpi);
+    RECT frame{0, 0, Scale(kClientWidth, scale), Scale(kClientHeight, scale)};
+    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, dpi);
+    const TPlace design{Scale(kLeft, scale), Scale(kTop, scale), frame.right - frame.left, frame.bottom - frame.top};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint(POINT{design.Left, design.Top}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    const TPlace place =
+        KeepInside(design, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    SetWindowPos(window_, nullptr, place.Left, place.Top, place.Width, place.Height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int TMainWindow::Run()
@@ -155,12 +182,34 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         PostQuitMessage(0);
         return 0;
     case WM_DPICHANGED: {
+        // The controls and the font for the new DPI, and the rectangle Windows
+        // suggests: nothing else moves the window (a move across monitors
+        // could start another change).
         Layout(HIWORD(wParam));
         const RECT* suggested = reinterpret_cast<RECT*>(lParam);
         SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_ACTIVATE:
+        // As a dialog does: the focused control is kept while another window
+        // (a message box, Alt+Tab) is active, and given back after it.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focused = GetFocus();
+            if (focused && IsChild(window_, focused))
+                focused_ = focused;
+            return 0;
+        }
+        if (focused_ && IsWindow(focused_)) {
+            SetFocus(focused_);
+            return 0;
+        }
+        break;
+    case WM_ENDSESSION:
+        // Windows ends the session without a WM_CLOSE: the options are saved now.
+        if (wParam)
+            logic_.Close();
+        return 0;
     case WM_SETCURSOR:
         if (busy_ && !boxOpen_) {
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -189,9 +238,10 @@ void TMainWindow::CreateControls()
     SetOptions(TOptions{}); // the initial states
     Layout(GetDpiForWindow(window_));
     SetFocus(datumShift_);
+    focused_ = datumShift_;
 }
 
-// Every place and the font from the 96-DPI design, at `dpi`.
+// Every control's place and the font from the 96-DPI design, at `dpi`.
 void TMainWindow::Layout(UINT dpi)
 {
     using namespace form_design;
@@ -221,10 +271,6 @@ void TMainWindow::Layout(UINT dpi)
     if (font_)
         DeleteObject(font_);
     font_ = font;
-    RECT frame{0, 0, Scale(kClientWidth, scale), Scale(kClientHeight, scale)};
-    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, dpi);
-    SetWindowPos(window_, nullptr, Scale(kLeft, scale), Scale(kTop, scale), frame.right - frame.left,
-                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TMainWindow::OnDropFiles(HDROP handle)

@@ -25,8 +25,15 @@ public:
 
     // Creates the window, hidden, with its controls at the layout's places.
     bool Create(HINSTANCE instance);
-    void Start(const std::vector<std::string>& commandLineArguments) { logic_.Start(commandLineArguments); }
-    void Show(int how) { ShowWindow(window_, how); }
+    // Reads the settings, shows the window as `how` says (before a
+    // command-line batch, so that its questions have a window and a taskbar
+    // button), and converts the command line's files.
+    void Start(const std::vector<std::string>& commandLineArguments, int how)
+    {
+        show_ = how;
+        logic_.Start(commandLineArguments);
+        ShowWindow(window_, show_);
+    }
     // The message loop, until the window is gone; Escape closes it whichever
     // control has the focus, before the control sees the key.
     int Run();
@@ -38,6 +45,7 @@ public:
     TOptions CurrentOptions() const override;
     void SetOptions(const TOptions& options) override;
     void ProcessPendingMessages() override;
+    void ShowBeforeBatch() override { ShowWindow(window_, show_); }
     void StartCloseTimer() override;
     void CloseWindow() override;
     void SetBusy(bool busy) override;
@@ -47,6 +55,7 @@ private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    void PlaceWindow();
     void Layout(UINT dpi);
     void OnDropFiles(HDROP drop);
     void OnClose();
@@ -58,6 +67,8 @@ private:
          flattenAltitudes_ = nullptr;
     HFONT font_ = nullptr;
     ITaskbarList3* taskbar_ = nullptr; // the taskbar button's progress, once asked for
+    int show_ = SW_SHOWNORMAL;
+    HWND focused_ = nullptr; // the control that has the focus back on activation
     bool busy_ = false;
     bool boxOpen_ = false;
 };

@@ -269,7 +269,8 @@ int wmain(int argc, wchar_t** argv)
     Check(WaitFor([&] { return fs::exists(fs::path(longForm + L"\\walk.kml")); }),
           "a log whose path is over 300 characters converts by a drop");
 
-    // A folder: the can't-open message, pressed away; nothing written.
+    // A folder: the can't-open message, pressed away; nothing written. The
+    // focused control has the focus again after the box, as in a dialog.
     Drop(program.process.hProcess, window, {folder / "a folder.nmea"});
     HWND box = program.Box();
     Check(box && BoxText(box) == std::string(messages::kCannotOpenFile) + "\r\na folder.nmea",
@@ -277,6 +278,13 @@ int wmain(int argc, wchar_t** argv)
     if (box)
         Answer(box, IDOK);
     Check(!fs::exists(folder / "a folder.kml"), "nothing is written for a folder");
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    Check(WaitFor([&] {
+              return GetGUIThreadInfo(program.process.dwThreadId, &thread)
+                  && thread.hwndFocus == GetDlgItem(window, 102);
+          }),
+          "the datum shift has the focus back after the box");
 
     // The overwrite question: Cancel keeps the earlier file, OK replaces it.
     Write(folder / "first.kml", "earlier");
@@ -306,9 +314,15 @@ int wmain(int argc, wchar_t** argv)
         Answer(box, IDOK);
     Check(WaitFor([&] { return fs::exists(folder / "second.kml"); }), "and is converted after the first");
 
-    // Escape on a focused check box closes the window, which saves the options.
+    // Windows ending the session (no WM_CLOSE comes) saves the options.
     const HWND datum = GetDlgItem(window, 102);
     SendMessageW(datum, BM_SETCHECK, BST_CHECKED, 0);
+    fs::remove(folder / "wayfold.ini");
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    Check(Read(folder / "wayfold.ini") == "1\r\n0\r\n1\r\n", "the options are saved when the session ends");
+    fs::remove(folder / "wayfold.ini");
+
+    // Escape on a focused check box closes the window, which saves the options.
     PostMessageW(datum, WM_KEYDOWN, VK_ESCAPE, 0);
     Check(program.Ended(), "Escape closes the window");
     Check(Read(folder / "wayfold.ini") == "1\r\n0\r\n1\r\n", "wayfold.ini holds the options");
@@ -321,6 +335,19 @@ int wmain(int argc, wchar_t** argv)
     Check(batch.Start(exe, L"second.nmea") && batch.Ended(), "a command-line run closes the window by itself");
     Check(fs::exists(folder / "second.kml"), "and converts the file");
     batch.Close();
+
+    // A command-line batch (Send To) shows the window before it starts, so
+    // that its question has a window and a taskbar button to come back to.
+    Write(folder / "first.kml", "earlier");
+    TProgram sent;
+    HWND asking = nullptr;
+    Check(sent.Start(exe, L"first.nmea") && (asking = sent.Box()) != nullptr, "a command-line batch asks");
+    const HWND sentWindow = FindWindowW(L"WayfoldMainWindow", Widen(messages::kFormCaption).c_str());
+    Check(sentWindow && IsWindowVisible(sentWindow), "with the window shown");
+    if (asking)
+        Answer(asking, IDCANCEL);
+    Check(sent.Ended(), "then the window closes by itself");
+    sent.Close();
 
     // A click on the close box while a drop waits at its question: the
     // window stays until the file is done, then closes (it used to be
