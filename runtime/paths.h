@@ -11,7 +11,7 @@ namespace wayfold {
 
 bool IsPathSeparator(char c);
 // Whether the platform's file names ignore the case of letters (a command-line
-// path is then lower-cased before it is converted).
+// file's output name and document name are then lower-cased).
 bool FileNamesIgnoreCase();
 std::string_view FileName(std::string_view path);
 std::string_view Extension(std::string_view path);
