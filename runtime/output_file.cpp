@@ -22,7 +22,6 @@ TOutputFile::TOutputFile(std::string path, TSeams seams)
     mode_ = NewFileMode();
     CheckReplaceable();
     CreateTemporary(FolderOf(path_));
-    buffer_.reserve(kFlushAt + 4096);
 }
 
 TOutputFile::~TOutputFile() { Discard(); }

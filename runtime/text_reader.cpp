@@ -1,5 +1,6 @@
 #include "runtime/text_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace wayfold {
@@ -7,7 +8,10 @@ namespace wayfold {
 TTextReader::TTextReader(std::string path, std::size_t blockSize)
     : path_(std::move(path)), file_(path_)
 {
-    buffer_.size = blockSize < 16 ? 16 : blockSize;
+    // A small file gets a block of its size, not a megabyte to map and give
+    // back (the daily logs of a batch, every run of a fuzzer).
+    const std::uint64_t wanted = std::max<std::uint64_t>(file_.Size() + 1, 4096);
+    buffer_.size = std::max<std::size_t>(16, static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, wanted)));
     buffer_.bytes = std::make_unique_for_overwrite<char[]>(buffer_.size);
 }
 
