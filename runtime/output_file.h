@@ -5,11 +5,13 @@
 // file of that name is never touched by a failed or abandoned write.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace wayfold {
 
@@ -72,6 +74,7 @@ public:
 private:
     static constexpr std::size_t kFlushAt = 1 << 18;
     static constexpr std::uint64_t kWriteBackEvery = 8 << 20;
+    static constexpr std::uint64_t kSyncBehindEvery = 16 << 20;
 
     // Closes and removes what was made, then raises the input/output error
     // with the system's reason for `error` (errno or the last-error code).
@@ -86,6 +89,8 @@ private:
     void Flush();
     void Sync(TSyncTarget target);
     unsigned long RenameWhenFree();
+    void StartSyncBehind() noexcept;
+    void FinishSyncBehind() noexcept;
     void Discard() noexcept;
 
     std::string path_;
@@ -95,6 +100,10 @@ private:
     unsigned mode_ = 0;
     std::uint64_t flushed_ = 0;
     std::uint64_t writtenBack_ = 0; // bytes the disk was asked to start on
+    std::uint64_t syncedBehind_ = 0; // bytes a flush on the helper thread was started for
+    std::thread syncBehind_;
+    std::atomic<bool> syncingBehind_ = false;
+    unsigned long syncBehindError_ = 0; // read after the helper is joined
     std::string buffer_;
 };
 

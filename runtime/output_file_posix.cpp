@@ -181,6 +181,8 @@ void StartWriteBack(TSystemFile& file, std::uint64_t offset, std::uint64_t lengt
     ::sync_file_range(file.fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
 }
 
+const bool kSyncsBehind = true;
+
 TError SyncData(TSystemFile& file) { return ::fdatasync(file.fd) == 0 ? 0 : LastError(); }
 
 TError SyncFolder(TSystemFile& file)

@@ -70,6 +70,8 @@ TError Truncate(TSystemFile& file, std::uint64_t size);
 // Asks the system to start writing these bytes to the disk now, without
 // waiting for it, so that the flush at the end finds little left to do.
 void StartWriteBack(TSystemFile& file, std::uint64_t offset, std::uint64_t length) noexcept;
+// Whether SyncData may run on a helper thread while the file is written.
+extern const bool kSyncsBehind;
 TError SyncData(TSystemFile& file);
 TError SyncFolder(TSystemFile& file);
 // Closes the file; the folder stays open.

@@ -111,6 +111,10 @@ TError Truncate(TSystemFile& file, std::uint64_t size)
 // at the end waits for what is left.
 void StartWriteBack(TSystemFile&, std::uint64_t, std::uint64_t) noexcept {}
 
+// No: the handle is synchronous, so Windows would hold every write back
+// while FlushFileBuffers runs, and nothing would overlap.
+const bool kSyncsBehind = false;
+
 TError SyncData(TSystemFile& file) { return FlushFileBuffers(file.handle) ? 0 : GetLastError(); }
 
 // MOVEFILE_WRITE_THROUGH has flushed the rename itself.

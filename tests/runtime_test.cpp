@@ -415,6 +415,31 @@ TEST(OutputFile, AppearsOnlyWhenCommitted)
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kml"});
 }
 
+// A file of several flush stretches: flushed behind the writing on a helper
+// thread where the system allows it, whole and in order at the end, and an
+// abandoned one leaves nothing, however far its helper had come.
+TEST(OutputFile, LargeFilesWholeAndAbandonedOnesGone)
+{
+    TTempDir dir;
+    const auto path = (dir / "big.kml").string();
+    std::string line(1000, 'x');
+    const int lines = 40 * 1024; // about 40 MB: two flushes behind the writing
+    for (const bool commit : {false, true}) {
+        TOutputFile out(path);
+        for (int i = 0; i < lines; ++i) {
+            line[0] = static_cast<char>('a' + i % 26);
+            out.WriteLine(line);
+        }
+        if (commit)
+            out.Commit();
+    }
+    const std::string written = test::ReadFile(path);
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(lines) * 1002);
+    for (const int i : {0, 1, 16000, lines - 1})
+        EXPECT_EQ(written[static_cast<std::size_t>(i) * 1002], 'a' + i % 26) << i;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.kml"});
+}
+
 TEST(OutputFile, RefusesReadOnlyFileAndMissingFolder)
 {
     TTempDir dir;
