@@ -58,7 +58,9 @@ void TOutputFile::CreateTemporary(const std::string& folder)
 {
     if (const TError error = OpenFolder(*file_, folder))
         Fail(messages::kCannotCreate, error);
-    TError error = CreateUnnamed(*file_, mode_);
+    TError error = seams_.CreateUnnamed
+        ? (seams_.CreateUnnamed([&] { return CreateUnnamed(*file_, mode_) == 0; }) ? 0 : LastError())
+        : CreateUnnamed(*file_, mode_);
     if (IsUnsupported(error))
         error = NameTemporary([&](const std::string& name) { return CreateNamed(*file_, name, mode_); });
     if (error)
@@ -195,6 +197,8 @@ void TOutputFile::Commit()
     // The data reaches the disk before the name does, so that a crash cannot
     // leave an empty or partial file at the path; the folder's entry after it.
     Sync(TSyncTarget::FileData);
+    if (const TError error = Keep(*file_))
+        Fail(messages::kCannotWrite, error);
     if (const TError error = CloseFile(*file_))
         Fail(messages::kCannotWrite, error);
     if (const TError error = RenameWhenFree())

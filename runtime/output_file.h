@@ -2,7 +2,10 @@
 // to a temporary file in the same folder, flushed to disk and moved over the
 // path by Commit(), so that a crash leaves the earlier file or the whole new
 // one; destroyed without Commit() it removes the temporary file, so an earlier
-// file of that name is never touched by a failed or abandoned write.
+// file of that name is never touched by a failed or abandoned write. Where the
+// system allows, the temporary file vanishes by itself when the process is
+// ended before the commit (an unnamed file on Linux, a delete disposition on
+// Windows).
 #pragma once
 
 #include <atomic>
@@ -34,6 +37,8 @@ public:
     struct TSeams {
         // Writes bytes to the file: the count written, or -1.
         std::function<long(const void* data, std::size_t size, const TWriteStep& system)> Write;
+        // Makes the temporary file without a name, where the system can.
+        std::function<bool(const TStep& system)> CreateUnnamed;
         // Gives an unnamed file its temporary name in the folder.
         std::function<bool(const TStep& system)> Link;
         // Flushes the file's data to the disk before the rename, and the

@@ -166,6 +166,10 @@ TError CopyInto(TSystemFile& file, const std::string& name, unsigned mode, std::
     return error;
 }
 
+// An unnamed file vanishes with its descriptor until it is linked; a named
+// one is removed by Remove() on every path the program controls.
+TError Keep(TSystemFile&) { return 0; }
+
 long Write(TSystemFile& file, const void* data, std::size_t size) { return ::write(file.fd, data, size); }
 
 TError Truncate(TSystemFile& file, std::uint64_t size)

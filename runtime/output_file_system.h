@@ -63,6 +63,10 @@ TError Link(TSystemFile& file, const std::string& name);
 // that file.
 TError CopyInto(TSystemFile& file, const std::string& name, unsigned mode, std::uint64_t size);
 
+// The file is to stay once its handle closes: undoes what makes a temporary
+// file vanish with the process (Windows' delete disposition).
+TError Keep(TSystemFile& file);
+
 // Bytes written, or -1 (LastError() tells why).
 long Write(TSystemFile& file, const void* data, std::size_t size);
 TError Truncate(TSystemFile& file, std::uint64_t size);

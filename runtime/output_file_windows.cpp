@@ -78,13 +78,33 @@ TError OpenFolder(TSystemFile&, const std::string&) { return 0; }
 // Windows has no unnamed files: always a named temporary file.
 TError CreateUnnamed(TSystemFile&, unsigned) { return ERROR_NOT_SUPPORTED; }
 
+namespace {
+
+BOOL SetDeleteOnClose(HANDLE handle, bool deleteOnClose)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleteOnClose ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+} // namespace
+
 TError CreateNamed(TSystemFile& file, const std::string& name, unsigned)
 {
     // Readers (a virus scanner, the indexer) may look while it is written.
-    file.handle = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file.handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    file.handle = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.handle == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    // The system deletes the file when its last handle closes, however the
+    // process ends (Task Manager, a logoff, a crash), until Keep() undoes it.
+    // A file system that cannot do it keeps the file, which Remove() deletes
+    // on every path the program controls.
+    SetDeleteOnClose(file.handle, true);
+    return 0;
 }
+
+TError Keep(TSystemFile& file) { return SetDeleteOnClose(file.handle, false) ? 0 : GetLastError(); }
 
 TError Link(TSystemFile&, const std::string&) { return ERROR_NOT_SUPPORTED; }
 

@@ -1,0 +1,34 @@
+#include "runtime/interruption.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace wayfold {
+namespace {
+
+std::atomic<DWORD> caught{0};      // the event's number plus one, 0 while none came
+constexpr DWORD kGraceMilliseconds = 4000; // Windows ends a closing console's process after 5 s
+
+BOOL WINAPI NoteInterruption(DWORD event)
+{
+    DWORD none = 0;
+    if (!caught.compare_exchange_strong(none, event + 1) && event <= CTRL_BREAK_EVENT)
+        return FALSE; // asked again: the default handler ends the process
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+        return TRUE;
+    // Close, logoff, shutdown: the process ends when this returns, so it
+    // waits for the run to stop and the program to exit by itself.
+    Sleep(kGraceMilliseconds);
+    return TRUE;
+}
+
+} // namespace
+
+void CatchInterruptions() { SetConsoleCtrlHandler(NoteInterruption, TRUE); }
+
+bool Interrupted() { return caught.load(std::memory_order_relaxed) != 0; }
+
+int InterruptedExitStatus() { return Interrupted() ? static_cast<int>(STATUS_CONTROL_C_EXIT) : 0; }
+
+} // namespace wayfold
