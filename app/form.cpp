@@ -8,25 +8,27 @@
 
 namespace wayfold {
 
-void TFormView::ReportProgress(const TProgress& progress)
+void TFormLogic::TRunHost::ReportProgress(const TProgress& progress)
 {
-    if (progress.Seconds < kShowProgressAfterSeconds || progress.Total == 0)
+    // The window answers all through the run, whether the hint changes or not.
+    logic_.view_.ProcessPendingMessages();
+    if (progress.Seconds < kShowProgressAfterSeconds || progress.Total == 0 || logic_.stopAsked_)
         return;
     const int percent = static_cast<int>(progress.Done * 100 / progress.Total);
     if (showingProgress_ && percent == shownPercent_)
         return;
     showingProgress_ = true;
     shownPercent_ = percent;
-    ShowHint(messages::ProgressHint(progress.File, percent), percent);
+    logic_.view_.ShowHint(messages::ProgressHint(progress.File, percent), percent);
 }
 
-void TFormView::EndProgress()
+void TFormLogic::TRunHost::EndProgress()
 {
     if (!showingProgress_)
         return;
     showingProgress_ = false;
     shownPercent_ = -1;
-    ShowHint(messages::kDropHint, std::nullopt);
+    logic_.view_.ShowHint(messages::kDropHint, std::nullopt);
 }
 
 TFormLogic::TRun::TRun(TFormLogic& logic) : logic_(logic)
@@ -38,6 +40,7 @@ TFormLogic::TRun::TRun(TFormLogic& logic) : logic_(logic)
 TFormLogic::TRun::~TRun()
 {
     logic_.converting_ = false;
+    logic_.stopAsked_ = false;
     logic_.waitingDrops_.clear();
     logic_.view_.SetBusy(false);
 }
@@ -71,18 +74,20 @@ bool TFormLogic::ConvertBatch(const std::vector<TInputFile>& files, TIntakeResul
 {
     {
         const TRun run(*this);
+        TRunHost host(*this);
         const auto closeAsked = [this] { return closeAsked_; };
-        result = ConvertFiles(files, view_, environment_, closeAsked);
+        result = ConvertFiles(files, host, environment_, closeAsked);
         while (!closeAsked_ && !waitingDrops_.empty()) {
             const std::vector<TInputFile> dropped = std::move(waitingDrops_);
             waitingDrops_.clear();
-            ConvertFiles(dropped, view_, environment_, closeAsked);
+            ConvertFiles(dropped, host, environment_, closeAsked);
         }
     }
     if (!closeAsked_)
         return true;
     closeAsked_ = false;
-    view_.CloseWindow();
+    if (!ending_)
+        view_.CloseWindow();
     return false;
 }
 
@@ -90,6 +95,7 @@ bool TFormLogic::Close()
 {
     if (converting_) {
         closeAsked_ = true;
+        stopAsked_ = !boxOpen_;
         return false;
     }
     if (closing_)
@@ -98,6 +104,27 @@ bool TFormLogic::Close()
     SaveSettingsAtClose(settings_, view_.CurrentOptions(), view_);
     closing_ = false;
     return true;
+}
+
+void TFormLogic::Quit()
+{
+    ending_ = true;
+    if (converting_)
+        closeAsked_ = stopAsked_ = true;
+}
+
+void TFormLogic::EndSession()
+{
+    // Errors go unshown: nobody is left to read them.
+    class TUnshown : public TApplicationHost {
+    public:
+        void ShowMessage(std::string_view) override {}
+        bool ConfirmOkCancel(std::string_view, std::string_view) override { return false; }
+        void ShowError(std::string_view) override {}
+        TConversionOptions Options() const override { return {}; }
+    } unshown;
+    Quit();
+    SaveSettingsAtClose(settings_, view_.CurrentOptions(), unshown);
 }
 
 } // namespace wayfold

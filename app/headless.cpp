@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "conversion/progress.h"
 #include "runtime/console.h"
+#include "runtime/interruption.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -100,15 +101,18 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
     }
     const std::vector<TInputFile> files = CommandLineFiles(commandLine.Files);
 
+    CatchInterruptions();
     TOptions saved;
     TOptions options;
     TConsoleHost host(options, stdin, stderr, StandardInputIsTerminal(), commandLine.Overwrite,
-                      StandardErrorIsTerminal());
+                      StandardErrorIsTerminal(), Interrupted);
     bool allConverted = false;
     if (LoadSettingsAtStart(settings, saved, host)) {
         options = commandLine.Apply(saved);
         allConverted = ConvertFiles(files, host, environment).AllConverted;
     }
+    if (Interrupted())
+        return InterruptedExitStatus();
     SaveSettingsAtClose(settings, saved, host);
     return allConverted ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "runtime/environment.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,12 @@ class TConsoleHost : public TApplicationHost {
 public:
     // `showProgress`: `err` is a terminal, on which a long conversion shows
     // one line of progress, redrawn in place and cleared when it ends.
+    // `stopRequested`: whether the user interrupted the run (Ctrl+C).
     TConsoleHost(const TOptions& options, std::FILE* in, std::FILE* err, bool interactive,
-                 TOverwriteAnswer answer = TOverwriteAnswer::Ask, bool showProgress = false)
+                 TOverwriteAnswer answer = TOverwriteAnswer::Ask, bool showProgress = false,
+                 std::function<bool()> stopRequested = {})
         : options_(options), in_(in), err_(err), interactive_(interactive), answer_(answer),
-          showProgress_(showProgress)
+          showProgress_(showProgress), stopRequested_(std::move(stopRequested))
     {
     }
     void ShowMessage(std::string_view text) override;
@@ -33,6 +36,7 @@ public:
     void ShowError(std::string_view message) override;
     void ReportProgress(const TProgress& progress) override;
     void EndProgress() override;
+    bool StopRequested() const override { return stopRequested_ && stopRequested_(); }
 
 private:
     void PrintLine(std::string_view caption, std::string_view text);
@@ -43,6 +47,7 @@ private:
     bool interactive_;
     TOverwriteAnswer answer_;
     bool showProgress_;
+    std::function<bool()> stopRequested_;
     std::size_t progressWidth_ = 0; // of the progress line on the terminal, 0 when none
 };
 
@@ -51,6 +56,8 @@ private:
 // standard error and status 2. Otherwise the settings are read, the files
 // converted with the command line's options on top of them, and the settings
 // as read saved again: 0 when every file was converted, 1 when any was not.
+// Ctrl+C or SIGTERM stops the run at once and saves nothing: the status is
+// the one shells expect of an interrupted program.
 // `program` names the program in the usage.
 int RunHeadless(const TCommandLine& commandLine, std::string_view program, const TEnvironment& environment,
                 const TSettingsLocation& settings);

@@ -53,8 +53,14 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHos
             break;
         }
         try {
+            if (host.StopRequested())
+                throw TConversionStopped{};
             if (ConvertFile(file, host, environment) != TFileOutcome::Converted)
                 result.AllConverted = false;
+        } catch (const TConversionStopped&) {
+            result.Stopped = true;
+            result.AllConverted = false;
+            break;
         } catch (const std::exception& error) {
             host.ShowError(error.what());
             result.Completed = false;

@@ -24,11 +24,14 @@ TFileOutcome ConvertFile(const TInputFile& file, TApplicationHost& host,
 struct TIntakeResult {
     bool Completed = true;    // false when an error ended the run (and was shown)
     bool AllConverted = true; // every file became a new document
+    bool Stopped = false;     // the host asked the run to stop, and it did
 };
 
 // Converts the files in order. The first error is shown through the host's
 // error report, and the files after it are not converted; nor are they when
-// `stop` says so after a file.
+// `stop` says so after a file. When the host asks to stop, the file being
+// converted is abandoned (its earlier output stays, and nothing is shown for
+// it) and the files after it are not converted.
 TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHost& host,
                            const TEnvironment& environment, const std::function<bool()>& stop = {});
 

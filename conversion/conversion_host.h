@@ -40,6 +40,10 @@ public:
     // a host that shows nothing ignores them.
     virtual void ReportProgress(const TProgress&) {}
     virtual void EndProgress() {}
+    // Asked after every block a conversion reads and before each file: true
+    // once the user wants the run to end (Escape, a close, Ctrl+C). The
+    // conversion then raises TConversionStopped at once.
+    virtual bool StopRequested() const { return false; }
     // An information box with one OK button.
     virtual void ShowMessage(std::string_view text) = 0;
     // A box with OK and Cancel and no icon; true only for OK.
@@ -48,6 +52,11 @@ public:
 };
 
 enum class TConversionOutcome { Converted, Declined, NoData };
+
+// A conversion abandoned because its host asked it to stop: its output was
+// never made, an earlier file of that name is untouched, and nothing is
+// shown. Not a std::exception, so that no error report takes it for a fault.
+struct TConversionStopped {};
 
 // True when no file lies at `outputPath`, or when the user agreed to replace
 // it: "出力ファイル: ", the file's name, then `question`, under `caption`. A

@@ -1,6 +1,8 @@
 // How far a conversion has come, told to its host as the input is read: the
 // bytes done of all the reading the conversion does (the track run reads its
-// input twice, the pre-scan and the record pass, so each counts half).
+// input twice, the pre-scan and the record pass, so each counts half). After
+// each block the host is asked whether to stop, and TConversionStopped is
+// raised when it says so.
 #pragma once
 
 #include "conversion/conversion_host.h"
@@ -45,6 +47,7 @@ private:
     TConversionHost& host_;
     TTextReader& reader_;
     TClock clock_;
+    std::function<void()> afterBlock_;
     std::string file_;
     std::uint64_t size_;
     std::uint64_t total_;

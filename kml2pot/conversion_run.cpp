@@ -41,7 +41,7 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, TConversionHost& host
     const TCodePage codePage = environment.ChoosesCodePagePerFile()
         ? TCodePage::Utf8Or(environment.FallbackCodePage)
         : environment.CodePage;
-    TTextReader input(file.Path);
+    TTextReader input(file.Path, environment.Reading.BlockSize);
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
     try {

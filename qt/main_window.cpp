@@ -180,16 +180,24 @@ void TMainWindow::StartCloseTimer() { closeTimer_->start(); }
 void TMainWindow::SetBusy(bool busy)
 {
     busy_ = busy;
-    if (busy)
+    if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
+        focusBeforeRun_ = focusWidget();
+    } else {
         QApplication::restoreOverrideCursor();
+    }
+    for (QWidget* option : std::initializer_list<QWidget*>{datumShift_, displayForm_, flattenAltitudes_})
+        option->setEnabled(!busy);
+    // A disabled control gives its focus away; it comes back after the run.
+    if (!busy && focusBeforeRun_) {
+        focusBeforeRun_->setFocus();
+        focusBeforeRun_ = nullptr;
+    }
 }
 
 void TMainWindow::ShowHint(std::string_view text, std::optional<int>)
 {
     hint_->setText(FromUtf8(text));
-    hint_->repaint(); // at once: the conversion holds the event loop
 }
 
 void TMainWindow::SetOptions(const TOptions& options)
@@ -253,8 +261,10 @@ void TMainWindow::dropEvent(QDropEvent* event)
         if (url.isLocalFile())
             paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
     event->acceptProposedAction();
+    // The batch starts once the drop has ended, so that the program that
+    // started the drag is released at once, not after the conversions.
     if (!paths.empty())
-        ConvertDropped(paths);
+        QMetaObject::invokeMethod(this, [this, paths] { ConvertDropped(paths); }, Qt::QueuedConnection);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event)
@@ -263,7 +273,9 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     // still closes: the user must never be kept in a window that cannot.
     closeTimer_->stop();
     if (!logic_.Close()) {
-        event->ignore(); // a close is under way already
+        // A close is under way already, or a run stops first and then
+        // closes the window itself.
+        event->ignore();
         return;
     }
     event->accept();

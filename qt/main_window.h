@@ -55,6 +55,9 @@ public:
     TOptions CurrentOptions() const override;
     void SetOptions(const TOptions& options) override;
     void ProcessPendingMessages() override;
+    // The window answers during a command-line batch too: it is shown first,
+    // so that Escape or its close box can stop the batch.
+    void ShowBeforeBatch() override { show(); }
     void StartCloseTimer() override;
     void CloseWindow() override;
     void SetBusy(bool busy) override;
@@ -77,6 +80,7 @@ private:
     QButtonGroup* displayFormItems_;
     QCheckBox* flattenAltitudes_;
     QTimer* closeTimer_;
+    QWidget* focusBeforeRun_ = nullptr;
     bool busy_ = false;
 };
 

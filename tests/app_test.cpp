@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <optional>
 
@@ -235,10 +237,32 @@ struct TQuietView : TFormView {
     void SetBusy(bool) override {}
 };
 
-// Both windows show a long conversion in their hint through the form view;
-// a short one leaves the hint alone.
-TEST(FormView, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
+// A log of `fixes` GGA sentences, read in blocks of 4 KiB by an environment
+// whose clock moves 150 ms at each look: a run that reports its progress and
+// lets the window handle its messages after every block.
+std::string LongLog(int fixes)
 {
+    std::string log;
+    for (int k = 0; k < fixes; ++k)
+        log += kOneFix;
+    return log;
+}
+
+TEnvironment SlowEnvironment()
+{
+    TEnvironment environment = test::TestEnvironment();
+    environment.Reading.BlockSize = 4096;
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    environment.Clock = [now] { return *now += std::chrono::milliseconds(150); };
+    return environment;
+}
+
+// Both windows show a long conversion in their hint: its file and
+// percentage once it has run for half a second, then the drop hint again.
+TEST(FormLogic, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
+{
+    TTempDir dir;
+    WriteFile(dir / "歩いた道.nmea", LongLog(400)); // 27 KB: 7 blocks a pass
     struct TRecordingView : TQuietView {
         std::vector<std::pair<std::string, std::optional<int>>> Hints;
         void ShowHint(std::string_view text, std::optional<int> percent) override
@@ -246,19 +270,53 @@ TEST(FormView, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
             Hints.emplace_back(std::string(text), percent);
         }
     } view;
-    const std::string path = "歩いた道.nmea";
-    view.ReportProgress({path, 10, 100, 0.3});
-    view.EndProgress();
-    EXPECT_TRUE(view.Hints.empty()) << "a short conversion changed the hint";
+    TFormLogic logic(view, SlowEnvironment(), {});
+    logic.ConvertDropped({test::Utf8(dir / "歩いた道.nmea")});
 
-    view.ReportProgress({path, 10, 100, 0.3});
-    view.ReportProgress({path, 42, 100, 0.6});
-    view.ReportProgress({path, 42, 100, 0.7}); // the same percentage: not drawn again
-    view.ReportProgress({path, 100, 100, 0.8});
-    view.EndProgress();
-    const std::vector<std::pair<std::string, std::optional<int>>> expected = {
-        {"歩いた道.nmea  42%", 42}, {"歩いた道.nmea  100%", 100}, {"POT/NMEA データをドロップしてください。", std::nullopt}};
-    EXPECT_EQ(view.Hints, expected);
+    ASSERT_GE(view.Hints.size(), 3u);
+    EXPECT_EQ(view.Hints.back(), std::make_pair(std::string("POT/NMEA データをドロップしてください。"),
+                                                std::optional<int>()));
+    view.Hints.pop_back();
+    EXPECT_EQ(view.Hints.back(), std::make_pair(std::string("歩いた道.nmea  100%"), std::optional<int>(100)));
+    int last = -1;
+    for (const auto& [text, percent] : view.Hints) {
+        ASSERT_TRUE(percent) << text;
+        EXPECT_GT(*percent, last) << "a percentage drawn twice, or going back";
+        EXPECT_EQ(text, "歩いた道.nmea  " + std::to_string(*percent) + "%");
+        last = *percent;
+    }
+
+    // A short conversion leaves the hint alone.
+    view.Hints.clear();
+    WriteFile(dir / "short.nmea", kOneFix);
+    TFormLogic quick(view, test::TestEnvironment(), {});
+    quick.ConvertDropped({test::Utf8(dir / "short.nmea")});
+    EXPECT_TRUE(view.Hints.empty()) << view.Hints.front().first;
+}
+
+// A window used to freeze for as long as a run lasted: it now handles its
+// messages after every report, and the option controls are disabled for the
+// run, enabled after it.
+TEST(FormLogic, TheWindowHandlesItsMessagesAllThroughARun)
+{
+    TTempDir dir;
+    WriteFile(dir / "long.nmea", LongLog(400));
+    struct TView : TQuietView {
+        std::vector<std::string> Calls;
+        bool Busy = false;
+        int PassesWhileBusy = 0;
+        void ProcessPendingMessages() override { PassesWhileBusy += Busy; }
+        void SetBusy(bool busy) override
+        {
+            Busy = busy;
+            Calls.push_back(busy ? "busy" : "idle");
+        }
+    } view;
+    TFormLogic logic(view, SlowEnvironment(), {});
+    logic.ConvertDropped({test::Utf8(dir / "long.nmea")});
+    EXPECT_GE(view.PassesWhileBusy, 10) << "two passes of 7 blocks, each reported";
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"busy", "idle"}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "long.kml"));
 }
 
 // A close that could not save the settings used to be asked again by every
@@ -359,6 +417,106 @@ TEST(FormLogic, DropsAndACloseDuringARunWaitForIt)
     EXPECT_EQ(view.Closes, 1);
     EXPECT_TRUE(logic.Close());
     EXPECT_TRUE(std::filesystem::exists(dir / "wayfold.ini"));
+}
+
+// Escape or the close box in the middle of a long file: the file is
+// abandoned within a block, its earlier output stays byte for byte, no
+// temporary file is left, nothing is shown for it, the files after it are
+// not converted, and the window closes with the settings saved.
+TEST(FormLogic, ACloseDuringAFileStopsItAtOnce)
+{
+    for (const char* name : {"long.nmea", "long.kml"}) {
+        SCOPED_TRACE(name);
+        TTempDir dir;
+        const std::string input = name;
+        const std::string output = input == "long.nmea" ? "long.kml" : "long.pot";
+        if (input == "long.nmea") {
+            WriteFile(dir / input, LongLog(2000));
+        } else {
+            std::string kml = "<kml><Placemark><LineString><coordinates>\r\n";
+            for (int k = 0; k < 4000; ++k)
+                kml += "139.1,35.2,0 ";
+            WriteFile(dir / input, kml + "\r\n</coordinates></LineString></Placemark></kml>\r\n");
+        }
+        WriteFile(dir / output, "earlier");
+        WriteFile(dir / "after.nmea", kOneFix);
+        struct TView : TQuietView {
+            TFormLogic* Logic = nullptr;
+            int Passes = 0;
+            int Shown = 0;
+            int Closes = 0;
+            void ProcessPendingMessages() override
+            {
+                if (++Passes == 3)
+                    EXPECT_FALSE(Logic->Close()) << "closed under a running conversion";
+            }
+            void ShowMessage(std::string_view) override { ++Shown; }
+            void ShowError(std::string_view) override { ++Shown; }
+            void CloseWindow() override { ++Closes; }
+        } view;
+        TSettingsLocation settings;
+        settings.BesideExecutable = test::Utf8(dir / "wayfold.ini");
+        TFormLogic logic(view, SlowEnvironment(), settings);
+        view.Logic = &logic;
+        logic.ConvertDropped({test::Utf8(dir / input), test::Utf8(dir / "after.nmea")});
+
+        EXPECT_EQ(view.Passes, 3) << "the run went on after the close";
+        EXPECT_EQ(ReadFile(dir / output), "earlier");
+        std::vector<std::string> names{"after.nmea", input, output};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(dir.Names(), names);
+        EXPECT_EQ(view.Shown, 0);
+        EXPECT_EQ(view.Closes, 1);
+        EXPECT_TRUE(logic.Close()) << "the window's close after the run";
+        EXPECT_TRUE(std::filesystem::exists(dir / "wayfold.ini"));
+    }
+}
+
+// Windows ends the session during a run: the run stops as at a close, the
+// options are saved without a box, and the window is left to the system.
+TEST(FormLogic, TheEndOfTheSessionStopsARunAndSavesQuietly)
+{
+    TTempDir dir;
+    WriteFile(dir / "long.nmea", LongLog(2000));
+    struct TView : TQuietView {
+        TFormLogic* Logic = nullptr;
+        int Passes = 0;
+        int Closes = 0;
+        void ProcessPendingMessages() override
+        {
+            if (++Passes == 2)
+                Logic->EndSession();
+        }
+        void CloseWindow() override { ++Closes; }
+    } view;
+    TSettingsLocation settings;
+    settings.BesideExecutable = test::Utf8(dir / "wayfold.ini");
+    TFormLogic logic(view, SlowEnvironment(), settings);
+    view.Logic = &logic;
+    logic.ConvertDropped({test::Utf8(dir / "long.nmea")});
+    EXPECT_EQ(view.Passes, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "long.kml"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "wayfold.ini"));
+    EXPECT_EQ(view.Closes, 0);
+}
+
+// The console's Ctrl+C: the host says stop, and the run says it stopped.
+TEST(Intake, AStopRequestedByTheHostEndsTheRunWithoutAWord)
+{
+    TTempDir dir;
+    WriteFile(dir / "long.nmea", LongLog(2000));
+    WriteFile(dir / "after.nmea", kOneFix);
+    struct THost : TScriptedAppHost {
+        mutable int Asked = 0;
+        bool StopRequested() const override { return ++Asked > 5; }
+    } host;
+    const TIntakeResult result =
+        ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")}, host, SlowEnvironment());
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_FALSE(result.AllConverted);
+    EXPECT_TRUE(result.Completed);
+    EXPECT_TRUE(host.Shown.empty());
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"after.nmea", "long.nmea"}));
 }
 
 TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)

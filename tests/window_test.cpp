@@ -11,11 +11,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -57,7 +59,14 @@ protected:
         return location;
     }
 
+    // The drop, and the batch that the window starts once the drop has ended.
     void Drop(const std::vector<std::filesystem::path>& paths)
+    {
+        DropOnly(paths);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    void DropOnly(const std::vector<std::filesystem::path>& paths)
     {
         QMimeData data;
         QList<QUrl> urls;
@@ -224,6 +233,106 @@ TEST_F(Window, NoItemSelectedFromSettings)
     form.show();
     form.close();
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n-1\r\n1\r\n");
+}
+
+// A file manager that waits for the drop's end used to wait for the whole batch.
+TEST_F(Window, TheDropEndsBeforeTheConversionStarts)
+{
+    WriteFile(dir / "a.nmea", kOneFix);
+    DropOnly({dir / "a.nmea"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.kml")) << "converted inside the drop event";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.kml"));
+}
+
+// A log of about 1 MB, read in 16 KiB blocks with `pause` after each: a run
+// of a few seconds.
+class LongRun : public Window {
+protected:
+    LongRun() : slowForm(dialogs, SlowEnvironment(), Settings())
+    {
+        std::string log;
+        for (int k = 0; k < 15000; ++k)
+            log += kOneFix;
+        WriteFile(dir / "long.nmea", log);
+    }
+
+    static TEnvironment SlowEnvironment()
+    {
+        TEnvironment environment = test::TestEnvironment();
+        environment.Clock = [] { return std::chrono::steady_clock::now(); };
+        environment.Reading.BlockSize = 16 << 10;
+        environment.Reading.AfterBlock = [] { QThread::msleep(10); };
+        return environment;
+    }
+
+    std::vector<std::string> Names() const { return dir.Names(); }
+
+    TMainWindow slowForm;
+};
+
+// The window used to freeze for as long as a run lasted: its timers, repaints
+// and the window manager's ping waited for the end. Now it handles its events
+// all through the run, with the options greyed, and enables them after.
+TEST_F(LongRun, TheWindowAnswersWithItsOptionsDisabled)
+{
+    slowForm.show();
+    auto* datumShift = slowForm.findChild<QCheckBox*>("datumShift");
+    auto* displayForm = slowForm.findChild<QGroupBox*>("displayForm");
+    auto* flattenAltitudes = slowForm.findChild<QCheckBox*>("flattenAltitudes");
+    QElapsedTimer clock;
+    std::vector<qint64> ticks;
+    int enabledTicks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ticks.push_back(clock.elapsed());
+        enabledTicks += datumShift->isEnabled() || displayForm->isEnabled() || flattenAltitudes->isEnabled();
+    });
+    clock.start();
+    timer.start();
+    slowForm.ConvertDropped({(dir / "long.nmea").string()});
+    const qint64 took = clock.elapsed();
+    timer.stop();
+
+    EXPECT_GE(took, 1000) << "not a long run";
+    ASSERT_GE(ticks.size(), 2u) << "no timer event during a run of " << took << " ms";
+    qint64 longestGap = ticks.front();
+    for (std::size_t k = 1; k < ticks.size(); ++k)
+        longestGap = std::max(longestGap, ticks[k] - ticks[k - 1]);
+    longestGap = std::max(longestGap, took - ticks.back());
+    EXPECT_LE(longestGap, 200) << "the window went without events for " << longestGap << " ms";
+    EXPECT_EQ(enabledTicks, 0) << "an option could be changed during the run";
+    EXPECT_TRUE(datumShift->isEnabled() && displayForm->isEnabled() && flattenAltitudes->isEnabled());
+    EXPECT_TRUE(std::filesystem::exists(dir / "long.kml"));
+}
+
+// Escape used to wait for the end of the file: now the file is abandoned at
+// once, its earlier output kept, and the window closes with its options saved.
+TEST_F(LongRun, EscapeStopsTheRunAtOnceAndCloses)
+{
+    WriteFile(dir / "long.kml", "earlier");
+    WriteFile(dir / "after.nmea", kOneFix);
+    slowForm.show();
+    QElapsedTimer clock;
+    qint64 escapedAt = -1;
+    QTimer::singleShot(600, [&] {
+        escapedAt = clock.elapsed();
+        QTest::keyClick(&slowForm, Qt::Key_Escape);
+    });
+    dialogs.Answers = {true};
+    clock.start();
+    slowForm.ConvertDropped({(dir / "long.nmea").string(), (dir / "after.nmea").string()});
+    const qint64 stoppedAt = clock.elapsed();
+
+    ASSERT_GE(escapedAt, 0) << "the run ended before Escape";
+    EXPECT_LT(stoppedAt - escapedAt, 1000) << "the run went on after Escape";
+    EXPECT_EQ(ReadFile(dir / "long.kml"), "earlier");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"after.nmea", "long.kml", "long.nmea"}));
+    ASSERT_EQ(dialogs.Shown.size(), 1u) << "only the overwrite question";
+    EXPECT_EQ(dialogs.Shown[0].Kind, "prompt");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !slowForm.isVisible(); }, 5000));
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n");
 }
 
 } // namespace

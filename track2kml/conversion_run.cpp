@@ -133,7 +133,7 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, TConversionHost& ho
         return TConversionOutcome::Declined;
     const TConversionOptions options = host.Options();
 
-    TTextReader input(file.Path);
+    TTextReader input(file.Path, environment.Reading.BlockSize);
     TProgressMeter progress(host, input, 2, environment);
     const TPreScan facts = PreScan(input, environment);
     const TCodePage& codePage = environment.CodePageOfFile(facts.ValidUtf8);

@@ -126,19 +126,24 @@ void TMainWindow::PlaceWindow()
 int TMainWindow::Run()
 {
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // The window's key preview: Escape closes it before any control sees it.
-        if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE
-            && (message.hwnd == window_ || IsChild(window_, message.hwnd))) {
-            PostMessageW(window_, WM_CLOSE, 0, 0);
-            continue;
-        }
-        if (window_ && IsDialogMessageW(window_, &message)) // Tab, arrows, Space
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        Dispatch(message);
     return static_cast<int>(message.wParam);
+}
+
+// One message as the main loop handles it, also while a run lasts.
+void TMainWindow::Dispatch(MSG& message)
+{
+    // The window's key preview: Escape closes it before any control sees it.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE
+        && (message.hwnd == window_ || IsChild(window_, message.hwnd))) {
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (window_ && IsDialogMessageW(window_, &message)) // Tab, arrows, Space
+        return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
 }
 
 LRESULT CALLBACK TMainWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -206,9 +211,10 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_ENDSESSION:
-        // Windows ends the session without a WM_CLOSE: the options are saved now.
+        // Windows ends the session without a WM_CLOSE, and may end the
+        // process as soon as this returns: a run stops, the options are saved now.
         if (wParam)
-            logic_.Close();
+            logic_.EndSession();
         return 0;
     case WM_SETCURSOR:
         if (busy_ && !boxOpen_) {
@@ -346,19 +352,25 @@ void TMainWindow::SetOptions(const TOptions& options)
 
 void TMainWindow::ProcessPendingMessages()
 {
+    if (quitMet_)
+        return;
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        if (message.message == WM_QUIT) {
+            // Posted again for the main loop, which ends the program once
+            // the run has stopped.
+            quitMet_ = true;
+            PostQuitMessage(static_cast<int>(message.wParam));
+            logic_.Quit();
+            return;
+        }
+        Dispatch(message);
     }
 }
 
 void TMainWindow::ShowHint(std::string_view text, std::optional<int> percent)
 {
     SetWindowTextW(hint_, Widen(text).c_str());
-    // At once: the conversion holds the message loop.
-    InvalidateRect(hint_, nullptr, TRUE);
-    UpdateWindow(hint_);
     if (!taskbar_ && percent
         && SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbar_))))
         taskbar_->HrInit();
@@ -378,6 +390,17 @@ void TMainWindow::SetBusy(bool busy)
 {
     busy_ = busy;
     SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+    // A disabled control cannot keep the focus: the window holds it (and
+    // sees Escape) while the run lasts, and the control gets it back after.
+    const HWND focused = GetFocus();
+    if (busy && focused && IsChild(window_, focused)) {
+        focused_ = focused;
+        SetFocus(window_);
+    }
+    for (const HWND option : {datumShift_, displayForm_, lineItem_, pointItem_, flattenAltitudes_})
+        EnableWindow(option, busy ? FALSE : TRUE);
+    if (!busy && GetFocus() == window_ && focused_ && IsWindow(focused_))
+        SetFocus(focused_);
 }
 
 } // namespace wayfold

@@ -57,6 +57,7 @@ private:
     void CreateControls();
     void PlaceWindow();
     void Layout(UINT dpi);
+    void Dispatch(MSG& message);
     void OnDropFiles(HDROP drop);
     void OnClose();
     int Box(std::string_view caption, std::string_view text, UINT type);
@@ -71,6 +72,7 @@ private:
     HWND focused_ = nullptr; // the control that has the focus back on activation
     bool busy_ = false;
     bool boxOpen_ = false;
+    bool quitMet_ = false; // a WM_QUIT was taken out of the queue during a run
 };
 
 } // namespace wayfold
