@@ -3,6 +3,7 @@
 // window's wayfold.exe.
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/program_seams.h"
 #include "app/settings.h"
 #include "runtime/console.h"
 #include "runtime/environment.h"
@@ -13,6 +14,6 @@ int main(int argc, char** argv)
     AnnounceRunning();
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), SlashHelpIsCustomary());
     // The same settings file as the window's, whatever this program is called.
-    return RunHeadless(commandLine, ProgramName(), ReadSystemEnvironment(),
+    return RunHeadless(commandLine, ProgramName(), WithProgramSeams(ReadSystemEnvironment()),
                        ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold"));
 }

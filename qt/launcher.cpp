@@ -5,6 +5,7 @@
 // installed) takes over the process, probes the display and opens the window.
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/program_seams.h"
 #include "app/settings.h"
 #include "runtime/console.h"
 #include "runtime/environment.h"
@@ -40,6 +41,6 @@ int main(int argc, char** argv)
             // No window program (a copy of this program alone): headless.
         }
     }
-    return RunHeadless(commandLine, "wayfold", ReadSystemEnvironment(),
+    return RunHeadless(commandLine, "wayfold", WithProgramSeams(ReadSystemEnvironment()),
                        ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold"));
 }

@@ -3,6 +3,7 @@
 // where none can be opened after all. It keeps the settings of `wayfold`.
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/program_seams.h"
 #include "app/settings.h"
 #include "qt/display_probe.h"
 #include "qt/main_window.h"
@@ -15,7 +16,7 @@
 int main(int argc, char** argv)
 {
     using namespace wayfold;
-    const TEnvironment environment = ReadSystemEnvironment();
+    const TEnvironment environment = WithProgramSeams(ReadSystemEnvironment());
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), false);
     const TSettingsLocation settings = ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold");
 

@@ -194,11 +194,11 @@ void TOutputFile::Commit()
                 Fail(messages::kCannotWrite, copied);
         }
     }
+    if (const TError error = Keep(*file_))
+        Fail(messages::kCannotWrite, error);
     // The data reaches the disk before the name does, so that a crash cannot
     // leave an empty or partial file at the path; the folder's entry after it.
     Sync(TSyncTarget::FileData);
-    if (const TError error = Keep(*file_))
-        Fail(messages::kCannotWrite, error);
     if (const TError error = CloseFile(*file_))
         Fail(messages::kCannotWrite, error);
     if (const TError error = RenameWhenFree())

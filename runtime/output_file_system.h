@@ -64,7 +64,8 @@ TError Link(TSystemFile& file, const std::string& name);
 TError CopyInto(TSystemFile& file, const std::string& name, unsigned mode, std::uint64_t size);
 
 // The file is to stay once its handle closes: undoes what makes a temporary
-// file vanish with the process (Windows' delete disposition).
+// file vanish with the process (Windows' delete disposition). Called once
+// all is written, before the flush.
 TError Keep(TSystemFile& file);
 
 // Bytes written, or -1 (LastError() tells why).

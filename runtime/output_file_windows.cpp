@@ -91,9 +91,11 @@ BOOL SetDeleteOnClose(HANDLE handle, bool deleteOnClose)
 
 TError CreateNamed(TSystemFile& file, const std::string& name, unsigned)
 {
-    // Readers (a virus scanner, the indexer) may look while it is written.
-    file.handle = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared all ways, so that Keep() can open it again without delete
+    // access; while its deletion is pending Windows lets nobody else open it.
+    file.handle = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file.handle == INVALID_HANDLE_VALUE)
         return GetLastError();
     // The system deletes the file when its last handle closes, however the
@@ -104,7 +106,21 @@ TError CreateNamed(TSystemFile& file, const std::string& name, unsigned)
     return 0;
 }
 
-TError Keep(TSystemFile& file) { return SetDeleteOnClose(file.handle, false) ? 0 : GetLastError(); }
+TError Keep(TSystemFile& file)
+{
+    if (!SetDeleteOnClose(file.handle, false))
+        return GetLastError();
+    // From here on a handle without delete access, so that readers that do
+    // not share deletion (a virus scanner, the indexer) may open the
+    // finished file while it is flushed and renamed.
+    const HANDLE plain = ReOpenFile(file.handle, GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (plain != INVALID_HANDLE_VALUE) {
+        CloseHandle(file.handle);
+        file.handle = plain;
+    }
+    return 0;
+}
 
 TError Link(TSystemFile&, const std::string&) { return ERROR_NOT_SUPPORTED; }
 

@@ -23,6 +23,7 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace wayfold {
@@ -253,6 +254,101 @@ TEST(Windows, TheReplaceWaitsForAProgramThatHoldsTheNewFile)
     holder.join();
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+// The tests' build of wayfold-cli.exe converting a log of 1 MB slowly (16
+// KiB blocks, 30 ms after each) over an earlier output, started in a process
+// group of its own; `Running` is true once its temporary output exists.
+class TSlowConversion {
+public:
+    explicit TSlowConversion(const TTempDir& dir) : dir_(dir)
+    {
+        fs::copy_file(WAYFOLD_SEAMS_PROGRAM, dir / "wayfold-cli.exe");
+        std::string log;
+        for (int k = 0; k < 15000; ++k)
+            log += "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+        WriteFile(dir / "long.nmea", log);
+        WriteFile(dir / "long.kml", "earlier");
+        std::wstring command = L"\"" + (dir / "wayfold-cli.exe").wstring() + L"\" --yes long.nmea";
+        SetEnvironmentVariableW(L"WAYFOLD_TEST_BLOCK_PAUSE_MS", L"30");
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP,
+                                  nullptr, dir.Path().c_str(), &startup, &process_);
+        SetEnvironmentVariableW(L"WAYFOLD_TEST_BLOCK_PAUSE_MS", nullptr);
+    }
+    ~TSlowConversion()
+    {
+        if (!started_)
+            return;
+        TerminateProcess(process_.hProcess, 1);
+        WaitForSingleObject(process_.hProcess, 5000);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+
+    // Waits until the output is being written (after the pre-scan).
+    bool WaitUntilWriting()
+    {
+        for (int waited = 0; started_ && waited < 20000; waited += 20) {
+            for (const auto& entry : fs::directory_iterator(dir_.Path()))
+                if (entry.path().filename().wstring().starts_with(L".long.kml."))
+                    return true;
+            Sleep(20);
+        }
+        return false;
+    }
+    const PROCESS_INFORMATION& Process() const { return process_; }
+    // The exit status once ended within `milliseconds`, or none.
+    std::optional<DWORD> Ended(DWORD milliseconds)
+    {
+        DWORD status = 0;
+        if (WaitForSingleObject(process_.hProcess, milliseconds) != WAIT_OBJECT_0
+            || !GetExitCodeProcess(process_.hProcess, &status))
+            return std::nullopt;
+        return status;
+    }
+
+private:
+    const TTempDir& dir_;
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
+// Task Manager, a logoff or a crash ends the process without a word: its
+// named temporary output used to stay. The system now deletes it with the
+// last handle.
+TEST(Windows, AKilledConversionLeavesNoTemporaryFile)
+{
+    TTempDir dir;
+    TSlowConversion run(dir);
+    ASSERT_TRUE(run.WaitUntilWriting());
+    ASSERT_TRUE(TerminateProcess(run.Process().hProcess, 1));
+    ASSERT_TRUE(run.Ended(5000));
+    EXPECT_EQ(ReadFile(dir / "long.kml"), "earlier");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"long.kml", "long.nmea", "wayfold-cli.exe"}));
+}
+
+// Ctrl+Break in the console (Ctrl+C's twin, which a process group of its own
+// ignores): the run stops at once, the earlier output and the settings file
+// stay as they were, and the status is that of a program Ctrl+C ended.
+TEST(Windows, CtrlBreakStopsTheConsoleProgram)
+{
+    TTempDir dir;
+    // The event goes to the processes of a console: the test's own, made
+    // now where it was started without one.
+    AllocConsole();
+    TSlowConversion run(dir);
+    WriteFile(dir / "wayfold.ini", "1\r\n1\r\n0\r\n");
+    ASSERT_TRUE(run.WaitUntilWriting());
+    if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, run.Process().dwProcessId))
+        GTEST_SKIP() << "no console to share with the program: " << GetLastError();
+    const std::optional<DWORD> status = run.Ended(1000);
+    ASSERT_TRUE(status) << "still running a second after Ctrl+Break";
+    EXPECT_EQ(*status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_EQ(ReadFile(dir / "long.kml"), "earlier");
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "1\r\n1\r\n0\r\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"long.kml", "long.nmea", "wayfold-cli.exe", "wayfold.ini"}));
 }
 
 // The log being read can be renamed or replaced by another program meanwhile,

@@ -1,6 +1,7 @@
 // Program entry of the Windows window, wayfold.exe.
 #include "app/command_line.h"
 #include "app/messages.h"
+#include "app/program_seams.h"
 #include "app/settings.h"
 #include "runtime/console.h"
 #include "runtime/environment.h"
@@ -56,7 +57,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 
     // The taskbar button's progress is a COM object of the shell.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    TMainWindow window(ReadSystemEnvironment(), ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM));
+    TMainWindow window(WithProgramSeams(ReadSystemEnvironment()), ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM));
     if (!window.Create(instance))
         return 1;
     window.Start(commandLine.Files, show);

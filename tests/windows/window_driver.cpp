@@ -3,7 +3,8 @@
 // with an HDROP built here, answers the message boxes, presses Escape, and
 // starts it with a file on its command line. Prints what failed; exit 0 when
 // nothing did.
-//   window_driver WAYFOLD_EXE LOG_FILE
+//   window_driver WAYFOLD_EXE LOG_FILE SEAMS_WAYFOLD_EXE
+// (the last: the tests' build of wayfold.exe, whose reading can be slowed down)
 #include "app/form_design.h"
 #include "app/messages.h"
 #include "runtime/windows_text.h"
@@ -205,7 +206,7 @@ RECT PlaceIn(HWND window, HWND control)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 3)
+    if (argc < 4)
         return 2;
     const fs::path folder = fs::temp_directory_path() / ("wayfold-window-" + std::to_string(GetCurrentProcessId()));
     // Wine gives process ids again: a run that crashed may have left the folder.
@@ -401,6 +402,85 @@ int wmain(int argc, wchar_t** argv)
         Check(asked.Ended() && GetExitCodeProcess(asked.process.hProcess, &status) && status == 0, "then exit 0");
         asked.Close();
     }
+
+    // A long run (the tests' build: 16 KiB blocks of a 2 MB log, 40 ms after
+    // each, about 11 s): the window answers all through it and is never
+    // counted as hung, its options greyed; enabled again after it.
+    const fs::path slow = folder / "slow";
+    fs::create_directories(slow);
+    fs::copy_file(argv[3], slow / "wayfold.exe");
+    std::string longLog;
+    while (longLog.size() < 2200000)
+        longLog += log;
+    Write(slow / "long.nmea", longLog);
+    SetEnvironmentVariableW(L"WAYFOLD_TEST_BLOCK_PAUSE_MS", L"40");
+    TProgram slowly;
+    Check(slowly.Start(slow / "wayfold.exe", L"") && slowly.FindWindowOf(), "the tests' build shows its window");
+    const HWND options[] = {GetDlgItem(slowly.window, 102), GetDlgItem(slowly.window, 104),
+                            GetDlgItem(slowly.window, 105), GetDlgItem(slowly.window, 106)};
+    auto optionsEnabled = [&] {
+        int enabled = 0;
+        for (const HWND option : options)
+            enabled += IsWindowEnabled(option) ? 1 : 0;
+        return enabled;
+    };
+    Drop(slowly.process.hProcess, slowly.window, {slow / "long.nmea"});
+    Check(WaitFor([&] { return optionsEnabled() == 0; }), "the options are disabled while the run lasts");
+    int answered = 0, hung = 0, enabledDuring = 0, seconds = 0;
+    for (; seconds < 30 && !fs::exists(slow / "long.kml"); ++seconds) {
+        DWORD_PTR result = 0;
+        answered += SendMessageTimeoutW(slowly.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) ? 1 : 0;
+        hung += IsHungAppWindow(slowly.window) ? 1 : 0;
+        enabledDuring += optionsEnabled() && !fs::exists(slow / "long.kml");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    Check(seconds >= 10, "the run lasted " + std::to_string(seconds) + " s");
+    Check(answered == seconds && hung == 0, "the window answered " + std::to_string(answered) + " times in "
+                                                + std::to_string(seconds) + " s, hung " + std::to_string(hung));
+    Check(enabledDuring == 0, "no option was enabled during the run");
+    Check(WaitFor([&] { return optionsEnabled() == 4; }), "the options are enabled after it");
+
+    // Escape during the run, after the overwrite question: the process ends
+    // within a second, the earlier output byte for byte, nothing else left,
+    // the options saved.
+    Write(slow / "long.kml", "earlier");
+    fs::remove(slow / "wayfold.ini");
+    Drop(slowly.process.hProcess, slowly.window, {slow / "long.nmea"});
+    if (const HWND question = slowly.Box())
+        Answer(question, IDOK);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Check(Read(slow / "long.kml") == "earlier" && !slowly.Ended(0), "the run goes on after the question");
+    // The run stops within a second (its options come back); the window and
+    // the process then end as after any Escape (about 2 s under Wine, with
+    // or without a run).
+    const auto escaped = std::chrono::steady_clock::now();
+    PostMessageW(slowly.window, WM_KEYDOWN, VK_ESCAPE, 0);
+    const bool stopped = WaitFor([&] { return optionsEnabled() == 4; }, 1000);
+    const auto stoppedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                    - escaped);
+    Check(stopped, "Escape stops the run within a second: " + std::to_string(stoppedAfter.count()) + " ms");
+    Check(slowly.Ended(), "and the program ends");
+    Check(Read(slow / "long.kml") == "earlier", "the earlier output stays byte for byte");
+    std::string left;
+    for (const auto& entry : fs::directory_iterator(slow))
+        left += entry.path().filename().string() + " ";
+    Check(left == "long.kml long.nmea wayfold.exe wayfold.ini ", "nothing else is left: " + left);
+    Check(Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n", "the options are saved");
+    slowly.Close();
+
+    // A quit message met while a run handles its messages ends the program
+    // as in the main loop (it used to be swallowed: the process stayed,
+    // windowless, holding the setup's "running" mutex).
+    fs::remove(slow / "long.kml");
+    TProgram quitting;
+    Check(quitting.Start(slow / "wayfold.exe", L"") && quitting.FindWindowOf(), "the tests' build once more");
+    Drop(quitting.process.hProcess, quitting.window, {slow / "long.nmea"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    PostThreadMessageW(quitting.process.dwThreadId, WM_QUIT, 0, 0);
+    Check(quitting.Ended(2000), "a WM_QUIT during the run ends the program");
+    Check(!fs::exists(slow / "long.kml"), "the abandoned file is not written");
+    quitting.Close();
+    SetEnvironmentVariableW(L"WAYFOLD_TEST_BLOCK_PAUSE_MS", nullptr);
 
     RemoveTree(L"\\\\?\\" + folder.wstring());
     std::printf("%d failed\n", failures);
