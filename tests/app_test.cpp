@@ -447,8 +447,9 @@ TEST(FormLogic, ACloseDuringAFileStopsItAtOnce)
             int Closes = 0;
             void ProcessPendingMessages() override
             {
-                if (++Passes == 3)
+                if (++Passes == 3) {
                     EXPECT_FALSE(Logic->Close()) << "closed under a running conversion";
+                }
             }
             void ShowMessage(std::string_view) override { ++Shown; }
             void ShowError(std::string_view) override { ++Shown; }
