@@ -32,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.options.Form = (data[0] & 2) ? TDisplayForm::Point : TDisplayForm::Line;
     host.options.FlattenAltitudes = data[0] & 8;
     TEnvironment environment;
+    // A system of code page 932, or a UTF-8 one with or without CP932 for
+    // the files that are not UTF-8.
     environment.CodePage = TCodePage::Named((data[0] & 16) ? "CP932" : "UTF-8");
-    if (data[0] & 4)
+    if (data[0] & (4 | 16))
         environment.FallbackCodePage = TCodePage::Named("CP932");
     environment.Locale.DecimalSeparator = (data[0] & 32) ? ',' : '.';
     try {

@@ -40,7 +40,7 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, TConversionHost& host
     // fallback code page, and no second pass over the document is needed.
     const TCodePage codePage = environment.ChoosesCodePagePerFile()
         ? TCodePage::Utf8Or(environment.FallbackCodePage)
-        : environment.CodePage;
+        : TCodePage::Utf8();
     TTextReader input(file.Path, environment.Reading.BlockSize);
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;

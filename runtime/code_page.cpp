@@ -69,6 +69,12 @@ TCodePage TCodePage::Named(std::string_view charset)
 
 TCodePage TCodePage::System() { return Named(SystemCharset()); }
 
+const TCodePage& TCodePage::Utf8()
+{
+    static const TCodePage utf8;
+    return utf8;
+}
+
 bool IsValidUtf8(std::string_view bytes)
 {
     if (IsAscii(bytes))

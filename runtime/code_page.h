@@ -15,6 +15,8 @@ public:
     // ASCII and the C locale count as UTF-8; Shift-JIS is read as Windows' CP932.
     static TCodePage Named(std::string_view charset);
     static TCodePage System();
+    // UTF-8 itself, for the files that are valid UTF-8.
+    static const TCodePage& Utf8();
     // UTF-8 for text that is valid UTF-8, and `legacy` for any other text, a
     // decision made for each decoded piece (a line).
     static TCodePage Utf8Or(const TCodePage& legacy);

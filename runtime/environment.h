@@ -26,11 +26,13 @@ TLocaleSettings ReadLocaleSettings();
 std::tm LocalTimeOf(std::time_t time);
 
 struct TEnvironment {
+    // The system's code page: the POT files are written in it.
     TCodePage CodePage = TCodePage::Named("UTF-8");
-    // The files this program's users bring are written by Japanese Windows
-    // software in Shift-JIS (CP932), also where the system's code page is
-    // UTF-8. There, a file that is not valid UTF-8 is read in this code page;
-    // elsewhere it is the system's own, and nothing changes.
+    // Input files (track logs, KML and POT files, the settings file) are read
+    // as UTF-8 when they are valid UTF-8 throughout, as today's editors save
+    // them; any other file in this code page: the system's own, or CP932
+    // where that is UTF-8, since the files this program's users bring are
+    // written by Japanese Windows software in Shift-JIS.
     TCodePage FallbackCodePage = TCodePage::Named("UTF-8");
 
     // The code page of the paths the program is given: the system's on POSIX,
@@ -38,12 +40,13 @@ struct TEnvironment {
     // turns into UTF-8.
     TCodePage FileNameCodePage = TCodePage::Named("UTF-8");
 
-    // True where a file's code page depends on whether it is valid UTF-8.
-    bool ChoosesCodePagePerFile() const { return CodePage.IsUtf8() && !FallbackCodePage.IsUtf8(); }
-    // The code page of a file that is, or is not, valid UTF-8 throughout.
+    // True where a file's code page depends on whether it is valid UTF-8
+    // (everywhere but where the fallback is UTF-8 itself).
+    bool ChoosesCodePagePerFile() const { return !FallbackCodePage.IsUtf8(); }
+    // The code page of an input file that is, or is not, valid UTF-8 throughout.
     const TCodePage& CodePageOfFile(bool validUtf8) const
     {
-        return validUtf8 || !ChoosesCodePagePerFile() ? CodePage : FallbackCodePage;
+        return validUtf8 ? TCodePage::Utf8() : FallbackCodePage;
     }
     TLocaleSettings Locale;
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
@@ -66,9 +69,9 @@ struct TEnvironment {
 TEnvironment ReadSystemEnvironment();
 
 // Sets the code pages of text files for a system whose own code page is
-// `system`: that page for every file, except where it is UTF-8 (a UTF-8
-// Linux, or Windows with its beta "Use Unicode UTF-8" setting): there a file
-// that is not valid UTF-8 throughout is read as CP932.
+// `system`: a file that is valid UTF-8 is read as UTF-8, any other in that
+// page, or as CP932 where the page is UTF-8 (a UTF-8 Linux, or Windows with
+// its beta "Use Unicode UTF-8" setting). POT files are written in `system`.
 void ChooseFileCodePages(TEnvironment& environment, const TCodePage& system);
 
 // "hh:mm:ss" with the given separator.

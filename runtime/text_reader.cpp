@@ -5,6 +5,10 @@
 
 namespace wayfold {
 
+namespace {
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+} // namespace
+
 TTextReader::TTextReader(std::string path, std::size_t blockSize)
     : path_(std::move(path)), file_(path_)
 {
@@ -34,6 +38,7 @@ bool TTextReader::Fill()
         buffer_.bytes = std::move(larger);
         buffer_.size *= 2;
     }
+    const bool atStart = bufferOffset_ == 0 && end_ == 0;
     std::size_t count = file_.Read(buffer_.data() + end_, buffer_.size - end_);
     if (count == 0) {
         atEnd_ = true;
@@ -45,6 +50,10 @@ bool TTextReader::Fill()
         atEnd_ = true;
     }
     end_ += count;
+    // Notepad and Excel's "CSV UTF-8" begin a file with a byte-order mark;
+    // it belongs to no line.
+    if (atStart && std::string_view(fresh, count).starts_with(kUtf8ByteOrderMark))
+        begin_ = kUtf8ByteOrderMark.size();
     if (blockRead_)
         blockRead_(bufferOffset_ + end_);
     return count > 0;

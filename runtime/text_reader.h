@@ -1,6 +1,7 @@
 // Reads a file as 8-bit text in large blocks. LF and CR LF end a line (a CR
 // alone does not), the last line needs no line end, and a byte 0x1A ends the
-// file. Lines of any length are read whole.
+// file. A UTF-8 byte-order mark at the start of the file is skipped. Lines of
+// any length are read whole.
 #pragma once
 
 #include "runtime/read_file.h"

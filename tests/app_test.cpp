@@ -48,6 +48,7 @@ TEST(Settings, ReadingAndTheNextClose)
         {"2 is not checked", "2\r\n0\r\n2\r\n", false, 0, false, "0\r\n0\r\n0\r\n"},
         {"fewer than three values", "1\r\n", true, 0, false, "1\r\n0\r\n0\r\n"},
         {"lf line ends", "1\n1\n1\n", true, 1, true, "1\r\n1\r\n1\r\n"},
+        {"byte-order mark (Notepad)", "\xEF\xBB\xBF" "1\r\n1\r\n0\r\n", true, 1, false, "1\r\n1\r\n0\r\n"},
     };
     for (const auto& row : cases) {
         TTempDir dir;

@@ -53,7 +53,8 @@ TEST(BadInput, Catalogue)
         if (row.end != TEnd::Document)
             WriteFile(output, "earlier");
         TEnvironment environment = test::TestEnvironment();
-        environment.CodePage = TCodePage::Named(row.codePage);
+        // The row's page for every file, whether or not it is valid UTF-8.
+        environment.CodePage = environment.FallbackCodePage = TCodePage::Named(row.codePage);
         TScriptedAppHost host;
         host.CurrentOptions.FlattenAltitudes = false;
         host.CurrentOptions.StyleIndex = input.extension() == ".csv" ? 1 : 0;

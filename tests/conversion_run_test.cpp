@@ -110,7 +110,7 @@ TEST(ConversionRun, ShiftJisFilesUnderAUtf8Locale)
 {
     const TCodePage cp932 = TCodePage::Named("CP932");
     TEnvironment shiftJisLocale = test::TestEnvironment();
-    shiftJisLocale.CodePage = cp932;
+    ChooseFileCodePages(shiftJisLocale, cp932);
     TEnvironment utf8Locale = test::TestEnvironment();
     utf8Locale.FallbackCodePage = cp932;
 
@@ -143,7 +143,7 @@ TEST(ConversionRun, ShiftJisFilesUnderAUtf8Locale)
 TEST(ConversionRun, CsvTableInTheSystemCodePage)
 {
     TEnvironment environment = test::TestEnvironment();
-    environment.CodePage = TCodePage::Named("CP932");
+    ChooseFileCodePages(environment, TCodePage::Named("CP932"));
     const std::string table = ReadFile(test::FixturePath("table.csv"));
     test::ExpectMatchesGolden(Convert("table.csv", table, OptionsOf(TDisplayForm::Point, true), environment), "table-point.kml");
 
@@ -156,6 +156,61 @@ TEST(ConversionRun, CsvTableInTheSystemCodePage)
     test::ExpectErrorMessage<ConversionError>([&] { ConvertTrackToKml((dir / "table.csv").string(), host, environment); },
                                               "'503000000.5' は浮動小数点数ではありません");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"table.csv"});
+}
+
+// Notepad saves UTF-8, Excel's "CSV UTF-8" adds a byte-order mark: both used
+// to fail on a Japanese Windows ("no data": the header read as CP932), and the
+// mark hid the header on Linux too. A file that is valid UTF-8 is now read as
+// UTF-8 under every system code page; any other in the system's (CP932 where
+// that is UTF-8).
+TEST(ConversionRun, EachFilesCodePage)
+{
+    const TCodePage cp932 = TCodePage::Named("CP932");
+    const std::string shiftJis = ReadFile(test::FixturePath("table.csv"));
+    std::string scratch;
+    const std::string utf8(cp932.Decode(shiftJis, scratch));
+    const std::string nmea = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    const struct {
+        const char* name;
+        std::string content;
+        bool converted[3]; // under the system code pages 932, UTF-8 and 1252
+    } files[] = {
+        {"utf-8", utf8, {true, true, true}},
+        {"utf-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8, {true, true, true}},
+        {"cp932", shiftJis, {true, true, false}}, // 1252 reads another header
+        {"ascii", nmea, {true, true, true}},
+        {"empty", "", {false, false, false}},
+    };
+    const char* systems[] = {"CP932", "UTF-8", "CP1252"};
+    for (int system = 0; system < 3; ++system) {
+        TEnvironment environment = test::TestEnvironment();
+        ChooseFileCodePages(environment, TCodePage::Named(systems[system]));
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(file.name) + " under " + systems[system]);
+            TTempDir dir;
+            WriteFile(dir / "table.csv", file.content);
+            TScriptedHost host;
+            host.CurrentOptions = OptionsOf(TDisplayForm::Point, true);
+            const TConversionOutcome outcome = ConvertTrackToKml(test::Utf8(dir / "table.csv"), host, environment);
+            EXPECT_EQ(outcome == TConversionOutcome::Converted, file.converted[system]);
+            if (outcome == TConversionOutcome::Converted && file.content != nmea)
+                test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
+        }
+    }
+}
+
+// A byte-order mark used to join the first line: an NMEA log and a POT file
+// lost their first point.
+TEST(ConversionRun, AByteOrderMarkKeepsTheFirstPoint)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string nmea = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    const std::string pot = "ORD=POI/tex=東京駅/ido=35'40'52'0'/kei=139'46'00'0'/alt=3.00\r\n";
+    for (const std::string& content : {nmea, pot}) {
+        const std::string plain = Convert("log.txt", content, OptionsOf(TDisplayForm::Point, false));
+        EXPECT_EQ(Convert("log.txt", bom + content, OptionsOf(TDisplayForm::Point, false)), plain);
+        EXPECT_NE(plain.find("<Placemark>"), std::string::npos);
+    }
 }
 
 TEST(ConversionRun, CsvWithDecimalComma)

@@ -180,7 +180,7 @@ TEST(KmlToPot, ShiftJisDocumentUnderAUtf8Locale)
     const TCodePage cp932 = TCodePage::Named("CP932");
     const std::string kml = cp932.Encode("<coordinates>東京駅 139.74543,35.6586,12.3</coordinates>\r\n");
     TEnvironment shiftJisLocale = test::TestEnvironment();
-    shiftJisLocale.CodePage = cp932;
+    ChooseFileCodePages(shiftJisLocale, cp932);
     TEnvironment utf8Locale = test::TestEnvironment();
     utf8Locale.FallbackCodePage = cp932;
     std::string pots[2];

@@ -51,7 +51,9 @@ TEST(Windows, TheSystemsCodePageAndLocale)
     ASSERT_EQ(GetACP(), 932u) << "run the tests with LANG=ja_JP.UTF-8 under Wine";
     const TEnvironment environment = ReadSystemEnvironment();
     EXPECT_FALSE(environment.CodePage.IsUtf8());
-    EXPECT_FALSE(environment.ChoosesCodePagePerFile()) << "an ANSI code page other than UTF-8 holds for every file";
+    // A file that is valid UTF-8 is read as UTF-8; any other in code page 932.
+    EXPECT_TRUE(environment.ChoosesCodePagePerFile());
+    EXPECT_EQ(environment.FallbackCodePage.Encode("東京"), TCodePage::Named("CP932").Encode("東京"));
     EXPECT_EQ(environment.Locale.DecimalSeparator, '.');
     EXPECT_EQ(environment.Locale.TimeSeparator, ':');
 }

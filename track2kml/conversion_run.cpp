@@ -25,14 +25,15 @@ struct TPreScan {
     bool ValidUtf8 = true; // every line, where the code page depends on it
 };
 
-// Lines are decoded in the system's code page until one turns out not to be
-// UTF-8 where that decides the file's code page; `decodedTooEarly` then tells
-// whether a sentence outside ASCII was read before the decision.
-TPreScan ScanLines(TTextReader& input, const TEnvironment& environment, bool& decodedTooEarly)
+// Lines are decoded as UTF-8 until one turns out not to be UTF-8, where that
+// decides the file's code page (`fixed` is null); `decodedTooEarly` then
+// tells whether a sentence outside ASCII was read before the decision.
+TPreScan ScanLines(TTextReader& input, const TEnvironment& environment, const TCodePage* fixed,
+                   bool& decodedTooEarly)
 {
     TPreScan result;
-    bool checkUtf8 = environment.ChoosesCodePagePerFile();
-    const TCodePage* codePage = &environment.CodePage;
+    bool checkUtf8 = fixed == nullptr;
+    const TCodePage* codePage = fixed ? fixed : &TCodePage::Utf8();
     bool haveAltitude = false;
     std::string scratch;
     std::string_view raw;
@@ -68,14 +69,13 @@ TPreScan ScanLines(TTextReader& input, const TEnvironment& environment, bool& de
 TPreScan PreScan(TTextReader& input, const TEnvironment& environment)
 {
     bool decodedTooEarly = false;
-    const TPreScan facts = ScanLines(input, environment, decodedTooEarly);
+    const TCodePage* fixed = environment.ChoosesCodePagePerFile() ? nullptr : &environment.FallbackCodePage;
+    const TPreScan facts = ScanLines(input, environment, fixed, decodedTooEarly);
     if (facts.ValidUtf8 || !decodedTooEarly)
         return facts;
     // Sentences were read as UTF-8 before the file showed its code page.
-    TEnvironment fileEnvironment = environment;
-    fileEnvironment.CodePage = environment.FallbackCodePage;
     input.Rewind();
-    TPreScan again = ScanLines(input, fileEnvironment, decodedTooEarly);
+    TPreScan again = ScanLines(input, environment, &environment.FallbackCodePage, decodedTooEarly);
     again.ValidUtf8 = false;
     return again;
 }
