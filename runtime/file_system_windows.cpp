@@ -40,8 +40,10 @@ bool CanOpenForReading(const std::string& path)
 // Found out by trying: a file created in the folder and gone when closed.
 bool FolderIsWritable(const std::string& folder)
 {
-    const std::wstring probe =
-        SystemPath(folder) + L"\\.wayfold-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    std::wstring probe = SystemPath(folder);
+    if (!probe.ends_with(L'\\')) // a drive's root ends with one already
+        probe += L'\\';
+    probe += L".wayfold-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
     const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE)

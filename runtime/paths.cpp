@@ -29,7 +29,13 @@ std::string FolderOf(std::string_view path)
     if (name.size() == path.size())
         return ".";
     const std::size_t separator = path.size() - name.size() - 1;
-    return separator == 0 ? std::string(path.substr(0, 1)) : std::string(path.substr(0, separator));
+    if (separator == 0)
+        return std::string(path.substr(0, 1)); // the root
+    // "X:name" is in the drive's current folder, "X:" as it stands; "X:\name"
+    // at its root, "X:\" (without the backslash, "X:" would be the current folder).
+    if (path[separator] == ':' || (path[separator - 1] == ':' && IsPathSeparator(':')))
+        return std::string(path.substr(0, separator + 1));
+    return std::string(path.substr(0, separator));
 }
 
 std::string WithFileName(std::string_view path, std::string_view name)

@@ -17,7 +17,9 @@ std::string_view FileName(std::string_view path);
 std::string_view Extension(std::string_view path);
 // The file name without its extension.
 std::string_view BaseName(std::string_view path);
-// The folder of a path: "." for a bare file name, "/" for a file at the root.
+// The folder of a path: "." for a bare file name, "/" for a file at the root;
+// on Windows "X:\" for a file at a drive's root and "X:" for "X:name" (the
+// drive's current folder).
 std::string FolderOf(std::string_view path);
 // The path with its file name replaced by `name`; empty for an empty path.
 std::string WithFileName(std::string_view path, std::string_view name);

@@ -22,6 +22,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -137,6 +138,69 @@ TEST(Windows, PathsEndFoldersAtBackslashSlashAndColon)
         EXPECT_EQ(ChangeExtension(row.path, ".kml"), row.withKml) << row.path;
     }
     EXPECT_EQ(FolderOf("C:\\logs\\walk.nmea"), "C:\\logs");
+}
+
+// A file at a drive's root used to get "E:" as its folder, which is the
+// drive's current folder, not its root: the temporary output went there.
+TEST(Windows, FoldersAtADrivesRoot)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"E:\\walk.kml", "E:\\"},
+        {"E:walk.kml", "E:"}, // drive-relative, as it stands
+        {"E:/walk.kml", "E:/"},
+        {"\\\\server\\share\\walk.kml", "\\\\server\\share"},
+        {"\\\\?\\E:\\walk.kml", "\\\\?\\E:\\"},
+        {"E:\\logs\\walk.kml", "E:\\logs"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(FolderOf(row.path), row.folder) << row.path;
+}
+
+// A log at the root of a drive (W:, a folder that cmake/run-under-wine maps
+// in Wine's dosdevices, as subst does on Windows) converted while another
+// folder of that drive is current: the temporary output is made at the root,
+// beside the log.
+TEST(Windows, TheTemporaryOutputOfAFileAtADrivesRoot)
+{
+    const fs::path root = L"W:\\";
+    if (GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR)
+        GTEST_SKIP() << "no drive W: to use";
+    const fs::path folder = root / ("wayfold-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(folder);
+    const fs::path log = root / "walk.nmea";
+    WriteFile(log, "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str())) << GetLastError();
+
+    TEnvironment environment = SystemEnvironment();
+    std::vector<std::string> atRoot, inCurrent;
+    environment.Output.Sync = [&](TOutputFile::TSyncTarget target, const TOutputFile::TStep& system) {
+        if (target == TOutputFile::TSyncTarget::FileData) {
+            for (const auto& entry : fs::directory_iterator(root))
+                atRoot.push_back(Utf8(entry.path().filename()));
+            for (const auto& entry : fs::directory_iterator(folder))
+                inCurrent.push_back(Utf8(entry.path().filename()));
+        }
+        return system();
+    };
+    TScriptedAppHost host;
+    const TConversionOutcome outcome = ConvertTrackToKml(Utf8(log), host, environment);
+    SetCurrentDirectoryW(current);
+    const bool kml = fs::exists(root / "walk.kml");
+    fs::remove(log);
+    fs::remove(root / "walk.kml");
+    fs::remove_all(folder);
+
+    EXPECT_EQ(outcome, TConversionOutcome::Converted);
+    EXPECT_TRUE(kml);
+    EXPECT_TRUE(std::any_of(atRoot.begin(), atRoot.end(), [](const std::string& name) {
+        return name.starts_with(".walk.kml.");
+    })) << "no temporary file at the root";
+    EXPECT_TRUE(inCurrent.empty()) << "the temporary file went into the current folder";
 }
 
 // A command-line file is read where it is, as typed; only the output's name
