@@ -13,9 +13,6 @@ namespace wayfold {
 
 using namespace output_system;
 
-namespace {
-constexpr std::chrono::milliseconds kRenameWait{1000};
-} // namespace
 
 TOutputFile::TOutputFile(std::string path, TSeams seams)
     : path_(std::move(path)), seams_(std::move(seams)), file_(NewSystemFile())
@@ -208,15 +205,22 @@ void TOutputFile::Commit()
     Discard();
 }
 
+std::chrono::milliseconds TOutputFile::RenameWait(std::uint64_t size)
+{
+    const std::uint64_t seconds = std::min<std::uint64_t>(1 + size / 100'000'000, 10);
+    return std::chrono::milliseconds(seconds * 1000);
+}
+
 // Virus scanners, search indexers and cloud folders open a new file for a
-// moment; the rename waits for them, about a second in all.
+// moment; the rename waits for them.
 TError TOutputFile::RenameWhenFree()
 {
+    const std::chrono::milliseconds limit = RenameWait(flushed_);
     auto pause = std::chrono::milliseconds(10);
     std::chrono::milliseconds waited{0};
     for (;;) {
         const TError error = Rename(*file_, temporaryPath_, path_);
-        if (!error || !IsBusy(error) || waited >= kRenameWait)
+        if (!error || !IsBusy(error) || waited >= limit)
             return error;
         std::this_thread::sleep_for(pause);
         waited += pause;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +76,12 @@ public:
     void Commit();
 
     const std::string& Path() const { return path_; }
+
+    // How long the commit's rename waits for another program that holds the
+    // new file of `size` bytes: a virus scanner or a cloud folder reads it
+    // whole first, so about a second and a second more for each 100 MB, ten
+    // at most.
+    static std::chrono::milliseconds RenameWait(std::uint64_t size);
 
 private:
     static constexpr std::size_t kFlushAt = 1 << 18;

@@ -440,6 +440,18 @@ TEST(OutputFile, LargeFilesWholeAndAbandonedOnesGone)
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.kml"});
 }
 
+// A scanner reading a freshly written 300 MB KML held it longer than the
+// one second the rename used to wait, and the finished output was lost.
+TEST(OutputFile, TheRenameWaitsLongerForALargerFile)
+{
+    const struct {
+        std::uint64_t size;
+        long long seconds;
+    } cases[] = {{0, 1}, {99'999'999, 1}, {100'000'000, 2}, {300'000'000, 4}, {2'000'000'000, 10}};
+    for (const auto& row : cases)
+        EXPECT_EQ(TOutputFile::RenameWait(row.size), std::chrono::seconds(row.seconds)) << row.size;
+}
+
 TEST(OutputFile, RefusesReadOnlyFileAndMissingFolder)
 {
     TTempDir dir;
