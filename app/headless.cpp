@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 
 namespace wayfold {
@@ -37,7 +38,7 @@ void TConsoleHost::ReportProgress(const TProgress& progress)
         return;
     const int percent = static_cast<int>(progress.Done * 100 / progress.Total);
     char rate[32];
-    std::snprintf(rate, sizeof rate, "  %.1f MB/s", static_cast<double>(progress.Done) / 1e6 / progress.Seconds);
+    std::snprintf(rate, sizeof rate, "  %.1f MB/s", progress.InputBytesPerSecond() / 1e6);
     const std::string line = messages::ProgressHint(progress.File, percent) + rate;
     // Redrawn over the last one: a shorter line is padded with blanks.
     std::string text = "\r" + line;
@@ -115,6 +116,18 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
         return InterruptedExitStatus();
     SaveSettingsAtClose(settings, saved, host);
     return allConverted ? 0 : 1;
+}
+
+void KeepTheConsoleForReading()
+{
+    if (Interrupted() || !StandardInputIsTerminal() || !ConsoleClosesWithProgram(ConsoleProcessCount()))
+        return;
+    std::string prompt(1, '\n'); // a string sum here makes GCC 12 warn falsely (-Wrestrict)
+    prompt += messages::kPressEnterToClose;
+    WriteText(stderr, prompt);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin) && !std::strchr(line, '\n')) {
+    }
 }
 
 } // namespace wayfold

@@ -62,4 +62,8 @@ private:
 int RunHeadless(const TCommandLine& commandLine, std::string_view program, const TEnvironment& environment,
                 const TSettingsLocation& settings);
 
+// Where the console closes with the program (Explorer started it), waits for
+// Enter, so that the usage or the messages can be read first.
+void KeepTheConsoleForReading();
+
 } // namespace wayfold

@@ -36,31 +36,36 @@ inline constexpr std::string_view kHeadlessPrompt = "OK / Cancel [o/C]: ";
 inline constexpr std::string_view kAnsweredNo = "--no のため、キャンセルしました。";
 
 // The usage: "@" stands for the program's name.
+// Every line fits 80 columns of a terminal, a Japanese character taking two.
 inline constexpr std::string_view kUsage =
     "使い方: @ [オプション...] ファイル...\n"
     "Usage: @ [OPTION...] FILE...\n"
     "Converts track logs (NMEA, RAW, CSV, POT) to KML and KML documents to POT,\n"
-    "each into a new file beside it. Without a display, messages go to standard error.\n"
+    "each into a new file beside it; without a display, messages go to stderr.\n"
     "\n"
     "  -h, --help           この説明 / show this help\n"
     "      --version        版 / show the version\n"
-    "      --datum          測地系変換する (Tokyo->WGS) / shift from the Tokyo datum to WGS 84\n"
+    "      --datum          測地系変換する (Tokyo->WGS) / Tokyo datum to WGS 84\n"
     "      --no-datum       測地系変換しない / keep the datum\n"
     "      --line           表示形式: 線 / one line track\n"
     "      --points         表示形式: 点 / one placemark per position\n"
     "      --flatten        高度を０ｍにする / write every altitude as 0 m\n"
     "      --keep-altitude  高度をそのまま / keep the altitudes\n"
-    "  -y, --yes            既存のファイルを上書きする / replace existing outputs without asking\n"
-    "      --no             既存のファイルを上書きしない / keep existing outputs without asking\n"
+    "  -y, --yes            既存のファイルを上書きする / replace outputs\n"
+    "      --no             既存のファイルを上書きしない / keep outputs\n"
     "      --headless       ウィンドウを開かない / convert without a window\n"
     "      --               以降はすべてファイル / every later argument is a file\n"
     "\n"
-    "--datum ... --keep-altitude はこの実行だけに効き、設定ファイルには保存されません。\n"
+    "--datum ... --keep-altitude はこの実行だけに効き、保存されません。\n"
     "They apply to this run only; options not given come from the settings file.\n"
-    "終了コード / exit status: 0 すべて変換 / every file converted, 1 変換しなかったファイルあり /\n"
-    "some file not converted, 2 使い方の誤り / usage error.\n";
+    "終了コード / exit status:\n"
+    "  0  すべて変換 / every file converted\n"
+    "  1  変換しなかったファイルあり / some file not converted\n"
+    "  2  使い方の誤り / usage error\n";
 inline constexpr std::string_view kUnknownOption = "不明なオプション / unknown option: ";
 // The window program's usage box adds where scripts should go.
+// The console program started from Explorer waits before its console closes.
+inline constexpr std::string_view kPressEnterToClose = "Enter キーを押すと閉じます。 / Press Enter to close.";
 inline constexpr std::string_view kUseTheConsoleProgram =
     "スクリプトには wayfold-cli.exe を使ってください。\nFor scripts, use wayfold-cli.exe.\n\n";
 

@@ -14,6 +14,8 @@ int main(int argc, char** argv)
     AnnounceRunning();
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), SlashHelpIsCustomary());
     // The same settings file as the window's, whatever this program is called.
-    return RunHeadless(commandLine, ProgramName(), WithProgramSeams(ReadSystemEnvironment()),
-                       ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold"));
+    const int status = RunHeadless(commandLine, ProgramName(), WithProgramSeams(ReadSystemEnvironment()),
+                                   ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold"));
+    KeepTheConsoleForReading();
+    return status;
 }

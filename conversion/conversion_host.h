@@ -25,12 +25,20 @@ struct TConversionOptions {
 };
 
 // A conversion's progress: `Done` of `Total` bytes of reading, `Seconds`
-// after it began. `File` is the input's name without its folder, in UTF-8.
+// after it began. `File` is the input's name without its folder, in UTF-8;
+// `InputSize` its size, which `Total` counts once for each pass over it.
 struct TProgress {
     std::string_view File;
     std::uint64_t Done;
     std::uint64_t Total;
     double Seconds;
+    std::uint64_t InputSize = 0;
+
+    // How far through the input the conversion is, in its bytes a second.
+    double InputBytesPerSecond() const
+    {
+        return Total == 0 || Seconds <= 0 ? 0 : static_cast<double>(Done) / Total * InputSize / Seconds;
+    }
 };
 
 class TConversionHost {

@@ -44,7 +44,7 @@ void TProgressMeter::Tell(std::uint64_t done)
 {
     done_ = std::max(done_, std::min(done, total_));
     const double seconds = std::chrono::duration<double>(clock_() - start_).count();
-    host_.ReportProgress({file_, done_, total_, seconds});
+    host_.ReportProgress({file_, done_, total_, seconds, size_});
 }
 
 } // namespace wayfold

@@ -17,6 +17,9 @@ bool SlashHelpIsCustomary() { return false; }
 
 void AnnounceRunning() {}
 
+unsigned long ConsoleProcessCount() { return 0; }
+
+
 void WriteText(std::FILE* stream, std::string_view utf8)
 {
     std::fwrite(utf8.data(), 1, utf8.size(), stream);

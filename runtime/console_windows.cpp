@@ -1,5 +1,6 @@
 #include "runtime/console.h"
 
+#include "runtime/code_page.h"
 #include "runtime/windows_text.h"
 
 #include <io.h>
@@ -36,6 +37,13 @@ bool StandardErrorIsTerminal()
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+unsigned long ConsoleProcessCount()
+{
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2);
+}
+
+
 // Held until the process ends, when Windows closes it.
 void AnnounceRunning() { CreateMutexW(nullptr, FALSE, L"WayfoldRunning"); }
 
@@ -50,8 +58,15 @@ void WriteText(std::FILE* stream, std::string_view utf8)
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
     }
-    // Redirected: UTF-8, as scripts and the tests read it.
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    // Redirected into a file or a pipe: in the console's code page, as
+    // Windows' console programs write, so that `type` and `more` show it
+    // (the ANSI code page where there is no console); '?' for a character
+    // the page lacks.
+    UINT page = GetConsoleOutputCP();
+    if (page == 0)
+        page = GetACP();
+    const std::string text = TCodePage::Named("CP" + std::to_string(page)).Encode(utf8);
+    std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }
 

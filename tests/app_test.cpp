@@ -5,6 +5,7 @@
 #include "app/intake.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "runtime/console.h"
 #include "runtime/errors.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
@@ -222,6 +223,40 @@ TEST(CommandLine, UsageNamesTheProgramAndEveryOption)
                                "--keep-altitude", "--yes", "--no", "--headless", "--"})
         EXPECT_NE(usage.find(std::string(" ") + option + " "), std::string::npos) << option;
     EXPECT_EQ(VersionText(), std::string("Wayfold ") + WAYFOLD_VERSION + "\n");
+}
+
+// --help is read in a terminal of 80 columns, where a Japanese character
+// takes two: its widest line took 93.
+TEST(CommandLine, UsageFitsEightyColumns)
+{
+    const std::string usage = UsageText("wayfold-cli");
+    std::size_t start = 0;
+    while (start < usage.size()) {
+        const std::size_t end = usage.find('\n', start);
+        const std::string_view line(usage.data() + start, end - start);
+        std::size_t columns = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(line[i]);
+            if (byte < 0x80)
+                ++columns;
+            else if (byte >= 0xC0)
+                columns += 2; // every non-ASCII character of the usage is a wide one
+        }
+        EXPECT_LT(columns, 80u) << line;
+        start = end + 1;
+    }
+}
+
+// Double-clicked in Explorer, wayfold-cli.exe is alone on a console that
+// closes with it; from a shell, the shell shares it.
+TEST(ConsoleProgram, WaitsOnlyWhereItsConsoleClosesWithIt)
+{
+    const struct {
+        unsigned long processes;
+        bool waits;
+    } cases[] = {{0, false}, {1, true}, {2, false}, {3, false}};
+    for (const auto& row : cases)
+        EXPECT_EQ(ConsoleClosesWithProgram(row.processes), row.waits) << row.processes;
 }
 
 // A window that shows nothing and answers OK; tests override what they watch.
@@ -536,6 +571,22 @@ TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
               "Wayfold: ファイルが開けません。 log.nmea\n"
               "Look: 出力ファイル: a.pot がすでに存在します.　上書きしますか？\n"
               "Look: 標準入力が端末ではないため、キャンセルしました。\n");
+}
+
+// The rate on the terminal is the input's bytes a second: it counted the
+// pre-scan's reading too, and showed 1,306 MB/s for a 1 GB log read at 635.
+TEST(ConsoleHost, ProgressRateIsTheInputsBytesASecond)
+{
+    const TOptions options;
+    std::FILE* err = std::tmpfile();
+    TConsoleHost host(options, stdin, err, false, TOverwriteAnswer::Ask, true);
+    // 1 GB read twice (pre-scan and records): three quarters done after 1.2 s.
+    host.ReportProgress({"big.nmea", 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
+    std::rewind(err);
+    char buffer[256] = {};
+    const std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, err);
+    std::fclose(err);
+    EXPECT_EQ(std::string(buffer, length), "\rbig.nmea  75%  625.0 MB/s");
 }
 
 TEST(ConsoleHost, AnswersGivenOnTheCommandLine)

@@ -1,7 +1,10 @@
 // The helpers that run the built program and make read-only folders, on Windows.
 #include "test_support.h"
 
+#include "runtime/code_page.h"
 #include "runtime/windows_text.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,16 @@ TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::s
     const std::wstring command = L"cd /d \"" + folder.wstring() + L"\" && wayfold-cli.exe " + Widen(arguments)
         + L" 2> \"" + err.wstring() + L"\" > \"" + out.wstring() + L"\" < NUL";
     const int status = _wsystem(command.c_str());
-    return {status, ReadFile(err), ReadFile(out)};
+    // Redirected, the program writes in the console's code page (the ANSI
+    // one where there is no console): back to UTF-8 for the tests.
+    UINT page = GetConsoleOutputCP();
+    if (page == 0)
+        page = GetACP();
+    const TCodePage written = TCodePage::Named("CP" + std::to_string(page));
+    std::string decoded;
+    const std::string errText(written.Decode(ReadFile(err), decoded));
+    const std::string outText(written.Decode(ReadFile(out), decoded));
+    return {status, errText, outText};
 }
 
 } // namespace wayfold::test

@@ -500,7 +500,7 @@ TEST(Windows, ConsoleProgramWithJapaneseAndCapitalisedPaths)
 
     const auto run = test::RunProgramHeadless(dir.Path(), "歩いた道.log WALK.NMEA missing.log");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Wayfold: ファイルが開けません。 missing.log\r\n"); // UTF-8, lines as Windows ends them
+    EXPECT_EQ(run.Err, "Wayfold: ファイルが開けません。 missing.log\r\n"); // lines as Windows ends them
     EXPECT_NE(ReadFile(dir / "歩いた道.kml").find("             歩いた道\r\n"), std::string::npos);
     const auto names = dir.Names();
     EXPECT_NE(std::find(names.begin(), names.end(), "walk.kml"), names.end()) << "not written lower-cased";
@@ -512,6 +512,19 @@ TEST(Windows, ConsoleProgramWithJapaneseAndCapitalisedPaths)
     const auto again = test::RunProgramHeadless(dir.Path(), "walk.nmea");
     EXPECT_EQ(again.Status, 1);
     EXPECT_NE(again.Err.find("標準入力が端末ではないため、キャンセルしました。"), std::string::npos) << again.Err;
+}
+
+// `wayfold-cli.exe x.nmea > log.txt` used to write UTF-8, which `type` and
+// `more` on a Japanese console show as mojibake: redirected, the messages are
+// in the console's code page, 932 here (the ANSI one, Wine having no console).
+TEST(Windows, RedirectedMessagesInTheConsolesCodePage)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+    const std::wstring command = L"cd /d \"" + dir.Path().wstring() + L"\" && wayfold-cli.exe 歩いた道.log 2> err.txt < NUL";
+    EXPECT_EQ(_wsystem(command.c_str()), 1);
+    const std::string written = ReadFile(dir / "err.txt");
+    EXPECT_EQ(written, TCodePage::Named("CP932").Encode("Wayfold: ファイルが開けません。 歩いた道.log\r\n"));
 }
 
 // The installed programs keep their settings in the roaming application data
