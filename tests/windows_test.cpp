@@ -552,6 +552,26 @@ TEST(Windows, InstalledProgramLeavesTheCurrentFolderAlone)
 }
 
 // What Explorer shows as the program's version is what --version prints.
+// The window takes each icon from an image of its own size: at 125 % and
+// 150 % the title bar wants 20 and 24 px, which the icon used to lack (Windows
+// then shrank the 32 px one).
+TEST(Windows, TheIconHasAnImageForEachCommonSize)
+{
+    const HMODULE program =
+        LoadLibraryExW(Widen(WAYFOLD_WINDOW_PROGRAM).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr) << GetLastError();
+    const HRSRC group = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr);
+    const auto* directory = static_cast<const unsigned char*>(LockResource(LoadResource(program, group)));
+    std::vector<int> sizes;
+    const int count = directory[4] | directory[5] << 8;
+    for (int k = 0; k < count; ++k) // 14-byte entries after a 6-byte head; width first, 0 for 256
+        sizes.push_back(directory[6 + 14 * k] == 0 ? 256 : directory[6 + 14 * k]);
+    FreeLibrary(program);
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 48, 256}));
+}
+
 TEST(Windows, VersionResourceMatchesTheVersionOption)
 {
     const std::wstring program = Widen(WAYFOLD_PROGRAM);

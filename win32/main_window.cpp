@@ -6,6 +6,8 @@
 
 #include <shellapi.h>
 
+#include <tuple>
+
 namespace wayfold {
 namespace {
 
@@ -63,6 +65,55 @@ HFONT MakeFont(UINT dpi)
                        DEFAULT_PITCH | FF_DONTCARE, family.c_str());
 }
 
+// Windows 10's per-monitor DPI calls, looked up at run time: Windows 7 and
+// 8.1 lack them (a static import would keep the program from starting
+// there), and their one system DPI is then every window's.
+template <typename Function>
+Function User32Function(const char* name)
+{
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+UINT DpiOf(HWND window)
+{
+    static const auto getDpiForWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    if (getDpiForWindow)
+        return getDpiForWindow(window);
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return static_cast<UINT>(dpi);
+}
+
+void AdjustFrameForDpi(RECT& frame, DWORD style, UINT dpi)
+{
+    static const auto adjustForDpi =
+        User32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    if (adjustForDpi)
+        adjustForDpi(&frame, style, FALSE, 0, dpi);
+    else
+        AdjustWindowRectEx(&frame, style, FALSE, 0);
+}
+
+// Windows 10 version 1607 scales a per-monitor window's caption and frame
+// only when asked, at WM_NCCREATE (later versions do it for the manifest's
+// PerMonitorV2); older versions have no such call.
+void ScaleFrameWithDpi(HWND window)
+{
+    static const auto enableScaling = User32Function<BOOL(WINAPI*)(HWND)>("EnableNonClientDpiScaling");
+    if (enableScaling)
+        enableScaling(window);
+}
+
+// The program's icon in the size the system wants at `dpi`, from the .ico's
+// own image of that size (16, 20, 24, 32, 48 or 256 px), not another shrunk.
+HICON IconAt(HINSTANCE instance, int designSize, UINT dpi)
+{
+    const int size = form_design::Scale(designSize, static_cast<int>(dpi));
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
 // Releases a drop on every path out of the handler.
 class TDrop {
 public:
@@ -100,6 +151,11 @@ bool TMainWindow::Create(HINSTANCE instance)
                               form_design::kClientHeight, nullptr, nullptr, instance, this);
     if (!window_)
         return false;
+    // Run as administrator, the window is above Explorer's integrity level,
+    // and Windows drops a drag's messages from there unless let through
+    // (0x0049 is WM_COPYGLOBALDATA, which carries the drop's data).
+    for (const UINT message : {UINT{WM_DROPFILES}, UINT{WM_COPYDATA}, UINT{0x0049}})
+        ChangeWindowMessageFilterEx(window_, message, MSGFLT_ALLOW, nullptr);
     PlaceWindow();
     return true;
 }
@@ -109,10 +165,10 @@ bool TMainWindow::Create(HINSTANCE instance)
 void TMainWindow::PlaceWindow()
 {
     using namespace form_design;
-    const UINT dpi = GetDpiForWindow(window_);
+    const UINT dpi = DpiOf(window_);
     const int scale = static_cast<int>(dpi);
     RECT frame{0, 0, Scale(kClientWidth, scale), Scale(kClientHeight, scale)};
-    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, dpi);
+    AdjustFrameForDpi(frame, kWindowStyle, dpi);
     const TPlace design{Scale(kLeft, scale), Scale(kTop, scale), frame.right - frame.left, frame.bottom - frame.top};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
@@ -152,6 +208,7 @@ LRESULT CALLBACK TMainWindow::WindowProcedure(HWND window, UINT message, WPARAM 
         auto* form = static_cast<TMainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->window_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        ScaleFrameWithDpi(window);
     }
     auto* form = reinterpret_cast<TMainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     return form ? form->Handle(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
@@ -184,6 +241,9 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (font_)
             DeleteObject(font_);
+        for (const HICON icon : {smallIcon_, largeIcon_})
+            if (icon)
+                DestroyIcon(icon);
         PostQuitMessage(0);
         return 0;
     case WM_DPICHANGED: {
@@ -191,6 +251,7 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         // suggests: nothing else moves the window (a move across monitors
         // could start another change).
         Layout(HIWORD(wParam));
+        SetIcons(HIWORD(wParam));
         const RECT* suggested = reinterpret_cast<RECT*>(lParam);
         SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -226,6 +287,21 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
+// The title bar's and the taskbar's icons for `dpi`.
+void TMainWindow::SetIcons(UINT dpi)
+{
+    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
+    for (const auto& [kind, size, held] : {std::tuple{ICON_SMALL, 16, &smallIcon_}, std::tuple{ICON_BIG, 32, &largeIcon_}}) {
+        const HICON icon = IconAt(instance, size, dpi);
+        if (!icon)
+            continue;
+        SendMessageW(window_, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
+        if (*held)
+            DestroyIcon(*held);
+        *held = icon;
+    }
+}
+
 void TMainWindow::CreateControls()
 {
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
@@ -242,7 +318,7 @@ void TMainWindow::CreateControls()
     flattenAltitudes_ = make(L"BUTTON", messages::kFlattenAltitudesCaption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP,
                              106);
     SetOptions(TOptions{}); // the initial states
-    Layout(GetDpiForWindow(window_));
+    Layout(DpiOf(window_));
     SetFocus(datumShift_);
     focused_ = datumShift_;
 }

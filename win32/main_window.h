@@ -57,6 +57,7 @@ private:
     void CreateControls();
     void PlaceWindow();
     void Layout(UINT dpi);
+    void SetIcons(UINT dpi);
     void Dispatch(MSG& message);
     void OnDropFiles(HDROP drop);
     void OnClose();
@@ -67,6 +68,7 @@ private:
     HWND hint_ = nullptr, datumShift_ = nullptr, displayForm_ = nullptr, lineItem_ = nullptr, pointItem_ = nullptr,
          flattenAltitudes_ = nullptr;
     HFONT font_ = nullptr;
+    HICON smallIcon_ = nullptr, largeIcon_ = nullptr; // set for a DPI change
     ITaskbarList3* taskbar_ = nullptr; // the taskbar button's progress, once asked for
     int show_ = SW_SHOWNORMAL;
     HWND focused_ = nullptr; // the control that has the focus back on activation
