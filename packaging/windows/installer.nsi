@@ -34,13 +34,26 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; The pages in the user's language: Japanese on a Japanese Windows, English
+; (the first loaded) elsewhere. "/LANG=1033" or "/LANG=1041" chooses one; the
+; uninstaller speaks the language the setup spoke.
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\English.nlf"
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\Japanese.nlf"
+!include FileFunc.nsh
+
 ; Both programs hold the mutex "WayfoldRunning" while they run. The user is
-; asked to close them; a silent setup ends with exit status 2.
+; asked to close them; a silent setup ends with exit status 2. A Wayfold run
+; as administrator holds a mutex that this setup may not open (access
+; denied, 5): it runs too.
 !macro WaitUntilWayfoldEnds un
 Function ${un}WaitUntilWayfoldEnds
     check:
-        System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "WayfoldRunning") p .r0'
-        IntPtrCmp $0 0 done
+        System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "WayfoldRunning") p .r0 ?e'
+        Pop $1
+        IntPtrCmp $0 0 0 running running
+        IntCmp $1 5 running done done
+    running:
+        IntPtrCmp $0 0 +2
         System::Call 'kernel32::CloseHandle(p r0)'
         IfSilent 0 ask
             SetErrorLevel 2
@@ -59,11 +72,19 @@ FunctionEnd
 
 Function .onInit
     SetShellVarContext current
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/LANG=" $R1
+    IfErrors +2
+        StrCpy $LANGUAGE $R1
     Call WaitUntilWayfoldEnds
 FunctionEnd
 
 Function un.onInit
     SetShellVarContext current
+    ReadRegStr $R0 HKCU "${KEY}" "Installer Language"
+    StrCmp $R0 "" +2
+        StrCpy $LANGUAGE $R0
     Call un.WaitUntilWayfoldEnds
 FunctionEnd
 
@@ -87,6 +108,7 @@ Section "Wayfold"
     WriteRegStr HKCU "${KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKCU "${KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${KEY}" "NoRepair" 1
+    WriteRegStr HKCU "${KEY}" "Installer Language" $LANGUAGE
 SectionEnd
 
 ; The user's settings in %APPDATA%\wayfold stay.
