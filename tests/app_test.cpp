@@ -563,11 +563,7 @@ TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
     TConsoleHost host(options, stdin, err, false);
     host.ShowMessage("ファイルが開けません。\nlog.nmea");
     EXPECT_FALSE(host.ConfirmOkCancel("Look", "出力ファイル: a.pot がすでに存在します.　上書きしますか？"));
-    std::rewind(err);
-    char buffer[1024] = {};
-    const std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, err);
-    std::fclose(err);
-    EXPECT_EQ(std::string(buffer, length),
+    EXPECT_EQ(test::TextWrittenTo(err),
               "Wayfold: ファイルが開けません。 log.nmea\n"
               "Look: 出力ファイル: a.pot がすでに存在します.　上書きしますか？\n"
               "Look: 標準入力が端末ではないため、キャンセルしました。\n");
@@ -582,11 +578,7 @@ TEST(ConsoleHost, ProgressRateIsTheInputsBytesASecond)
     TConsoleHost host(options, stdin, err, false, TOverwriteAnswer::Ask, true);
     // 1 GB read twice (pre-scan and records): three quarters done after 1.2 s.
     host.ReportProgress({"big.nmea", 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
-    std::rewind(err);
-    char buffer[256] = {};
-    const std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, err);
-    std::fclose(err);
-    EXPECT_EQ(std::string(buffer, length), "\rbig.nmea  75%  625.0 MB/s");
+    EXPECT_EQ(test::TextWrittenTo(err), "\rbig.nmea  75%  625.0 MB/s");
 }
 
 TEST(ConsoleHost, AnswersGivenOnTheCommandLine)
@@ -596,11 +588,7 @@ TEST(ConsoleHost, AnswersGivenOnTheCommandLine)
     // Even on a terminal: the question is not asked.
     EXPECT_TRUE(TConsoleHost(options, stdin, err, true, TOverwriteAnswer::Yes).ConfirmOkCancel("Look", "q?"));
     EXPECT_FALSE(TConsoleHost(options, stdin, err, true, TOverwriteAnswer::No).ConfirmOkCancel("Look", "q?"));
-    std::rewind(err);
-    char buffer[1024] = {};
-    const std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, err);
-    std::fclose(err);
-    EXPECT_EQ(std::string(buffer, length), "Look: q?\nLook: --no のため、キャンセルしました。\n");
+    EXPECT_EQ(test::TextWrittenTo(err), "Look: q?\nLook: --no のため、キャンセルしました。\n");
 }
 
 } // namespace

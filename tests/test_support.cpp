@@ -85,4 +85,15 @@ TEnvironment TestEnvironment()
     return environment;
 }
 
+std::string TextWrittenTo(std::FILE* stream)
+{
+    std::string text;
+    std::rewind(stream);
+    char block[4096];
+    while (const std::size_t count = std::fread(block, 1, sizeof block, stream))
+        text.append(block, count);
+    std::fclose(stream);
+    return FromRedirectedText(text);
+}
+
 } // namespace wayfold::test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +75,12 @@ struct TProgramRun {
 };
 TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::string& arguments,
                                const std::string& environment = "");
+
+// What the program wrote to `stream`, as UTF-8: Windows writes redirected
+// text in the console's code page. Closes the stream.
+std::string TextWrittenTo(std::FILE* stream);
+// Text that the program wrote to a file or a pipe, as UTF-8.
+std::string FromRedirectedText(std::string written);
 
 // UTF-8, "." and ":", and a fixed clock at 14:03:27.
 TEnvironment TestEnvironment();

@@ -54,4 +54,6 @@ bool TReadOnlyMount::MakeReadOnly()
     return true;
 }
 
+std::string FromRedirectedText(std::string written) { return written; }
+
 } // namespace wayfold::test

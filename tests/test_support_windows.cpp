@@ -11,6 +11,17 @@
 
 namespace wayfold::test {
 
+// Redirected, the program writes in the console's code page (the ANSI one
+// where there is no console).
+std::string FromRedirectedText(std::string written)
+{
+    UINT page = GetConsoleOutputCP();
+    if (page == 0)
+        page = GetACP();
+    std::string decoded;
+    return std::string(TCodePage::Named("CP" + std::to_string(page)).Decode(written, decoded));
+}
+
 // `environment` is not used here: the Windows tests need no variables of their own.
 TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::string& arguments,
                                const std::string&)
@@ -22,16 +33,7 @@ TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::s
     const std::wstring command = L"cd /d \"" + folder.wstring() + L"\" && wayfold-cli.exe " + Widen(arguments)
         + L" 2> \"" + err.wstring() + L"\" > \"" + out.wstring() + L"\" < NUL";
     const int status = _wsystem(command.c_str());
-    // Redirected, the program writes in the console's code page (the ANSI
-    // one where there is no console): back to UTF-8 for the tests.
-    UINT page = GetConsoleOutputCP();
-    if (page == 0)
-        page = GetACP();
-    const TCodePage written = TCodePage::Named("CP" + std::to_string(page));
-    std::string decoded;
-    const std::string errText(written.Decode(ReadFile(err), decoded));
-    const std::string outText(written.Decode(ReadFile(out), decoded));
-    return {status, errText, outText};
+    return {status, FromRedirectedText(ReadFile(err)), FromRedirectedText(ReadFile(out))};
 }
 
 } // namespace wayfold::test
