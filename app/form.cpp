@@ -8,6 +8,32 @@
 
 namespace wayfold {
 
+template <typename Show>
+auto TFormLogic::TRunHost::InBox(Show show)
+{
+    logic_.boxOpen_ = true;
+    struct TClosed {
+        bool& open;
+        ~TClosed() { open = false; }
+    } closed{logic_.boxOpen_};
+    return show();
+}
+
+void TFormLogic::TRunHost::ShowMessage(std::string_view text)
+{
+    InBox([&] { logic_.view_.ShowMessage(text); });
+}
+
+bool TFormLogic::TRunHost::ConfirmOkCancel(std::string_view caption, std::string_view text)
+{
+    return InBox([&] { return logic_.view_.ConfirmOkCancel(caption, text); });
+}
+
+void TFormLogic::TRunHost::ShowError(std::string_view message)
+{
+    InBox([&] { logic_.view_.ShowError(message); });
+}
+
 void TFormLogic::TRunHost::ReportProgress(const TProgress& progress)
 {
     // The window answers all through the run, whether the hint changes or not.

@@ -92,33 +92,18 @@ private:
     class TRunHost : public TApplicationHost {
     public:
         explicit TRunHost(TFormLogic& logic) : logic_(logic) {}
-        void ShowMessage(std::string_view text) override
-        {
-            InBox([&] { logic_.view_.ShowMessage(text); });
-        }
-        bool ConfirmOkCancel(std::string_view caption, std::string_view text) override
-        {
-            bool ok = false;
-            InBox([&] { ok = logic_.view_.ConfirmOkCancel(caption, text); });
-            return ok;
-        }
-        void ShowError(std::string_view message) override
-        {
-            InBox([&] { logic_.view_.ShowError(message); });
-        }
+        void ShowMessage(std::string_view text) override;
+        bool ConfirmOkCancel(std::string_view caption, std::string_view text) override;
+        void ShowError(std::string_view message) override;
         TConversionOptions Options() const override { return logic_.view_.Options(); }
         void ReportProgress(const TProgress& progress) override;
         void EndProgress() override;
         bool StopRequested() const override { return logic_.stopAsked_; }
 
     private:
+        // Shows one of the view's boxes; a close meanwhile waits for the file.
         template <typename Show>
-        void InBox(Show show)
-        {
-            logic_.boxOpen_ = true;
-            show();
-            logic_.boxOpen_ = false;
-        }
+        auto InBox(Show show);
 
         TFormLogic& logic_;
         bool showingProgress_ = false;
