@@ -69,6 +69,10 @@ void ReadSettings(const std::string& path, TOptions& options)
     const TFileKind kind = path.empty() ? TFileKind::Missing : KindOfFile(path, messages::kCannotRead);
     if (kind == TFileKind::Missing || kind == TFileKind::Folder)
         return;
+    // A FIFO would hold the start until something wrote to it, a device
+    // might never end: only a regular file is read, as with the inputs.
+    if (kind == TFileKind::Other)
+        ThrowInOutError(path, messages::kCannotRead, messages::kNotARegularFile);
     TTextReader reader(path, 4096);
     TCharacters in(reader);
     options.ShiftTokyoDatum = ReadValue(in, path) == 1;

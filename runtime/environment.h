@@ -4,7 +4,7 @@
 #pragma once
 
 #include "runtime/code_page.h"
-#include "runtime/output_file.h"
+#include "runtime/output_seams.h"
 
 #include <chrono>
 #include <ctime>
@@ -51,7 +51,7 @@ struct TEnvironment {
     TLocaleSettings Locale;
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
     // How output files are written and named (the system's calls when empty).
-    TOutputFile::TSeams Output;
+    TOutputSeams Output;
     // Local time of a clock reading.
     std::function<std::tm(std::time_t)> LocalTime = LocalTimeOf;
     // The clock that times a conversion's progress.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 #include <thread>
 
 namespace wayfold {
@@ -106,46 +105,7 @@ void TOutputFile::Flush()
         flushed_ += static_cast<std::uint64_t>(written);
     }
     buffer_.clear();
-    // The disk starts on each stretch as it is written, so that the flush
-    // before the rename waits only for the tail.
-    if (flushed_ - writtenBack_ >= kWriteBackEvery) {
-        StartWriteBack(*file_, writtenBack_, flushed_ - writtenBack_);
-        writtenBack_ = flushed_;
-    }
-    if (kSyncsBehind && flushed_ - syncedBehind_ >= kSyncBehindEvery) {
-        StartSyncBehind();
-        syncedBehind_ = flushed_;
-    }
-}
-
-// The data reaches the device's own cache only: emptying that cache is what
-// the flush before the rename waits for, longer the larger the file (60 ms
-// for 120 MB, however early the data was written). A flush of what is
-// written so far, on a helper thread, lets the device do that while the
-// conversion goes on; none is started while one still runs.
-void TOutputFile::StartSyncBehind() noexcept
-{
-    if (syncingBehind_)
-        return;
-    FinishSyncBehind();
-    syncingBehind_ = true;
-    try {
-        syncBehind_ = std::thread([this] {
-            // An error is kept for the flush at the commit: the system reports
-            // a failed write back to one flush only.
-            if (const TError error = SyncData(*file_); error && !syncBehindError_)
-                syncBehindError_ = error;
-            syncingBehind_ = false;
-        });
-    } catch (const std::system_error&) {
-        syncingBehind_ = false; // no thread: the commit's flush does it all
-    }
-}
-
-void TOutputFile::FinishSyncBehind() noexcept
-{
-    if (syncBehind_.joinable())
-        syncBehind_.join();
+    Written(*file_, flushed_);
 }
 
 void TOutputFile::Truncate(std::uint64_t size)
@@ -158,8 +118,7 @@ void TOutputFile::Truncate(std::uint64_t size)
     if (const TError error = output_system::Truncate(*file_, size))
         Fail(messages::kCannotWrite, error);
     flushed_ = size;
-    writtenBack_ = std::min(writtenBack_, size);
-    syncedBehind_ = std::min(syncedBehind_, size);
+    TruncatedTo(*file_, size);
 }
 
 void TOutputFile::Sync(TSyncTarget target)
@@ -173,9 +132,8 @@ void TOutputFile::Sync(TSyncTarget target)
 void TOutputFile::Commit()
 {
     Flush();
-    FinishSyncBehind();
-    if (syncBehindError_)
-        Fail(messages::kCannotWrite, syncBehindError_);
+    if (const TError error = FinishSyncBehind(*file_))
+        Fail(messages::kCannotWrite, error);
     if (temporaryPath_.empty()) {
         // The unnamed file gets its temporary name; where that fails late,
         // its bytes go into a named temporary file instead.
@@ -230,9 +188,9 @@ TError TOutputFile::RenameWhenFree()
 
 void TOutputFile::Discard() noexcept
 {
-    FinishSyncBehind();
     if (!file_)
         return;
+    FinishSyncBehind(*file_);
     CloseFile(*file_);
     if (!temporaryPath_.empty()) {
         Remove(*file_, temporaryPath_);

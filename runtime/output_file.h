@@ -8,14 +8,13 @@
 // Windows).
 #pragma once
 
-#include <atomic>
+#include "runtime/output_seams.h"
+
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace wayfold {
 
@@ -28,24 +27,10 @@ struct TSystemFileCloser {
 
 class TOutputFile {
 public:
-    // The system's steps that tests may stand in for, to make a disk run full
-    // or a step fail, or to watch the order. A stand-in is handed the
-    // system's own step, to call or not, and reports a failure as the system
-    // would (-1 or false, with errno or the last-error code set).
-    using TWriteStep = std::function<long(const void* data, std::size_t size)>;
-    using TStep = std::function<bool()>;
-    enum class TSyncTarget { FileData, Folder };
-    struct TSeams {
-        // Writes bytes to the file: the count written, or -1.
-        std::function<long(const void* data, std::size_t size, const TWriteStep& system)> Write;
-        // Makes the temporary file without a name, where the system can.
-        std::function<bool(const TStep& system)> CreateUnnamed;
-        // Gives an unnamed file its temporary name in the folder.
-        std::function<bool(const TStep& system)> Link;
-        // Flushes the file's data to the disk before the rename, and the
-        // folder's entry after it.
-        std::function<bool(TSyncTarget target, const TStep& system)> Sync;
-    };
+    using TWriteStep = TOutputWriteStep;
+    using TStep = TOutputStep;
+    using TSyncTarget = TOutputSyncTarget;
+    using TSeams = TOutputSeams;
 
     // Raises the input/output error, before anything is written, when the file
     // cannot be created: a read-only or otherwise unwritable existing file, a
@@ -85,8 +70,6 @@ public:
 
 private:
     static constexpr std::size_t kFlushAt = 1 << 18;
-    static constexpr std::uint64_t kWriteBackEvery = 8 << 20;
-    static constexpr std::uint64_t kSyncBehindEvery = 16 << 20;
 
     // Closes and removes what was made, then raises the input/output error
     // with the system's reason for `error` (errno or the last-error code).
@@ -101,8 +84,6 @@ private:
     void Flush();
     void Sync(TSyncTarget target);
     unsigned long RenameWhenFree();
-    void StartSyncBehind() noexcept;
-    void FinishSyncBehind() noexcept;
     void Discard() noexcept;
 
     std::string path_;
@@ -111,11 +92,6 @@ private:
     std::string temporaryPath_; // empty while the file has no name
     unsigned mode_ = 0;
     std::uint64_t flushed_ = 0;
-    std::uint64_t writtenBack_ = 0; // bytes the disk was asked to start on
-    std::uint64_t syncedBehind_ = 0; // bytes a flush on the helper thread was started for
-    std::thread syncBehind_;
-    std::atomic<bool> syncingBehind_ = false;
-    unsigned long syncBehindError_ = 0; // read after the helper is joined
     std::string buffer_;
 };
 

@@ -3,8 +3,17 @@
 #include "runtime/errors.h"
 #include "runtime/paths.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <ctime>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,10 +24,19 @@ struct TSystemFile {
     int fd = -1;
     int folderFd = -1;           // to reach a named file even after the folder moved
     bool folderSyncable = false; // opened for reading, so fsync(2) takes it
+    // The flush behind the writing: the bytes the disk was asked to start
+    // on, those a helper's flush was started for, the helper, and the error
+    // it met (read once it is joined).
+    std::uint64_t writtenBack = 0;
+    std::uint64_t syncedBehind = 0;
+    std::thread syncBehind;
+    std::atomic<bool> syncing = false;
+    output_system::TError syncError = 0;
 };
 
 void TSystemFileCloser::operator()(TSystemFile* file) const noexcept
 {
+    output_system::FinishSyncBehind(*file);
     if (file->fd >= 0)
         ::close(file->fd);
     if (file->folderFd >= 0)
@@ -72,8 +90,40 @@ TError ProbeReplace(const std::string& path)
     return 0;
 }
 
+namespace {
+
+// The process's umask as Linux shows it ("Umask:\t0022" in /proc/self/status,
+// since 4.7), without setting it: setting it to learn it races with the
+// toolkit's threads, which may create files meanwhile.
+std::optional<mode_t> UmaskFromProc()
+{
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[4096];
+    const ssize_t length = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (length <= 0)
+        return std::nullopt;
+    const std::string_view status(text, static_cast<std::size_t>(length));
+    const std::size_t at = status.find("Umask:");
+    const std::size_t start = at == std::string_view::npos ? at : status.find_first_not_of(" \t", at + 6);
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    const char* digits = status.data() + start;
+    unsigned mask = 0;
+    if (std::from_chars(digits, status.data() + status.size(), mask, 8).ec != std::errc())
+        return std::nullopt;
+    return static_cast<mode_t>(mask);
+}
+
+} // namespace
+
 unsigned NewFileMode()
 {
+    if (const std::optional<mode_t> mask = UmaskFromProc())
+        return 0666 & ~*mask;
+    // No /proc: set it and back, the only other way to learn it.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -179,13 +229,62 @@ TError Truncate(TSystemFile& file, std::uint64_t size)
     return 0;
 }
 
-void StartWriteBack(TSystemFile& file, std::uint64_t offset, std::uint64_t length) noexcept
+namespace {
+
+constexpr std::uint64_t kWriteBackEvery = 8 << 20;
+constexpr std::uint64_t kSyncBehindEvery = 16 << 20;
+
+// The data reaches the device's own cache only: emptying that cache is what
+// the flush before the rename waits for, longer the larger the file (60 ms
+// for 120 MB, however early the data was written). A flush of what is
+// written so far, on a helper thread, lets the device do that while the
+// conversion goes on; none is started while one still runs.
+void StartSyncBehind(TSystemFile& file) noexcept
 {
-    // Only a hint: a file system that cannot do it simply flushes it all at the end.
-    ::sync_file_range(file.fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+    if (file.syncing)
+        return;
+    FinishSyncBehind(file);
+    file.syncing = true;
+    try {
+        file.syncBehind = std::thread([&file] {
+            if (const TError error = SyncData(file); error && !file.syncError)
+                file.syncError = error;
+            file.syncing = false;
+        });
+    } catch (const std::system_error&) {
+        file.syncing = false; // no thread: the commit's flush does it all
+    }
 }
 
-const bool kSyncsBehind = true;
+} // namespace
+
+void Written(TSystemFile& file, std::uint64_t size) noexcept
+{
+    // The disk starts on each stretch as it is written (only a hint: a file
+    // system that cannot do it flushes it all at the end).
+    if (size - file.writtenBack >= kWriteBackEvery) {
+        ::sync_file_range(file.fd, static_cast<off_t>(file.writtenBack), static_cast<off_t>(size - file.writtenBack),
+                          SYNC_FILE_RANGE_WRITE);
+        file.writtenBack = size;
+    }
+    if (size - file.syncedBehind >= kSyncBehindEvery) {
+        StartSyncBehind(file);
+        file.syncedBehind = size;
+    }
+}
+
+void TruncatedTo(TSystemFile& file, std::uint64_t size) noexcept
+{
+    file.writtenBack = std::min(file.writtenBack, size);
+    file.syncedBehind = std::min(file.syncedBehind, size);
+}
+
+TError FinishSyncBehind(TSystemFile& file) noexcept
+{
+    if (file.syncBehind.joinable())
+        file.syncBehind.join();
+    return std::exchange(file.syncError, 0);
+}
 
 TError SyncData(TSystemFile& file) { return ::fdatasync(file.fd) == 0 ? 0 : LastError(); }
 

@@ -72,11 +72,15 @@ TError Keep(TSystemFile& file);
 long Write(TSystemFile& file, const void* data, std::size_t size);
 TError Truncate(TSystemFile& file, std::uint64_t size);
 
-// Asks the system to start writing these bytes to the disk now, without
-// waiting for it, so that the flush at the end finds little left to do.
-void StartWriteBack(TSystemFile& file, std::uint64_t offset, std::uint64_t length) noexcept;
-// Whether SyncData may run on a helper thread while the file is written.
-extern const bool kSyncsBehind;
+// Told after each write with the bytes written so far, and after a
+// truncation: the platform keeps the data moving to the disk meanwhile, so
+// that the flush before the rename finds little left to do.
+void Written(TSystemFile& file, std::uint64_t size) noexcept;
+void TruncatedTo(TSystemFile& file, std::uint64_t size) noexcept;
+// Waits for a flush that the platform runs behind the writing: the error of
+// one that failed (the system reports a failed write-back to one flush
+// only), or 0.
+TError FinishSyncBehind(TSystemFile& file) noexcept;
 TError SyncData(TSystemFile& file);
 TError SyncFolder(TSystemFile& file);
 // Closes the file; the folder stays open.

@@ -143,13 +143,13 @@ TError Truncate(TSystemFile& file, std::uint64_t size)
     return 0;
 }
 
-// Windows writes a file's cached pages by itself as they age; FlushFileBuffers
-// at the end waits for what is left.
-void StartWriteBack(TSystemFile&, std::uint64_t, std::uint64_t) noexcept {}
-
-// No: the handle is synchronous, so Windows would hold every write back
-// while FlushFileBuffers runs, and nothing would overlap.
-const bool kSyncsBehind = false;
+// Windows writes a file's cached pages by itself as they age, and a flush
+// on a helper thread would gain nothing: the handle is synchronous, so
+// Windows would hold every write back while FlushFileBuffers runs.
+// FlushFileBuffers at the end waits for what is left.
+void Written(TSystemFile&, std::uint64_t) noexcept {}
+void TruncatedTo(TSystemFile&, std::uint64_t) noexcept {}
+TError FinishSyncBehind(TSystemFile&) noexcept { return 0; }
 
 TError SyncData(TSystemFile& file) { return FlushFileBuffers(file.handle) ? 0 : GetLastError(); }
 

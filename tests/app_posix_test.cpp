@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "runtime/errors.h"
+#include "runtime/output_file.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
 #include "test_support_posix.h"
@@ -13,10 +14,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 #include <optional>
-#include <unistd.h>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace wayfold {
 namespace {
@@ -115,6 +117,41 @@ TEST(Settings, TheFileReadIsTheFileWritten)
         LoadSettingsAtStart(location, next, host);
         EXPECT_EQ(next.StyleIndex, 1) << row.name;
         EXPECT_TRUE(host.Shown.empty()) << row.name;
+    }
+}
+
+// A FIFO named wayfold.ini held the start for ever (open waited for a
+// writer): it is now refused as a file that cannot be read, the defaults kept.
+TEST(Settings, AFifoIsRefusedAtOnce)
+{
+    TTempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "wayfold.ini").c_str(), 0600), 0);
+    TOptions options;
+    test::ExpectError<InOutError>([&] { ReadSettings(test::Utf8(dir / "wayfold.ini"), options); },
+                                  "を読み込めません。(通常のファイルではありません)");
+    EXPECT_FALSE(options.ShiftTokyoDatum);
+    EXPECT_EQ(options.StyleIndex, 0);
+    EXPECT_TRUE(options.FlattenAltitudes);
+}
+
+// The mode of a new output was learned by setting the umask to 0 and back,
+// which raced with the toolkit's threads creating files meanwhile; it is now
+// read without touching it, and still followed.
+TEST(OutputFiles, TheirModeFollowsTheUmask)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+        TTempDir dir;
+        const mode_t before = ::umask(mask);
+        {
+            TOutputFile file(test::Utf8(dir / "new.kml"));
+            file.Write("x");
+            file.Commit();
+        }
+        const mode_t during = ::umask(before);
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / "new.kml").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+        EXPECT_EQ(during, mask) << "the umask was changed";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/intake.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
+#include "runtime/output_file.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
 #include "test_support_posix.h"

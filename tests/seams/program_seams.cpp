@@ -21,7 +21,7 @@ TEnvironment WithProgramSeams(TEnvironment environment)
         environment.Reading.AfterBlock = [each] { std::this_thread::sleep_for(each); };
     }
     if (const char* refuse = std::getenv("WAYFOLD_TEST_NO_UNNAMED_FILES"); refuse && *refuse == '1') {
-        environment.Output.CreateUnnamed = [](const TOutputFile::TStep&) {
+        environment.Output.CreateUnnamed = [](const TOutputStep&) {
             errno = EOPNOTSUPP;
             return false;
         };

@@ -1,0 +1,29 @@
+// The system's steps of writing an output file that tests may stand in for,
+// to make a disk run full or a step fail, or to watch the order. A stand-in
+// is handed the system's own step, to call or not, and reports a failure as
+// the system would (-1 or false, with errno or the last-error code set).
+// Empty ones are the system's steps themselves.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace wayfold {
+
+using TOutputWriteStep = std::function<long(const void* data, std::size_t size)>;
+using TOutputStep = std::function<bool()>;
+enum class TOutputSyncTarget { FileData, Folder };
+
+struct TOutputSeams {
+    // Writes bytes to the file: the count written, or -1.
+    std::function<long(const void* data, std::size_t size, const TOutputWriteStep& system)> Write;
+    // Makes the temporary file without a name, where the system can.
+    std::function<bool(const TOutputStep& system)> CreateUnnamed;
+    // Gives an unnamed file its temporary name in the folder.
+    std::function<bool(const TOutputStep& system)> Link;
+    // Flushes the file's data to the disk before the rename, and the
+    // folder's entry after it.
+    std::function<bool(TOutputSyncTarget target, const TOutputStep& system)> Sync;
+};
+
+} // namespace wayfold
