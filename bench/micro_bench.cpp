@@ -44,7 +44,7 @@ void ReadNmeaSentence(benchmark::State& state)
     wayfold::TTrackPoint point;
     for (auto _ : state) {
         point.ResetForLine();
-        wayfold::ReadNmeaSentence(line, true, point);
+        wayfold::ReadNmeaSentence(line, {.HasGgaOrGns = true}, point);
         benchmark::DoNotOptimize(point.Latitude);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));

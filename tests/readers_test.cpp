@@ -74,7 +74,7 @@ TEST(NmeaReader, Sentences)
     };
     for (const auto& row : cases) {
         TTrackPoint point;
-        ReadNmeaSentence(row.line, row.hasGgaOrGns, point);
+        ReadNmeaSentence(row.line, {.HasGgaOrGns = row.hasGgaOrGns}, point);
         ExpectPoint(point, row.expected, row.name);
     }
 }
@@ -82,13 +82,13 @@ TEST(NmeaReader, Sentences)
 TEST(NmeaReader, EmptyHemisphereTakesTheLastLetterOfTheFile)
 {
     TTrackPoint point;
-    ReadNmeaSentence("$GPGGA,1,3540.000,S,13940.000,W,1,08,0.9,1.0,M", true, point);
+    ReadNmeaSentence("$GPGGA,1,3540.000,S,13940.000,W,1,08,0.9,1.0,M", {.HasGgaOrGns = true}, point);
     point.ResetForLine();
-    ReadNmeaSentence("$GPGGA,1,3540.000,,13940.000,,1,08,0.9,1.0,M", true, point);
+    ReadNmeaSentence("$GPGGA,1,3540.000,,13940.000,,1,08,0.9,1.0,M", {.HasGgaOrGns = true}, point);
     ExpectPoint(point, {true, "-35.66666667", "-139.66666667", "1.0", "1"}, "carried hemispheres");
 
     TTrackPoint first;
-    ReadNmeaSentence("$GPGGA,1,3540.000,,13940.000,,1,08,0.9,1.0,M", true, first);
+    ReadNmeaSentence("$GPGGA,1,3540.000,,13940.000,,1,08,0.9,1.0,M", {.HasGgaOrGns = true}, first);
     ExpectPoint(first, {true, "35.66666667", "139.66666667", "1.0", "1"}, "first line of a file");
 }
 
@@ -101,7 +101,7 @@ TEST(NmeaReader, BadNumberRaisesConversionError)
     };
     for (const char* line : lines) {
         TTrackPoint point;
-        EXPECT_THROW(ReadNmeaSentence(line, std::string_view(line).find("GGA") != std::string_view::npos, point),
+        EXPECT_THROW(ReadNmeaSentence(line, {.HasGgaOrGns = std::string_view(line).find("GGA") != std::string_view::npos}, point),
                      ConversionError)
             << line;
     }
@@ -123,7 +123,7 @@ TEST(RawReader, Records)
     };
     for (const auto& row : cases) {
         TTrackPoint point;
-        ReadRawRecord(row.line, row.separator, point);
+        ReadRawRecord(row.line, {.DecimalSeparator = row.separator}, point);
         ExpectPoint(point, row.expected, row.name);
         if (row.expected.hasPoint) {
             EXPECT_EQ(point.NorthSouth, "n");
@@ -131,7 +131,7 @@ TEST(RawReader, Records)
         }
     }
     TTrackPoint point;
-    EXPECT_THROW(ReadRawRecord("RAW 1 2 3 35.4012 1394530 ", ',', point), ConversionError);
+    EXPECT_THROW(ReadRawRecord("RAW 1 2 3 35.4012 1394530 ", {.DecimalSeparator = ','}, point), ConversionError);
 }
 
 TEST(CsvReader, Records)
@@ -154,7 +154,7 @@ TEST(CsvReader, Records)
     };
     for (const auto& row : cases) {
         TTrackPoint point;
-        ReadCsvRecord(row.line, row.separator, point);
+        ReadCsvRecord(row.line, {.DecimalSeparator = row.separator}, point);
         ExpectPoint(point, row.expected, row.name);
     }
 }
@@ -185,7 +185,7 @@ TEST(PotReader, Records)
     };
     for (const auto& row : cases) {
         TTrackPoint point;
-        ReadPotRecord(row.line, point);
+        ReadPotRecord(row.line, {}, point);
         ExpectPoint(point, row.expected, row.name);
     }
 }
@@ -204,7 +204,7 @@ TEST(PotReader, RefusedValues)
     for (const auto& row : cases) {
         TTrackPoint point;
         SCOPED_TRACE(row.line);
-        test::ExpectErrorMessage<ConversionError>([&] { ReadPotRecord(row.line, point); }, row.message);
+        test::ExpectErrorMessage<ConversionError>([&] { ReadPotRecord(row.line, {}, point); }, row.message);
     }
 }
 

@@ -80,34 +80,22 @@ TPreScan PreScan(TTextReader& input, const TEnvironment& environment)
     return again;
 }
 
-// What the record readers need to know of the file besides the line.
-struct TRecordContext {
-    bool HasGgaOrGns;      // RMC is read only without them
-    char DecimalSeparator; // the user's, for RAW and CSV numbers
-    bool CsvTable;         // the file began with the CSV header
-};
-
 // Which reader takes a line: the first row whose test the line passes.
 struct TRecordKind {
     bool (*Takes)(std::string_view line, const TRecordContext& context);
     void (*Read)(std::string_view line, const TRecordContext& context, TTrackPoint& point);
 };
 
+bool IsSentence(std::string_view line, const TRecordContext&) { return !line.empty() && line[0] == '$'; }
+bool IsRawRecord(std::string_view line, const TRecordContext&) { return line.starts_with("RAW"); }
+bool InCsvTable(std::string_view, const TRecordContext& context) { return context.CsvTable; }
+bool AnyLine(std::string_view, const TRecordContext&) { return true; }
+
 constexpr TRecordKind kRecordKinds[] = {
-    {[](std::string_view line, const TRecordContext&) { return !line.empty() && line[0] == '$'; },
-     [](std::string_view line, const TRecordContext& context, TTrackPoint& point) {
-         ReadNmeaSentence(line, context.HasGgaOrGns, point);
-     }},
-    {[](std::string_view line, const TRecordContext&) { return line.starts_with("RAW"); },
-     [](std::string_view line, const TRecordContext& context, TTrackPoint& point) {
-         ReadRawRecord(line, context.DecimalSeparator, point);
-     }},
-    {[](std::string_view, const TRecordContext& context) { return context.CsvTable; },
-     [](std::string_view line, const TRecordContext& context, TTrackPoint& point) {
-         ReadCsvRecord(line, context.DecimalSeparator, point);
-     }},
-    {[](std::string_view, const TRecordContext&) { return true; },
-     [](std::string_view line, const TRecordContext&, TTrackPoint& point) { ReadPotRecord(line, point); }},
+    {IsSentence, ReadNmeaSentence},
+    {IsRawRecord, ReadRawRecord},
+    {InCsvTable, ReadCsvRecord},
+    {AnyLine, ReadPotRecord},
 };
 
 void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point)

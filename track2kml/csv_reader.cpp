@@ -6,7 +6,7 @@ namespace wayfold {
 // 502834567,128834567,Home
 //  1 longitude and 2 latitude in milliseconds of arc (a sign gives west or south)
 //  3 name; "," and " " both end a field, so a blank after a comma shifts the columns
-void ReadCsvRecord(std::string_view line, char decimalSeparator, TTrackPoint& point)
+void ReadCsvRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point)
 {
     int field = 0;
     std::size_t fieldStart = 0;
@@ -21,11 +21,11 @@ void ReadCsvRecord(std::string_view line, char decimalSeparator, TTrackPoint& po
             continue;
         switch (field) {
         case 1:
-            point.Longitude = ParseReal(text, decimalSeparator) / 3600 / 1000;
+            point.Longitude = ParseReal(text, context.DecimalSeparator) / 3600 / 1000;
             point.HasLongitude = true;
             break;
         case 2:
-            point.Latitude = ParseReal(text, decimalSeparator) / 3600 / 1000;
+            point.Latitude = ParseReal(text, context.DecimalSeparator) / 3600 / 1000;
             point.HasLatitude = true;
             break;
         case 3:

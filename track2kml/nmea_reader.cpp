@@ -51,9 +51,9 @@ void Apply(TField kind, std::string_view field, TTrackPoint& point)
 
 } // namespace
 
-void ReadNmeaSentence(std::string_view line, bool hasGgaOrGns, TTrackPoint& point)
+void ReadNmeaSentence(std::string_view line, const TRecordContext& context, TTrackPoint& point)
 {
-    const TSentenceKind* layout = RecogniseSentence(line, hasGgaOrGns);
+    const TSentenceKind* layout = RecogniseSentence(line, context.HasGgaOrGns);
     if (!layout)
         return;
 

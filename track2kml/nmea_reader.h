@@ -1,5 +1,6 @@
 #pragma once
 
+#include "track2kml/record_context.h"
 #include "track2kml/track_point.h"
 
 #include <string_view>
@@ -8,6 +9,6 @@ namespace wayfold {
 
 // Reads an RMC, GGA, GNS or "$PTNL,GGK" sentence into the point. RMC is read
 // only while the file holds no GGA or GNS sentence. Numbers use ".".
-void ReadNmeaSentence(std::string_view line, bool hasGgaOrGns, TTrackPoint& point);
+void ReadNmeaSentence(std::string_view line, const TRecordContext& context, TTrackPoint& point);
 
 } // namespace wayfold

@@ -70,7 +70,7 @@ TPotAngle ReadPotAngle(std::string_view rest)
 //  "ido=" latitude and "kei=" longitude in D'M'S'F, "altitude=" metres, "tex=" name;
 //  keys in any ASCII case, found wherever they stand, also inside another value.
 //  "alt=", as the POT writer writes it, is not read.
-void ReadPotRecord(std::string_view line, TTrackPoint& point)
+void ReadPotRecord(std::string_view line, const TRecordContext&, TTrackPoint& point)
 {
     std::string extendedStorage;
     char local[512];

@@ -8,7 +8,7 @@ namespace wayfold {
 //  token 5: latitude, degrees x 10000 + minutes x 100
 //  token 6: longitude, the same packing; read only when a blank follows it
 // The log carries no hemisphere: positions are north and east.
-void ReadRawRecord(std::string_view line, char decimalSeparator, TTrackPoint& point)
+void ReadRawRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point)
 {
     int blanks = 0;
     std::size_t tokenStart = 0;
@@ -19,12 +19,12 @@ void ReadRawRecord(std::string_view line, char decimalSeparator, TTrackPoint& po
         const std::string_view token = line.substr(tokenStart, i - tokenStart);
         tokenStart = i + 1;
         if (blanks == 5 && !token.empty()) {
-            point.Latitude = ParseReal(token, decimalSeparator);
+            point.Latitude = ParseReal(token, context.DecimalSeparator);
             point.HasLatitude = true;
             point.NorthSouth.assign(1, 'n');
         } else if (blanks == 6) {
             if (!token.empty()) {
-                point.Longitude = ParseReal(token, decimalSeparator);
+                point.Longitude = ParseReal(token, context.DecimalSeparator);
                 point.HasLongitude = true;
                 point.EastWest.assign(1, 'e');
             }

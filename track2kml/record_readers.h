@@ -1,6 +1,8 @@
-// Readers of the track-log lines that do not begin with "$".
+// Readers of the track-log lines that do not begin with "$". Every record
+// reader takes the line, what the file tells of itself, and the point to fill.
 #pragma once
 
+#include "track2kml/record_context.h"
 #include "track2kml/track_point.h"
 
 #include <string_view>
@@ -9,13 +11,13 @@ namespace wayfold {
 
 // A space-separated receiver log line beginning "RAW"; numbers use the user's
 // decimal separator.
-void ReadRawRecord(std::string_view line, char decimalSeparator, TTrackPoint& point);
+void ReadRawRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point);
 
 // A row of the table headed "経度[": longitude and latitude in milliseconds of
 // arc, then a name; numbers use the user's decimal separator.
-void ReadCsvRecord(std::string_view line, char decimalSeparator, TTrackPoint& point);
+void ReadCsvRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point);
 
 // A POT waypoint line of key=value fields; numbers use ".".
-void ReadPotRecord(std::string_view line, TTrackPoint& point);
+void ReadPotRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point);
 
 } // namespace wayfold

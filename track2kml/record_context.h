@@ -1,0 +1,12 @@
+// What the record readers need to know of the file besides the line.
+#pragma once
+
+namespace wayfold {
+
+struct TRecordContext {
+    bool HasGgaOrGns = false;     // RMC is read only without them
+    char DecimalSeparator = '.';  // the user's, for RAW and CSV numbers
+    bool CsvTable = false;        // the file began with the CSV header
+};
+
+} // namespace wayfold
