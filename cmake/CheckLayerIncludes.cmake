@@ -1,23 +1,37 @@
 cmake_policy(SET CMP0057 NEW)
-# Run by wayfold_layer(): fails when a file of the layer includes a project
-# header that is neither its layer's nor of a layer below, a toolkit header
-# outside that toolkit's window, or an operating system's header outside the
-# files written for that system: Windows' in *_windows.cpp and win32/, POSIX's
-# in *_posix.cpp and qt/ (the Linux window). Everything else is portable.
+# Run by wayfold_layer(): what a file of the layer may include, and nothing
+# else. Every file: the project headers of its layer and of the layers below
+# it, and the C++ standard library's. A file written for one system also that
+# system's headers: POSIX's in *_posix.cpp and qt/ (the Linux window and its
+# entry points), Windows' in *_windows.cpp and win32/; and the Qt window's
+# files (the layer whose toolkit is qt) Qt's and its display's. System header
+# names are compared without regard to case: <Windows.h> is <windows.h>.
 include(${RULES})
-set(windows_headers "windows|shellapi|shlobj|shobjidl|shlwapi|commctrl|winuser|winbase|winver|knownfolders|io|direct|conio")
-set(posix_headers "unistd|fcntl|sys/[a-z_]+|dirent|iconv|langinfo|pwd|poll|termios|dlfcn|spawn|xlocale")
+
+set(standard_headers
+    algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono cinttypes
+    climits clocale cmath codecvt compare complex concepts condition_variable coroutine csetjmp csignal cstdarg
+    cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception execution filesystem format
+    forward_list fstream functional future initializer_list iomanip ios iosfwd iostream istream iterator latch
+    limits list locale map memory memory_resource mutex new numbers numeric optional ostream queue random ranges
+    ratio regex scoped_allocator semaphore set shared_mutex source_location span sstream stack stdexcept
+    stop_token streambuf string string_view syncstream system_error thread tuple type_traits typeindex typeinfo
+    unordered_map unordered_set utility valarray variant vector version)
+set(windows_headers
+    windows.h shellapi.h shlobj.h shobjidl.h shlwapi.h commctrl.h knownfolders.h objbase.h winuser.h winbase.h
+    winver.h io.h direct.h conio.h)
+set(posix_headers "^(unistd|fcntl|dirent|iconv|langinfo|locale|pwd|poll|termios|dlfcn|spawn|signal|sys/[a-z_]+)\\.h$")
+set(toolkit_headers "^(Q[A-Za-z]*|xcb/[a-z_]+\\.h|wayland-[a-z-]+\\.h)$")
+
 set(failures "")
 foreach(file IN LISTS FILES)
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
     file(RELATIVE_PATH shown ${ROOT} ${file})
-    set(windows_file FALSE)
-    set(posix_file FALSE)
+    set(system "")
     if(shown MATCHES "_windows\\.cpp$" OR shown MATCHES "^win32/")
-        set(windows_file TRUE)
-    endif()
-    if(shown MATCHES "_posix\\.cpp$" OR shown MATCHES "^qt/")
-        set(posix_file TRUE)
+        set(system windows)
+    elseif(shown MATCHES "_posix\\.cpp$" OR shown MATCHES "^qt/")
+        set(system posix)
     endif()
     foreach(line IN LISTS lines)
         if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
@@ -25,12 +39,27 @@ foreach(file IN LISTS FILES)
             if(NOT header IN_LIST VISIBLE)
                 string(APPEND failures "  ${shown} includes \"${header}\", which is not of ${LAYER} or a layer below it\n")
             endif()
-        elseif(NOT TOOLKIT STREQUAL "qt" AND line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]*|xcb/[^>]*|wayland-[^>]*)>")
-            string(APPEND failures "  ${shown} includes <${CMAKE_MATCH_1}>: the toolkit belongs to the Qt window alone\n")
-        elseif(NOT windows_file AND line MATCHES "#[ \t]*include[ \t]*<((${windows_headers})\\.h)>")
-            string(APPEND failures "  ${shown} includes <${CMAKE_MATCH_1}>: Windows' headers belong in *_windows.cpp and win32/\n")
-        elseif(NOT posix_file AND line MATCHES "#[ \t]*include[ \t]*<((${posix_headers})\\.h)>")
-            string(APPEND failures "  ${shown} includes <${CMAKE_MATCH_1}>: POSIX headers belong in *_posix.cpp and qt/\n")
+        elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+            set(header ${CMAKE_MATCH_1})
+            string(TOLOWER "${header}" lower)
+            if(header IN_LIST standard_headers)
+                continue()
+            elseif(system STREQUAL "windows" AND lower IN_LIST windows_headers)
+                continue()
+            elseif(system STREQUAL "posix" AND lower MATCHES "${posix_headers}")
+                continue()
+            elseif(TOOLKIT STREQUAL "qt" AND header MATCHES "${toolkit_headers}")
+                continue()
+            endif()
+            if(header MATCHES "${toolkit_headers}")
+                string(APPEND failures "  ${shown} includes <${header}>: the toolkit belongs to the Qt window alone\n")
+            elseif(lower IN_LIST windows_headers)
+                string(APPEND failures "  ${shown} includes <${header}>: Windows' headers belong in *_windows.cpp and win32/\n")
+            elseif(lower MATCHES "${posix_headers}")
+                string(APPEND failures "  ${shown} includes <${header}>: POSIX headers belong in *_posix.cpp and qt/\n")
+            else()
+                string(APPEND failures "  ${shown} includes <${header}>, which is neither the standard library's nor of its system\n")
+            endif()
         endif()
     endforeach()
 endforeach()
