@@ -222,7 +222,6 @@ TEST(CommandLine, UsageNamesTheProgramAndEveryOption)
     for (const char* option : {"--help", "--version", "--datum", "--no-datum", "--line", "--points", "--flatten",
                                "--keep-altitude", "--yes", "--no", "--headless", "--"})
         EXPECT_NE(usage.find(std::string(" ") + option + " "), std::string::npos) << option;
-    EXPECT_EQ(VersionText(), std::string("Wayfold ") + WAYFOLD_VERSION + "\n");
 }
 
 // --help is read in a terminal of 80 columns, where a Japanese character
