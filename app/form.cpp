@@ -4,7 +4,6 @@
 #include "app/intake.h"
 #include "app/messages.h"
 #include "app/startup.h"
-#include "conversion/progress.h"
 
 namespace wayfold {
 
@@ -38,11 +37,10 @@ void TFormLogic::TRunHost::ReportProgress(const TProgress& progress)
 {
     // The window answers all through the run, whether the hint changes or not.
     logic_.view_.ProcessPendingMessages();
-    if (progress.Seconds < kShowProgressAfterSeconds || progress.Total == 0 || logic_.stopAsked_)
+    const std::optional<int> shown = progress.PercentToShow();
+    if (!shown || logic_.stopAsked_ || (showingProgress_ && *shown == shownPercent_))
         return;
-    const int percent = static_cast<int>(progress.Done * 100 / progress.Total);
-    if (showingProgress_ && percent == shownPercent_)
-        return;
+    const int percent = *shown;
     showingProgress_ = true;
     shownPercent_ = percent;
     logic_.view_.ShowHint(messages::ProgressHint(progress.File, percent), percent);

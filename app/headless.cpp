@@ -5,7 +5,6 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/startup.h"
-#include "conversion/progress.h"
 #include "runtime/console.h"
 #include "runtime/interruption.h"
 
@@ -33,10 +32,10 @@ void TConsoleHost::ShowError(std::string_view message) { PrintLine(messages::kAp
 
 void TConsoleHost::ReportProgress(const TProgress& progress)
 {
-    if (!showProgress_ || progress.Seconds < kShowProgressAfterSeconds || progress.Total == 0
-        || progress.Done == progress.Total)
+    const std::optional<int> shown = progress.PercentToShow();
+    if (!showProgress_ || !shown || progress.Done == progress.Total)
         return;
-    const int percent = static_cast<int>(progress.Done * 100 / progress.Total);
+    const int percent = *shown;
     char rate[32];
     std::snprintf(rate, sizeof rate, "  %.1f MB/s", progress.InputBytesPerSecond() / 1e6);
     const std::string line = messages::ProgressHint(progress.File, percent) + rate;

@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "runtime/console.h"
 #include "runtime/environment.h"
+#include "runtime/running_program.h"
 
 int main(int argc, char** argv)
 {

@@ -6,6 +6,7 @@
 #include "runtime/code_page.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,17 @@ struct TProgress {
     std::uint64_t Total;
     double Seconds;
     std::uint64_t InputSize = 0;
+
+    // A conversion shorter than this shows no progress: it would only flicker.
+    static constexpr double kShowAfterSeconds = 0.5;
+
+    // The percentage to show, or none while the conversion is young.
+    std::optional<int> PercentToShow() const
+    {
+        if (Seconds < kShowAfterSeconds || Total == 0)
+            return std::nullopt;
+        return static_cast<int>(Done * 100 / Total);
+    }
 
     // How far through the input the conversion is, in its bytes a second.
     double InputBytesPerSecond() const

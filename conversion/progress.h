@@ -17,9 +17,6 @@ namespace wayfold {
 
 class TTextReader;
 
-// A conversion shorter than this shows no progress: it would only flicker.
-inline constexpr double kShowProgressAfterSeconds = 0.5;
-
 class TProgressMeter {
 public:
     using TClock = std::function<std::chrono::steady_clock::time_point()>;

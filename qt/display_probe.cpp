@@ -1,10 +1,11 @@
 #include "qt/display_probe.h"
 
+#include "runtime/environment.h"
+
 #include <QDir>
 #include <QLibraryInfo>
 #include <QStringList>
 
-#include <cstdlib>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,16 +15,10 @@
 namespace wayfold {
 namespace {
 
-const char* Variable(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
-
 // The X server named by DISPLAY accepts us (authorisation included).
 bool XDisplayAnswers()
 {
-    if (!Variable("DISPLAY"))
+    if (!NonEmptyVariable("DISPLAY"))
         return false;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const bool answers = xcb_connection_has_error(connection) == 0;
@@ -34,12 +29,12 @@ bool XDisplayAnswers()
 // The compositor's socket named by WAYLAND_DISPLAY accepts a connection.
 bool WaylandAnswers()
 {
-    const char* display = Variable("WAYLAND_DISPLAY");
+    const char* display = NonEmptyVariable("WAYLAND_DISPLAY");
     if (!display)
         return false;
     std::string path = display;
     if (path[0] != '/') {
-        const char* runtime = Variable("XDG_RUNTIME_DIR");
+        const char* runtime = NonEmptyVariable("XDG_RUNTIME_DIR");
         if (!runtime)
             return false;
         path = std::string(runtime) + "/" + path;
@@ -67,7 +62,7 @@ bool QtHasWaylandPlatform()
 
 TDisplay FindDisplay()
 {
-    if (Variable("QT_QPA_PLATFORM") || XDisplayAnswers())
+    if (NonEmptyVariable("QT_QPA_PLATFORM") || XDisplayAnswers())
         return TDisplay::Default;
     if (WaylandAnswers() && QtHasWaylandPlatform())
         return TDisplay::Wayland;

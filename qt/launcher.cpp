@@ -12,19 +12,16 @@
 #include "runtime/file_system.h"
 #include "runtime/paths.h"
 
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-bool Set(const char* name)
+bool DisplayMayAnswer()
 {
-    const char* value = std::getenv(name);
-    return value && *value;
+    using wayfold::NonEmptyVariable;
+    return NonEmptyVariable("DISPLAY") || NonEmptyVariable("WAYLAND_DISPLAY") || NonEmptyVariable("QT_QPA_PLATFORM");
 }
-
-bool DisplayMayAnswer() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM"); }
 
 } // namespace
 

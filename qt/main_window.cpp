@@ -143,11 +143,10 @@ TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsL
     displayFormItems_ = new QButtonGroup(this);
     displayFormItems_->addButton(lineItem_, 0);
     displayFormItems_->addButton(pointItem_, 1);
-    lineItem_->setChecked(true);
 
     flattenAltitudes_ = new QCheckBox(FromUtf8(messages::kFlattenAltitudesCaption), this);
     place(flattenAltitudes_, "flattenAltitudes", kFlattenAltitudes);
-    flattenAltitudes_->setChecked(true);
+    SetOptions(TOptions{}); // the initial states
 
     setTabOrder(datumShift_, lineItem_);
     setTabOrder(lineItem_, pointItem_);

@@ -19,12 +19,6 @@ bool StandardErrorIsTerminal();
 // Whether this system's command-line programs take "/?" for help (Windows').
 bool SlashHelpIsCustomary();
 
-// Lets a setup see that the program runs, so that it does not replace the
-// program under a running copy: on Windows a named mutex ("WayfoldRunning"),
-// which the setup opens; nothing elsewhere, where packages replace running
-// programs safely.
-void AnnounceRunning();
-
 // How many processes share the program's console (Windows); 0 where there
 // is none, or no such count (POSIX).
 unsigned long ConsoleProcessCount();

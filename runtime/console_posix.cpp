@@ -15,8 +15,6 @@ bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 bool SlashHelpIsCustomary() { return false; }
 
-void AnnounceRunning() {}
-
 unsigned long ConsoleProcessCount() { return 0; }
 
 

@@ -44,9 +44,6 @@ unsigned long ConsoleProcessCount()
 }
 
 
-// Held until the process ends, when Windows closes it.
-void AnnounceRunning() { CreateMutexW(nullptr, FALSE, L"WayfoldRunning"); }
-
 void WriteText(std::FILE* stream, std::string_view utf8)
 {
     std::fflush(stream);

@@ -1,11 +1,19 @@
 #include "runtime/environment.h"
 
+#include <cstdlib>
+
 namespace wayfold {
 
 void ChooseFileCodePages(TEnvironment& environment, const TCodePage& system)
 {
     environment.CodePage = system;
     environment.FallbackCodePage = system.IsUtf8() ? TCodePage::Named("CP932") : system;
+}
+
+const char* NonEmptyVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
 }
 
 std::string FormatClock(const std::tm& time, char separator)

@@ -68,6 +68,9 @@ struct TEnvironment {
 // The user's own settings, read once at start-up.
 TEnvironment ReadSystemEnvironment();
 
+// An environment variable's value; null where it is unset or empty.
+const char* NonEmptyVariable(const char* name);
+
 // Sets the code pages of text files for a system whose own code page is
 // `system`: a file that is valid UTF-8 is read as UTF-8, any other in that
 // page, or as CP932 where the page is UTF-8 (a UTF-8 Linux, or Windows with

@@ -43,7 +43,8 @@ void ThrowInOutError(std::string_view path, std::string_view failure, int error)
 
 void ThrowInOutError(std::string_view path, std::string_view failure, std::string_view reason)
 {
-    std::string message = "ファイル \"";
+    std::string message(messages::kInOutErrorStart);
+    message += '"';
     message += path;
     message += "\" ";
     message += failure;

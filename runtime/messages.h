@@ -7,14 +7,15 @@
 
 namespace wayfold::messages {
 
+inline constexpr std::string_view kInOutErrorStart = "ファイル "; // then the quoted path
 inline constexpr std::string_view kCannotOpen = "を開けません";
 inline constexpr std::string_view kCannotRead = "を読み込めません";
 inline constexpr std::string_view kCannotCreate = "を作成できません";
 inline constexpr std::string_view kCannotWrite = "に書き込めません";
 inline constexpr std::string_view kCannotReplace = "を置き換えられません";
-
 // The reason given for a FIFO or a device where a file is read.
 inline constexpr std::string_view kNotARegularFile = "通常のファイルではありません";
+
 inline constexpr std::string_view kNotAReal = " は浮動小数点数ではありません";
 inline constexpr std::string_view kNotAnInteger = " は整数ではありません";
 

@@ -9,6 +9,9 @@ namespace wayfold {
 
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
+// Wide text whose line ends are CR LF, as message boxes and Windows' own
+// texts break their lines.
+std::wstring WidenWithCrLf(std::string_view utf8);
 
 // A path as the file calls take it: made full (GetFullPathNameW: the
 // current folder, backslashes only, "." and ".." resolved) and put in the

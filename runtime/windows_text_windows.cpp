@@ -25,6 +25,17 @@ std::string Narrow(std::wstring_view wide)
     return utf8;
 }
 
+std::wstring WidenWithCrLf(std::string_view utf8)
+{
+    std::wstring wide;
+    for (const wchar_t c : Widen(utf8)) {
+        if (c == L'\n')
+            wide += L'\r';
+        wide += c;
+    }
+    return wide;
+}
+
 std::wstring SystemPath(std::string_view utf8)
 {
     const std::wstring path = Widen(utf8);

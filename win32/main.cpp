@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "runtime/console.h"
 #include "runtime/environment.h"
+#include "runtime/running_program.h"
 #include "runtime/windows_text.h"
 #include "win32/main_window.h"
 
@@ -17,13 +18,7 @@ namespace {
 int UsageBox(const std::string& text, UINT icon, int status)
 {
     using namespace wayfold;
-    std::wstring wide;
-    for (const wchar_t c : Widen(text)) {
-        if (c == L'\n')
-            wide += L'\r';
-        wide += c;
-    }
-    MessageBoxW(nullptr, wide.c_str(), Widen(messages::kApplicationCaption).c_str(), MB_OK | icon);
+    MessageBoxW(nullptr, WidenWithCrLf(text).c_str(), Widen(messages::kApplicationCaption).c_str(), MB_OK | icon);
     return status;
 }
 

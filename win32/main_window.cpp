@@ -18,18 +18,6 @@ constexpr wchar_t kWindowClass[] = L"WayfoldMainWindow";
 constexpr UINT_PTR kCloseTimer = 1;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-// Message boxes break their lines with CR LF, as Windows' own texts do.
-std::wstring WindowsText(std::string_view text)
-{
-    std::wstring wide;
-    for (const wchar_t c : Widen(text)) {
-        if (c == L'\n')
-            wide += L'\r';
-        wide += c;
-    }
-    return wide;
-}
-
 int CALLBACK NoteFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 {
     *reinterpret_cast<bool*>(found) = true;
@@ -388,7 +376,7 @@ int TMainWindow::Box(std::string_view caption, std::string_view text, UINT type)
     boxOpen_ = true;
     if (busy_)
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    const int answer = MessageBoxW(window_, WindowsText(text).c_str(), Widen(caption).c_str(), type);
+    const int answer = MessageBoxW(window_, WidenWithCrLf(text).c_str(), Widen(caption).c_str(), type);
     boxOpen_ = false;
     if (busy_)
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));

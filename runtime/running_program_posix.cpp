@@ -1,0 +1,7 @@
+#include "runtime/running_program.h"
+
+namespace wayfold {
+
+void AnnounceRunning() {}
+
+} // namespace wayfold
