@@ -102,18 +102,22 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
     const std::vector<TInputFile> files = CommandLineFiles(commandLine.Files);
 
     CatchInterruptions();
+    const auto console = [&](const TOptions& options) {
+        return TConsoleHost(options, stdin, stderr, StandardInputIsTerminal(), commandLine.Overwrite,
+                            StandardErrorIsTerminal(), Interrupted);
+    };
+    // The settings' own errors before the options are known, then a host
+    // with the run's options.
+    TConsoleHost settingsHost = console(TOptions{});
     TOptions saved;
-    TOptions options;
-    TConsoleHost host(options, stdin, stderr, StandardInputIsTerminal(), commandLine.Overwrite,
-                      StandardErrorIsTerminal(), Interrupted);
     bool allConverted = false;
-    if (LoadSettingsAtStart(settings, saved, host)) {
-        options = commandLine.Apply(saved);
+    if (LoadSettingsAtStart(settings, saved, settingsHost)) {
+        TConsoleHost host = console(commandLine.Apply(saved));
         allConverted = ConvertFiles(files, host, environment).AllConverted;
     }
     if (Interrupted())
         return InterruptedExitStatus();
-    SaveSettingsAtClose(settings, saved, host);
+    SaveSettingsAtClose(settings, saved, settingsHost);
     return allConverted ? 0 : 1;
 }
 

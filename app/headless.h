@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wayfold {
@@ -23,10 +24,10 @@ public:
     // `showProgress`: `err` is a terminal, on which a long conversion shows
     // one line of progress, redrawn in place and cleared when it ends.
     // `stopRequested`: whether the user interrupted the run (Ctrl+C).
-    TConsoleHost(const TOptions& options, std::FILE* in, std::FILE* err, bool interactive,
+    TConsoleHost(TOptions options, std::FILE* in, std::FILE* err, bool interactive,
                  TOverwriteAnswer answer = TOverwriteAnswer::Ask, bool showProgress = false,
                  std::function<bool()> stopRequested = {})
-        : options_(options), in_(in), err_(err), interactive_(interactive), answer_(answer),
+        : options_(std::move(options)), in_(in), err_(err), interactive_(interactive), answer_(answer),
           showProgress_(showProgress), stopRequested_(std::move(stopRequested))
     {
     }
@@ -41,7 +42,7 @@ public:
 private:
     void PrintLine(std::string_view caption, std::string_view text);
 
-    const TOptions& options_;
+    TOptions options_;
     std::FILE* in_;
     std::FILE* err_;
     bool interactive_;

@@ -35,12 +35,14 @@ TFileOutcome ConvertFile(const TInputFile& file, TApplicationHost& host, const T
         host.ShowMessage(message);
         return TFileOutcome::CannotOpen;
     }
+    // The options as they are when the file starts, for the whole file.
+    const TConversionOptions options = host.Options();
     if (ToLowerAscii(Extension(path)) == ".kml") {
-        if (host.Options().ShiftTokyoDatum)
+        if (options.ShiftTokyoDatum)
             host.ShowMessage(messages::kNoDatumShiftForKml);
-        return OutcomeOf(ConvertKmlToPot(file, host, environment));
+        return OutcomeOf(ConvertKmlToPot(file, options, host, environment));
     }
-    return OutcomeOf(ConvertTrackToKml(file, host, environment));
+    return OutcomeOf(ConvertTrackToKml(file, options, host, environment));
 }
 
 TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHost& host,

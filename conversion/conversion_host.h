@@ -1,5 +1,6 @@
-// What a conversion asks of the program that runs it: its options and modal
-// message boxes. The window implements it with dialogs, the headless batch on
+// What a conversion tells the program that runs it, and asks of it: its
+// progress, its modal message boxes, whether to stop. Its options are given
+// to it as a value. The window implements it with dialogs, the headless batch on
 // the terminal, and tests with scripted answers.
 #pragma once
 
@@ -68,7 +69,6 @@ public:
     virtual void ShowMessage(std::string_view text) = 0;
     // A box with OK and Cancel and no icon; true only for OK.
     virtual bool ConfirmOkCancel(std::string_view caption, std::string_view text) = 0;
-    virtual TConversionOptions Options() const = 0;
 };
 
 enum class TConversionOutcome { Converted, Declined, NoData };

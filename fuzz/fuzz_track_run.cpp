@@ -15,7 +15,6 @@ public:
     wayfold::TConversionOptions options;
     void ShowMessage(std::string_view) override {}
     bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
-    wayfold::TConversionOptions Options() const override { return options; }
 };
 
 } // namespace
@@ -39,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         environment.FallbackCodePage = TCodePage::Named("CP932");
     environment.Locale.DecimalSeparator = (data[0] & 32) ? ',' : '.';
     try {
-        ConvertTrackToKml(input, host, environment);
+        ConvertTrackToKml(input, host.options, host, environment);
     } catch (const ConversionError&) {
     } catch (const InOutError&) {
         std::abort(); // the scratch folder is always writable

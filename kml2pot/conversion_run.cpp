@@ -23,15 +23,15 @@ public:
 
 } // namespace
 
-TConversionOutcome ConvertKmlToPot(const TInputFile& file, TConversionHost& host,
-                                   const TEnvironment& environment)
+TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOptions& options,
+                                   TConversionHost& host, const TEnvironment& environment)
 {
     const std::string outputPath = file.OutputPath(".pot");
     if (!MayReplace(outputPath, messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion, host,
                     environment.FileNameCodePage))
         return TConversionOutcome::Declined;
 
-    const bool withTime = PotRecordsCarryTime(host.Options().Form);
+    const bool withTime = PotRecordsCarryTime(options.Form);
 
     // The records are written as the scan finds them, so the points are never
     // held; the document appears only when the scan went through.

@@ -29,9 +29,9 @@ TEST(KmlToPot, RoundTripThroughPot)
     TScriptedHost host;
     host.CurrentOptions.Form = TDisplayForm::Line;
     host.CurrentOptions.FlattenAltitudes = true;
-    ConvertKmlToPot((dir / "samples.kml").string(), host, TEnvironment());
+    ConvertKmlToPot((dir / "samples.kml").string(), host.Options(), host, TEnvironment());
     std::filesystem::rename(dir / "samples.kml", dir / "original.kml");
-    ConvertTrackToKml((dir / "samples.pot").string(), host, TEnvironment());
+    ConvertTrackToKml((dir / "samples.pot").string(), host.Options(), host, TEnvironment());
 
     const auto original = ScanKmlCoordinates((dir / "original.kml").string(), TCodePage::Named("UTF-8"));
     const auto again = ScanKmlCoordinates((dir / "samples.kml").string(), TCodePage::Named("UTF-8"));
@@ -73,7 +73,8 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         const char* name;
         const std::string& content;
         int passes;
-        TConversionOutcome (*convert)(const TInputFile&, TConversionHost&, const TEnvironment&);
+        TConversionOutcome (*convert)(const TInputFile&, const TConversionOptions&, TConversionHost&,
+                                      const TEnvironment&);
     } directions[] = {{"walk.nmea", log, 2, ConvertTrackToKml}, {"route.kml", kml, 1, ConvertKmlToPot}};
     for (const auto& direction : directions) {
         TTempDir dir;
@@ -82,7 +83,7 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         auto now = std::chrono::steady_clock::time_point();
         environment.Clock = [&] { return now += std::chrono::milliseconds(150); };
         TRecordingHost host;
-        EXPECT_EQ(direction.convert(test::Utf8(dir / direction.name), host, environment),
+        EXPECT_EQ(direction.convert(test::Utf8(dir / direction.name), host.Options(), host, environment),
                   TConversionOutcome::Converted);
         const std::uint64_t total = direction.content.size() * static_cast<std::uint64_t>(direction.passes);
         ASSERT_GE(host.Told.size(), 3u) << direction.name;
@@ -99,7 +100,7 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         // A declined conversion tells nothing; one that fails part-way ends its progress too.
         TRecordingHost declining;
         declining.Answers = {false};
-        direction.convert(test::Utf8(dir / direction.name), declining, environment);
+        direction.convert(test::Utf8(dir / direction.name), declining.Options(), declining, environment);
         EXPECT_TRUE(declining.Told.empty());
         EXPECT_EQ(declining.Ends, 0);
     }

@@ -70,17 +70,24 @@ auto DiskWithRoom(std::size_t room)
     };
 }
 
+// A conversion with the options of its host, as the intake gives them.
+template <auto Convert>
+TConversionOutcome WithTheHostsOptions(const TInputFile& file, TApplicationHost& host, const TEnvironment& environment)
+{
+    return Convert(file, host.Options(), host, environment);
+}
+
 struct TDirection {
     const char* input;
     const char* output;
     std::string content;
-    TConversionOutcome (*convert)(const TInputFile&, TConversionHost&, const TEnvironment&);
+    TConversionOutcome (*convert)(const TInputFile&, TApplicationHost&, const TEnvironment&);
 };
 
 std::vector<TDirection> BothDirections(int size)
 {
-    return {{"walk.nmea", "walk.kml", Fixes(size), ConvertTrackToKml},
-            {"route.kml", "route.pot", Tuples(size), ConvertKmlToPot}};
+    return {{"walk.nmea", "walk.kml", Fixes(size), WithTheHostsOptions<ConvertTrackToKml>},
+            {"route.kml", "route.pot", Tuples(size), WithTheHostsOptions<ConvertKmlToPot>}};
 }
 
 // Root may write a folder whose mode bits say read-only, so the read-only

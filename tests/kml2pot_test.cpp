@@ -145,7 +145,7 @@ TEST(KmlToPot, RealDocumentInBothForms)
         WriteFile(dir / "outline.kml", kml);
         TScriptedHost host;
         host.CurrentOptions.Form = style == 0 ? TDisplayForm::Line : TDisplayForm::Point;
-        EXPECT_EQ(ConvertKmlToPot((dir / "outline.kml").string(), host, TEnvironment()),
+        EXPECT_EQ(ConvertKmlToPot((dir / "outline.kml").string(), host.Options(), host, TEnvironment()),
                   TConversionOutcome::Converted);
         EXPECT_TRUE(host.Shown.empty());
         const std::string pot = ReadFile(dir / "outline.pot");
@@ -165,7 +165,7 @@ TEST(KmlToPot, TimeStampUsesTheTimeSeparator)
     TScriptedHost host;
     TEnvironment environment = test::TestEnvironment();
     environment.Locale.TimeSeparator = '.';
-    ConvertKmlToPot((dir / "a.kml").string(), host, environment);
+    ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, environment);
     EXPECT_EQ(ReadFile(dir / "a.pot"),
               "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
               "ORD=POI/tex=1/ido=35'39'31'0'/kei=139'44'43'5'/alt=12.30/adr=1/ptime=14.03.27\r\n");
@@ -186,7 +186,7 @@ TEST(KmlToPot, ShiftJisDocumentUnderAUtf8Locale)
         TTempDir dir;
         WriteFile(dir / "a.kml", kml);
         TScriptedHost host;
-        EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host, i == 0 ? utf8Locale : shiftJisLocale),
+        EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, i == 0 ? utf8Locale : shiftJisLocale),
                   TConversionOutcome::Converted);
         pots[i] = ReadFile(dir / "a.pot");
     }
@@ -199,7 +199,7 @@ TEST(KmlToPot, NoTokenGivesTheHeaderAlone)
     TTempDir dir;
     WriteFile(dir / "a.kml", "<kml><Placemark><name>x</name></Placemark></kml>");
     TScriptedHost host;
-    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host, TEnvironment()), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, TEnvironment()), TConversionOutcome::Converted);
     EXPECT_TRUE(host.Shown.empty());
     EXPECT_EQ(ReadFile(dir / "a.pot"), "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n");
 }
@@ -211,7 +211,7 @@ TEST(KmlToPot, DeclinedPromptLeavesTheOldFile)
     WriteFile(dir / "a.pot", "old waypoints\r\n");
     TScriptedHost host;
     host.Answers = {false};
-    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host, TEnvironment()), TConversionOutcome::Declined);
+    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, TEnvironment()), TConversionOutcome::Declined);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Caption, "Look");
     EXPECT_EQ(host.Shown[0].Text, "出力ファイル: a.pot がすでに存在します.\u3000上書きしますか？");
@@ -225,8 +225,8 @@ TEST(KmlToPot, ScanErrorCreatesNoFile)
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>");
     WriteFile(dir / "b.pot", "old");
     TScriptedHost host;
-    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), host, TEnvironment()), ConversionError);
-    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), host, TEnvironment()), ConversionError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, TEnvironment()), ConversionError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), host.Options(), host, TEnvironment()), ConversionError);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "b.kml", "b.pot"}));
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
 }
@@ -238,10 +238,10 @@ TEST(KmlToPot, ScanErrorOutranksAnUnwritableOutput)
     WriteFile(dir / "a.pot", "old");
     std::filesystem::permissions(dir / "a.pot", std::filesystem::perms::owner_read);
     TScriptedHost host;
-    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), host, TEnvironment()), ConversionError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, TEnvironment()), ConversionError);
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10</coordinates>");
     std::filesystem::copy_file(dir / "a.pot", dir / "b.pot");
-    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), host, TEnvironment()), InOutError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), host.Options(), host, TEnvironment()), InOutError);
     EXPECT_EQ(ReadFile(dir / "a.pot"), "old");
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
 }
@@ -277,7 +277,7 @@ TEST(KmlToPot, LongElementCutOffByTheEndOfTheFileGivesNoRecord)
     WriteFile(dir / "cut.kml", document);
     TScriptedHost host;
     host.CurrentOptions.Form = TDisplayForm::Point;
-    ConvertKmlToPot((dir / "cut.kml").string(), host, TEnvironment());
+    ConvertKmlToPot((dir / "cut.kml").string(), host.Options(), host, TEnvironment());
     EXPECT_EQ(ReadFile(dir / "cut.pot"),
               "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
               "ORD=POI/tex=1/ido=35'00'00'0'/kei=139'00'00'0'/alt=1.00\r\n");

@@ -42,7 +42,7 @@ public:
 
     void ShowMessage(std::string_view text) override { Show("message", "Wayfold", text); }
     bool ConfirmOkCancel(std::string_view caption, std::string_view text) override { return Answer(caption, text); }
-    TConversionOptions Options() const override { return CurrentOptions; }
+    TConversionOptions Options() const { return CurrentOptions; }
 };
 
 } // namespace wayfold::test

@@ -35,7 +35,7 @@ std::string Convert(const std::string& name, std::string_view content, const TCo
     WriteFile(dir / name, content);
     TScriptedHost host;
     host.CurrentOptions = options;
-    EXPECT_EQ(ConvertTrackToKml(test::Utf8(dir / name), host, environment), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertTrackToKml(test::Utf8(dir / name), host.Options(), host, environment), TConversionOutcome::Converted);
     EXPECT_TRUE(host.Shown.empty());
     return ReadFile((dir / name).replace_extension(".kml"));
 }
@@ -153,7 +153,7 @@ TEST(ConversionRun, CsvTableInTheSystemCodePage)
     TTempDir dir;
     WriteFile(dir / "table.csv", table);
     TScriptedHost host;
-    test::ExpectErrorMessage<ConversionError>([&] { ConvertTrackToKml((dir / "table.csv").string(), host, environment); },
+    test::ExpectErrorMessage<ConversionError>([&] { ConvertTrackToKml((dir / "table.csv").string(), host.Options(), host, environment); },
                                               "'503000000.5' は浮動小数点数ではありません");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"table.csv"});
 }
@@ -191,7 +191,7 @@ TEST(ConversionRun, EachFilesCodePage)
             WriteFile(dir / "table.csv", file.content);
             TScriptedHost host;
             host.CurrentOptions = OptionsOf(TDisplayForm::Point, true);
-            const TConversionOutcome outcome = ConvertTrackToKml(test::Utf8(dir / "table.csv"), host, environment);
+            const TConversionOutcome outcome = ConvertTrackToKml(test::Utf8(dir / "table.csv"), host.Options(), host, environment);
             EXPECT_EQ(outcome == TConversionOutcome::Converted, file.converted[system]);
             if (outcome == TConversionOutcome::Converted && file.content != nmea)
                 test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
@@ -236,7 +236,7 @@ TEST(ConversionRun, ExistingOutputAndCancelLeavesItUntouched)
     WriteFile(dir / "walk.kml", "old document\n");
     TScriptedHost host;
     host.Answers = {false};
-    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), host, test::TestEnvironment()),
+    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), host.Options(), host, test::TestEnvironment()),
               TConversionOutcome::Declined);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Caption, "Wayfold");
@@ -244,7 +244,7 @@ TEST(ConversionRun, ExistingOutputAndCancelLeavesItUntouched)
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "old document\n");
 
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), host, test::TestEnvironment()),
+    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), host.Options(), host, test::TestEnvironment()),
               TConversionOutcome::Converted);
     EXPECT_TRUE(ReadFile(dir / "walk.kml").starts_with("<?xml"));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
@@ -264,7 +264,7 @@ TEST(ConversionRun, NoDataShowsTheMessageAndLeavesNoFile)
         TTempDir dir;
         WriteFile(dir / "log.txt", row.content);
         TScriptedHost host;
-        EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), host, test::TestEnvironment()),
+        EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), host.Options(), host, test::TestEnvironment()),
                   TConversionOutcome::NoData)
             << row.name;
         ASSERT_EQ(host.Shown.size(), 1u) << row.name;
@@ -279,7 +279,7 @@ TEST(ConversionRun, NoDataKeepsAnEarlierDocument)
     WriteFile(dir / "log.txt", "nothing here\n");
     WriteFile(dir / "log.kml", "earlier");
     TScriptedHost host;
-    EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), host, test::TestEnvironment()),
+    EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), host.Options(), host, test::TestEnvironment()),
               TConversionOutcome::NoData);
     EXPECT_EQ(ReadFile(dir / "log.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"log.kml", "log.txt"}));
@@ -292,7 +292,7 @@ TEST(ConversionRun, ReadOnlyExistingOutputRaisesInOutError)
     WriteFile(dir / "walk.kml", "old");
     std::filesystem::permissions(dir / "walk.kml", std::filesystem::perms::owner_read);
     TScriptedHost host;
-    test::ExpectError<InOutError>([&] { ConvertTrackToKml((dir / "walk.nmea").string(), host, test::TestEnvironment()); },
+    test::ExpectError<InOutError>([&] { ConvertTrackToKml((dir / "walk.nmea").string(), host.Options(), host, test::TestEnvironment()); },
                                   "walk.kml");
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "old");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
@@ -307,7 +307,7 @@ TEST(ConversionRun, ErrorInTheRecordPassLeavesNoPartialFile)
     WriteFile(dir / "walk.kml", "earlier");
     TScriptedHost host;
     test::ExpectErrorMessage<ConversionError>(
-        [&] { ConvertTrackToKml((dir / "walk.log").string(), host, test::TestEnvironment()); },
+        [&] { ConvertTrackToKml((dir / "walk.log").string(), host.Options(), host, test::TestEnvironment()); },
         "'12.5m' は浮動小数点数ではありません");
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.log"}));
@@ -318,7 +318,7 @@ TEST(ConversionRun, ErrorInThePreScanCreatesNoFile)
     TTempDir dir;
     WriteFile(dir / "walk.nmea", "$GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,12.5m,M,46.9,M,,*47\r\n");
     TScriptedHost host;
-    EXPECT_THROW(ConvertTrackToKml((dir / "walk.nmea").string(), host, test::TestEnvironment()),
+    EXPECT_THROW(ConvertTrackToKml((dir / "walk.nmea").string(), host.Options(), host, test::TestEnvironment()),
                  ConversionError);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"walk.nmea"});
 }

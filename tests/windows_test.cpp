@@ -188,7 +188,7 @@ TEST(Windows, TheTemporaryOutputOfAFileAtADrivesRoot)
         return system();
     };
     TScriptedAppHost host;
-    const TConversionOutcome outcome = ConvertTrackToKml(Utf8(log), host, environment);
+    const TConversionOutcome outcome = ConvertTrackToKml(Utf8(log), host.Options(), host, environment);
     SetCurrentDirectoryW(current);
     const bool kml = fs::exists(root / "walk.kml");
     fs::remove(log);
@@ -276,7 +276,7 @@ TEST(Windows, OutputsThatCannotBeReplaced)
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_TRUE(row.readOnly || holder != INVALID_HANDLE_VALUE) << row.name;
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), host, SystemEnvironment()); },
+        test::ExpectError<InOutError>([&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), host.Options(), host, SystemEnvironment()); },
                                       "walk.kml\" を作成できません。(");
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
@@ -315,7 +315,7 @@ TEST(Windows, TheReplaceWaitsForAProgramThatHoldsTheNewFile)
     };
     TScriptedAppHost host;
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), host, environment), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), host.Options(), host, environment), TConversionOutcome::Converted);
     ASSERT_TRUE(holder.joinable()) << "no temporary file was found to hold";
     holder.join();
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);

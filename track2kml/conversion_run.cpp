@@ -110,8 +110,8 @@ void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoin
 
 } // namespace
 
-TConversionOutcome ConvertTrackToKml(const TInputFile& file, TConversionHost& host,
-                                     const TEnvironment& environment)
+TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options,
+                                     TConversionHost& host, const TEnvironment& environment)
 {
     const std::string outputPath = file.OutputPath(".kml");
     std::string scratch;
@@ -119,7 +119,6 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, TConversionHost& ho
     if (!MayReplace(outputPath, messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion, host,
                     environment.FileNameCodePage))
         return TConversionOutcome::Declined;
-    const TConversionOptions options = host.Options();
 
     TTextReader input(file.Path, environment.Reading.BlockSize);
     TProgressMeter progress(host, input, 2, environment);
