@@ -43,7 +43,6 @@ unsigned long ConsoleProcessCount()
     return GetConsoleProcessList(processes, 2);
 }
 
-
 void WriteText(std::FILE* stream, std::string_view utf8)
 {
     std::fflush(stream);
