@@ -1,6 +1,8 @@
 // The running program as other programs see it.
 #pragma once
 
+#include <string>
+
 namespace wayfold {
 
 // Lets a setup see that the program runs, so that it does not replace the
@@ -8,5 +10,10 @@ namespace wayfold {
 // which the setup opens, held until the process ends; nothing elsewhere,
 // where packages replace running programs safely.
 void AnnounceRunning();
+
+// Hands the process over to `program`, with the same arguments `argv`
+// (POSIX's execv); returns only where that cannot be done, as where no such
+// program exists, and on Windows, which has no such call.
+void ReplaceProgram(const std::string& program, char** argv);
 
 } // namespace wayfold

@@ -1,7 +1,11 @@
 #include "runtime/running_program.h"
 
+#include <unistd.h>
+
 namespace wayfold {
 
 void AnnounceRunning() {}
+
+void ReplaceProgram(const std::string& program, char** argv) { ::execv(program.c_str(), argv); }
 
 } // namespace wayfold

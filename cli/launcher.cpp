@@ -11,9 +11,9 @@
 #include "runtime/environment.h"
 #include "runtime/file_system.h"
 #include "runtime/paths.h"
+#include "runtime/running_program.h"
 
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         const std::string self = ExecutablePath();
         if (!self.empty()) {
             const std::string window = FolderOf(self) + "/" + WAYFOLD_WINDOW_PROGRAM;
-            ::execv(window.c_str(), argv);
+            ReplaceProgram(window, argv);
             // No window program (a copy of this program alone): headless.
         }
     }
