@@ -11,6 +11,18 @@ namespace wayfold {
 
 enum class TFileKind { Missing, File, Folder, Other };
 
+// What lies at a path, as one status call of the system tells it.
+struct TFileStatus {
+    TFileKind Kind = TFileKind::Missing;
+    bool ReadOnly = false; // marked so, whoever may write it
+    unsigned Mode = 0;     // its permission bits (POSIX)
+};
+
+// Fills `status`: Missing only where nothing is there. Where the system
+// cannot tell for another reason, its error code (errno, GetLastError());
+// 0 otherwise.
+unsigned long StatusOf(const std::string& path, TFileStatus& status);
+
 // Missing only where nothing is there; a status the system cannot give for
 // any other reason (no access to the folder, a network share gone) raises the
 // input/output error with `failure`, rather than pass for a missing file.

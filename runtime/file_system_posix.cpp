@@ -10,17 +10,27 @@
 
 namespace wayfold {
 
-TFileKind KindOfFile(const std::string& path, std::string_view failure)
+unsigned long StatusOf(const std::string& path, TFileStatus& status)
 {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return TFileKind::Missing;
-        ThrowInOutError(path, failure, errno);
+        status = {};
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     }
-    if (S_ISREG(info.st_mode))
-        return TFileKind::File;
-    return S_ISDIR(info.st_mode) ? TFileKind::Folder : TFileKind::Other;
+    status.Kind = S_ISREG(info.st_mode)   ? TFileKind::File
+                  : S_ISDIR(info.st_mode) ? TFileKind::Folder
+                                          : TFileKind::Other;
+    status.ReadOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    status.Mode = info.st_mode & 07777;
+    return 0;
+}
+
+TFileKind KindOfFile(const std::string& path, std::string_view failure)
+{
+    TFileStatus status;
+    if (const unsigned long error = StatusOf(path, status))
+        ThrowInOutError(path, failure, static_cast<int>(error));
+    return status.Kind;
 }
 
 bool CanOpenForReading(const std::string& path)

@@ -13,16 +13,25 @@
 
 namespace wayfold {
 
-TFileKind KindOfFile(const std::string& path, std::string_view failure)
+unsigned long StatusOf(const std::string& path, TFileStatus& status)
 {
+    status = {};
     const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return TFileKind::Missing;
-        ThrowInOutError(path, failure, SystemErrorText(error));
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? TFileKind::Folder : TFileKind::File;
+    status.Kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? TFileKind::Folder : TFileKind::File;
+    status.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return 0;
+}
+
+TFileKind KindOfFile(const std::string& path, std::string_view failure)
+{
+    TFileStatus status;
+    if (const unsigned long error = StatusOf(path, status))
+        ThrowInOutError(path, failure, SystemErrorText(error));
+    return status.Kind;
 }
 
 bool CanOpenForReading(const std::string& path)

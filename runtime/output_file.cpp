@@ -1,5 +1,6 @@
 #include "runtime/output_file.h"
 
+#include "runtime/file_system.h"
 #include "runtime/messages.h"
 #include "runtime/output_file_system.h"
 #include "runtime/paths.h"
@@ -34,12 +35,12 @@ void TOutputFile::Fail(std::string_view failure, TError error)
 // system will not let us write, is refused now, before anything is written.
 void TOutputFile::CheckReplaceable()
 {
-    TExisting existing;
-    if (const TError error = Inspect(path_, existing))
+    TFileStatus existing;
+    if (const TError error = StatusOf(path_, existing))
         Fail(messages::kCannotCreate, error);
-    if (!existing.Exists)
+    if (existing.Kind == TFileKind::Missing)
         return;
-    if (existing.Folder)
+    if (existing.Kind == TFileKind::Folder)
         Fail(messages::kCannotCreate, kIsAFolder);
     if (existing.ReadOnly)
         Fail(messages::kCannotCreate, kAccessDenied);

@@ -67,18 +67,6 @@ bool FolderCannotSync(TError error) { return error == EINVAL || error == EROFS |
 // No POSIX system locks a name against rename().
 bool IsBusy(TError) { return false; }
 
-TError Inspect(const std::string& path, TExisting& existing)
-{
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : LastError();
-    existing.Exists = true;
-    existing.Folder = S_ISDIR(status.st_mode);
-    existing.ReadOnly = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    existing.Mode = status.st_mode & 07777;
-    return 0;
-}
-
 // rename() needs only the folder's permission; opening the file for writing
 // is the check that it may be written.
 TError ProbeReplace(const std::string& path)

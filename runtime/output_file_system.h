@@ -26,16 +26,6 @@ bool IsUnsupported(TError error);   // the folder cannot hold an unnamed file
 bool FolderCannotSync(TError error); // a file system that does not flush folders
 bool IsBusy(TError error);          // another program holds the file for a moment
 
-// What lies at the output's path before it is replaced.
-struct TExisting {
-    bool Exists = false;
-    bool Folder = false;
-    bool ReadOnly = false; // marked so, whoever may write it
-    unsigned Mode = 0;     // the permissions the new file takes over (POSIX)
-};
-// Fills `existing`; an error only where the system cannot tell for another
-// reason than that nothing is there.
-TError Inspect(const std::string& path, TExisting& existing);
 // Opens the existing file as the replace will need it, and closes it again:
 // for writing (POSIX), for deleting (Windows, where a program that holds the
 // file without sharing that blocks the rename).

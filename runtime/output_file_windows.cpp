@@ -38,19 +38,6 @@ bool IsBusy(TError error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
-TError Inspect(const std::string& path, TExisting& existing)
-{
-    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
-    }
-    existing.Exists = true;
-    existing.Folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    existing.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    return 0;
-}
-
 // The replace deletes the old file: one that another program holds without
 // delete sharing (a viewer, an editor) is refused here, before the input is
 // read, not after the whole conversion.
