@@ -5,8 +5,6 @@
 #include "runtime/text.h"
 #include "track2kml/nmea_sentences.h"
 
-#include <cstring>
-
 namespace wayfold {
 namespace {
 
@@ -57,26 +55,11 @@ void ReadNmeaSentence(std::string_view line, const TRecordContext& context, TTra
     if (!layout)
         return;
 
-    const char* const begin = line.data();
-    const char* const end = begin + line.size();
-    const char* fieldStart = begin;
-    int commas = 0;
-    while (fieldStart <= end) {
-        const auto* comma = static_cast<const char*>(std::memchr(fieldStart, ',', end - fieldStart));
-        if (!comma)
-            break; // the last field runs into the checksum and is never read
-        ++commas;
-        if (commas == layout->LastComma && layout->ModeAfterLastComma) {
-            point.ModeText.assign(CharacterAt(line, comma + 1 - begin));
-            break;
-        }
-        const std::string_view field(fieldStart, comma - fieldStart);
-        if (!field.empty())
-            Apply(layout->ByComma[commas], field, point);
-        if (commas == layout->LastComma)
-            break;
-        fieldStart = comma + 1;
-    }
+    WalkSentence(line, *layout, [&](TField field, std::string_view text) {
+        if (!text.empty())
+            Apply(field, text, point);
+        return true;
+    });
 
     if (point.HasLatitude && point.HasLongitude) {
         point.Latitude = NmeaToDegrees(point.Latitude);

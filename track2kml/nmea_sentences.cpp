@@ -71,16 +71,13 @@ const TSentenceKind* RecogniseSentence(std::string_view line, bool hasGgaOrGns)
 
 std::optional<std::string_view> SentenceField(std::string_view line, const TSentenceKind& kind, TField field)
 {
-    std::size_t fieldStart = 0;
-    for (int comma = 1; comma <= kind.LastComma; ++comma) {
-        const std::size_t at = line.find(',', fieldStart);
-        if (at == std::string_view::npos)
-            return std::nullopt;
-        if (kind.ByComma[comma] == field)
-            return line.substr(fieldStart, at - fieldStart);
-        fieldStart = at + 1;
-    }
-    return std::nullopt;
+    std::optional<std::string_view> found;
+    WalkSentence(line, kind, [&](TField at, std::string_view text) {
+        if (at == field)
+            found = text;
+        return !found;
+    });
+    return found;
 }
 
 } // namespace wayfold

@@ -4,6 +4,9 @@
 // new sentence kind is one row.
 #pragma once
 
+#include "runtime/text.h"
+
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -24,6 +27,32 @@ struct TSentenceKind {
 
 // The kind of a line that starts with "$", or none.
 const TSentenceKind* RecogniseSentence(std::string_view line, bool hasGgaOrGns);
+
+// Walks the fields of a sentence of `kind` up to its last comma, calling
+// `visit(field, text)` for every field the table names: the text up to the
+// comma that ends it (RMC's mode: the one character after its last comma).
+// The field after the last comma runs into the checksum and is never read.
+// `visit` returns false to stop the walk.
+template <typename Visit>
+void WalkSentence(std::string_view line, const TSentenceKind& kind, Visit&& visit)
+{
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* fieldStart = begin;
+    for (int commas = 1; commas <= kind.LastComma; ++commas) {
+        const auto* comma = static_cast<const char*>(std::memchr(fieldStart, ',', end - fieldStart));
+        if (!comma)
+            return;
+        if (commas == kind.LastComma && kind.ModeAfterLastComma) {
+            visit(TField::Mode, CharacterAt(line, comma + 1 - begin));
+            return;
+        }
+        const TField field = kind.ByComma[commas];
+        if (field != TField::None && !visit(field, std::string_view(fieldStart, comma - fieldStart)))
+            return;
+        fieldStart = comma + 1;
+    }
+}
 
 // The text of `field` in a sentence of `kind`: up to the comma that ends it;
 // none when the line ends before that comma.
