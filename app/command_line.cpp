@@ -10,12 +10,18 @@ namespace wayfold {
 TOptions TCommandLine::Apply(TOptions options) const
 {
     if (ShiftTokyoDatum)
-        options.ShiftTokyoDatum = *ShiftTokyoDatum;
-    if (StyleIndex)
-        options.StyleIndex = *StyleIndex;
+        options.Conversion.ShiftTokyoDatum = *ShiftTokyoDatum;
+    if (Form)
+        options.SelectForm(Form);
     if (FlattenAltitudes)
-        options.FlattenAltitudes = *FlattenAltitudes;
+        options.Conversion.FlattenAltitudes = *FlattenAltitudes;
     return options;
+}
+
+bool TCommandLine::IsScript() const
+{
+    return Action != TAction::Convert || ShiftTokyoDatum || Form || FlattenAltitudes
+        || Overwrite != TOverwriteAnswer::Ask || Headless;
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool slashHelp)
@@ -28,7 +34,6 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool sl
             line.Files.push_back(argument);
             continue;
         }
-        line.HasOptions = true;
         if (argument == "--")
             optionsEnded = true;
         else if (argument == "-h" || argument == "--help" || argument == "/?")
@@ -38,7 +43,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool sl
         else if (argument == "--datum" || argument == "--no-datum")
             line.ShiftTokyoDatum = argument == "--datum";
         else if (argument == "--line" || argument == "--points")
-            line.StyleIndex = argument == "--line" ? 0 : 1;
+            line.Form = argument == "--line" ? TDisplayForm::Line : TDisplayForm::Point;
         else if (argument == "--flatten" || argument == "--keep-altitude")
             line.FlattenAltitudes = argument == "--flatten";
         else if (argument == "-y" || argument == "--yes")

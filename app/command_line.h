@@ -25,11 +25,15 @@ struct TCommandLine {
     std::vector<std::string> Files; // in the order given
     // The options of this run, over the settings file's; never saved.
     std::optional<bool> ShiftTokyoDatum;
-    std::optional<int> StyleIndex;
+    std::optional<TDisplayForm> Form;
     std::optional<bool> FlattenAltitudes;
     TOverwriteAnswer Overwrite = TOverwriteAnswer::Ask;
-    bool Headless = false;   // --headless
-    bool HasOptions = false; // any option at all: a script, not a user at a desktop
+    bool Headless = false; // --headless
+
+    // A script's run, not a user's at a desktop: help, the version, a usage
+    // error, or any option of the run. Such a run has no window. "--" alone
+    // is none: it only lets a file's name begin with "-".
+    bool IsScript() const;
 
     // The settings' options with this run's on top.
     TOptions Apply(TOptions options) const;

@@ -46,7 +46,7 @@ public:
     // view may also show it on its taskbar button).
     virtual void ShowHint(std::string_view text, std::optional<int> percent) = 0;
 
-    TConversionOptions Options() const override { return ConversionOptionsOf(CurrentOptions()); }
+    TConversionOptions Options() const override { return CurrentOptions().ForConversion(); }
 };
 
 class TFormLogic {

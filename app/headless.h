@@ -33,7 +33,7 @@ public:
     }
     void ShowMessage(std::string_view text) override;
     bool ConfirmOkCancel(std::string_view caption, std::string_view text) override;
-    TConversionOptions Options() const override { return ConversionOptionsOf(options_); }
+    TConversionOptions Options() const override { return options_.ForConversion(); }
     void ShowError(std::string_view message) override;
     void ReportProgress(const TProgress& progress) override;
     void EndProgress() override;

@@ -8,23 +8,9 @@
 #include "runtime/text.h"
 #include "track2kml/conversion_run.h"
 
-
 namespace wayfold {
-namespace {
 
-TFileOutcome OutcomeOf(TConversionOutcome outcome)
-{
-    switch (outcome) {
-    case TConversionOutcome::Converted: return TFileOutcome::Converted;
-    case TConversionOutcome::Declined: return TFileOutcome::Declined;
-    case TConversionOutcome::NoData: return TFileOutcome::NoData;
-    }
-    return TFileOutcome::Converted;
-}
-
-} // namespace
-
-TFileOutcome ConvertFile(const TInputFile& file, TApplicationHost& host, const TEnvironment& environment)
+TConversionOutcome ConvertFile(const TInputFile& file, TApplicationHost& host, const TEnvironment& environment)
 {
     const std::string& path = file.Path;
     if (!CanOpenForReading(path)) {
@@ -33,16 +19,16 @@ TFileOutcome ConvertFile(const TInputFile& file, TApplicationHost& host, const T
         message += '\n';
         message += environment.FileNameCodePage.Decode(FileName(path), scratch);
         host.ShowMessage(message);
-        return TFileOutcome::CannotOpen;
+        return TConversionOutcome::CannotOpen;
     }
     // The options as they are when the file starts, for the whole file.
     const TConversionOptions options = host.Options();
     if (ToLowerAscii(Extension(path)) == ".kml") {
         if (options.ShiftTokyoDatum)
             host.ShowMessage(messages::kNoDatumShiftForKml);
-        return OutcomeOf(ConvertKmlToPot(file, options, host, environment));
+        return ConvertKmlToPot(file, options, host, environment);
     }
-    return OutcomeOf(ConvertTrackToKml(file, options, host, environment));
+    return ConvertTrackToKml(file, options, host, environment);
 }
 
 TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHost& host,
@@ -57,7 +43,7 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHos
         try {
             if (host.StopRequested())
                 throw TConversionStopped{};
-            if (ConvertFile(file, host, environment) != TFileOutcome::Converted)
+            if (ConvertFile(file, host, environment) != TConversionOutcome::Converted)
                 result.AllConverted = false;
         } catch (const TConversionStopped&) {
             result.Stopped = true;

@@ -12,13 +12,10 @@
 
 namespace wayfold {
 
-enum class TFileOutcome { Converted, CannotOpen, Declined, NoData };
-
-
 // A ".kml" file (any case) becomes a POT file, every other file a KML document.
 // Anything that cannot be opened for reading as a regular file gets the
 // can't-open message. Conversion errors travel to the caller.
-TFileOutcome ConvertFile(const TInputFile& file, TApplicationHost& host,
+TConversionOutcome ConvertFile(const TInputFile& file, TApplicationHost& host,
                          const TEnvironment& environment);
 
 struct TIntakeResult {

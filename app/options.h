@@ -4,20 +4,37 @@
 
 #include "conversion/conversion_host.h"
 
+#include <optional>
+
 namespace wayfold {
 
 struct TOptions {
-    bool ShiftTokyoDatum = false; // from the Tokyo datum to the world datum
-    int StyleIndex = 0;           // the selected display form item: 0 "線", 1 "点", -1 none
-    bool FlattenAltitudes = true; // write every altitude as 0 m
-};
+    TConversionOptions Conversion;
+    // The display form's group may show no item selected (a settings file
+    // can ask for that); the conversions then draw points.
+    bool NoFormSelected = false;
 
-// Item 0 of the display form is the line form; any other index, -1 (none
-// selected) included, the point form.
-inline TConversionOptions ConversionOptionsOf(const TOptions& options)
-{
-    return {options.ShiftTokyoDatum, options.StyleIndex == 0 ? TDisplayForm::Line : TDisplayForm::Point,
-            options.FlattenAltitudes};
-}
+    // The display form's item selected, if any.
+    std::optional<TDisplayForm> SelectedForm() const
+    {
+        return NoFormSelected ? std::nullopt : std::optional(Conversion.Form);
+    }
+    void SelectForm(std::optional<TDisplayForm> form)
+    {
+        NoFormSelected = !form;
+        Conversion.Form = form.value_or(TDisplayForm::Point);
+    }
+
+    // What each file is converted with.
+    TConversionOptions ForConversion() const
+    {
+        TConversionOptions options = Conversion;
+        if (NoFormSelected)
+            options.Form = TDisplayForm::Point;
+        return options;
+    }
+
+    bool operator==(const TOptions&) const = default;
+};
 
 } // namespace wayfold

@@ -8,7 +8,7 @@
 #include "runtime/paths.h"
 #include "runtime/text_reader.h"
 
-#include <algorithm>
+#include <optional>
 
 namespace wayfold {
 namespace {
@@ -62,6 +62,22 @@ std::int32_t ReadValue(TCharacters& in, const std::string& path)
     return *value;
 }
 
+// The display form as the file keeps it: the radio group's item index, 0 the
+// line form, 1 the point form, -1 none selected; other values are clamped.
+std::optional<TDisplayForm> FormOfItemIndex(std::int32_t index)
+{
+    if (index < 0)
+        return std::nullopt;
+    return index == 0 ? TDisplayForm::Line : TDisplayForm::Point;
+}
+
+const char* ItemIndexOfForm(std::optional<TDisplayForm> form)
+{
+    if (!form)
+        return "-1";
+    return *form == TDisplayForm::Line ? "0" : "1";
+}
+
 } // namespace
 
 void ReadSettings(const std::string& path, TOptions& options)
@@ -75,17 +91,17 @@ void ReadSettings(const std::string& path, TOptions& options)
         ThrowInOutError(path, messages::kCannotRead, messages::kNotARegularFile);
     TTextReader reader(path, 4096);
     TCharacters in(reader);
-    options.ShiftTokyoDatum = ReadValue(in, path) == 1;
-    options.StyleIndex = std::clamp(ReadValue(in, path), -1, 1);
-    options.FlattenAltitudes = ReadValue(in, path) == 1;
+    options.Conversion.ShiftTokyoDatum = ReadValue(in, path) == 1;
+    options.SelectForm(FormOfItemIndex(ReadValue(in, path)));
+    options.Conversion.FlattenAltitudes = ReadValue(in, path) == 1;
 }
 
 void WriteSettings(const std::string& path, const TOptions& options)
 {
     TOutputFile out(path);
-    out.WriteLine(options.ShiftTokyoDatum ? "1" : "0");
-    out.WriteLine(std::to_string(options.StyleIndex));
-    out.WriteLine(options.FlattenAltitudes ? "1" : "0");
+    out.WriteLine(options.Conversion.ShiftTokyoDatum ? "1" : "0");
+    out.WriteLine(ItemIndexOfForm(options.SelectedForm()));
+    out.WriteLine(options.Conversion.FlattenAltitudes ? "1" : "0");
     out.Commit();
 }
 

@@ -29,8 +29,7 @@ int main(int argc, char** argv)
 {
     using namespace wayfold;
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), false);
-    const bool script = commandLine.HasOptions || commandLine.Action != TCommandLine::TAction::Convert;
-    if (!script && DisplayMayAnswer()) {
+    if (!commandLine.IsScript() && DisplayMayAnswer()) {
         const std::string self = ExecutablePath();
         if (!self.empty()) {
             const std::string window = FolderOf(self) + "/" + WAYFOLD_WINDOW_PROGRAM;

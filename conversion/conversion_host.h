@@ -24,6 +24,8 @@ struct TConversionOptions {
     bool ShiftTokyoDatum = false; // from the Tokyo datum to the world datum
     TDisplayForm Form = TDisplayForm::Line;
     bool FlattenAltitudes = true; // write every altitude as 0 m
+
+    bool operator==(const TConversionOptions&) const = default;
 };
 
 // A conversion's progress: `Done` of `Total` bytes of reading, `Seconds`
@@ -71,7 +73,11 @@ public:
     virtual bool ConfirmOkCancel(std::string_view caption, std::string_view text) = 0;
 };
 
-enum class TConversionOutcome { Converted, Declined, NoData };
+// How a file's conversion ended, when it did not raise an error: a new
+// document; the overwrite question answered Cancel; no position to write (no
+// document is made); or the input could not be opened for reading (the
+// message shown), which the intake finds before any conversion starts.
+enum class TConversionOutcome { Converted, Declined, NoData, CannotOpen };
 
 // A conversion abandoned because its host asked it to stop: its output was
 // never made, an earlier file of that name is untouched, and nothing is

@@ -1,5 +1,5 @@
-// The settings reader on a file of the fuzzer's bytes: any options it sets are
-// in range, and writing them and reading them back gives them again.
+// The settings reader on a file of the fuzzer's bytes: writing the options it
+// set and reading them back gives them again.
 #include "app/settings.h"
 #include "fuzz_support.h"
 #include "runtime/errors.h"
@@ -17,12 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadSettings(path, options);
     } catch (const InOutError&) {
     }
-    if (options.StyleIndex < -1 || options.StyleIndex > 1)
-        std::abort();
     WriteSettings(path, options);
     TOptions again;
     ReadSettings(path, again);
-    if (again.ShiftTokyoDatum != options.ShiftTokyoDatum || again.StyleIndex != options.StyleIndex || again.FlattenAltitudes != options.FlattenAltitudes)
+    if (again != options)
         std::abort();
     return 0;
 }

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     const TSettingsLocation settings = ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold");
 
     // An option means a script: no window, whatever the display.
-    if (commandLine.HasOptions || commandLine.Action != TCommandLine::TAction::Convert)
+    if (commandLine.IsScript())
         return RunHeadless(commandLine, "wayfold", environment, settings);
     const TDisplay display = FindDisplay();
     if (display == TDisplay::None)

@@ -141,8 +141,8 @@ TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsL
     pointItem_ = new QRadioButton(FromUtf8(messages::kPointItem), displayForm_);
     place(pointItem_, "pointItem", Within(kDisplayForm, kPointItem));
     displayFormItems_ = new QButtonGroup(this);
-    displayFormItems_->addButton(lineItem_, 0);
-    displayFormItems_->addButton(pointItem_, 1);
+    displayFormItems_->addButton(lineItem_);
+    displayFormItems_->addButton(pointItem_);
 
     flattenAltitudes_ = new QCheckBox(FromUtf8(messages::kFlattenAltitudesCaption), this);
     place(flattenAltitudes_, "flattenAltitudes", kFlattenAltitudes);
@@ -201,24 +201,26 @@ void TMainWindow::ShowHint(std::string_view text, std::optional<int>)
 
 void TMainWindow::SetOptions(const TOptions& options)
 {
-    datumShift_->setChecked(options.ShiftTokyoDatum);
-    if (options.StyleIndex == 0 || options.StyleIndex == 1) {
-        displayFormItems_->button(options.StyleIndex)->setChecked(true);
+    datumShift_->setChecked(options.Conversion.ShiftTokyoDatum);
+    if (const auto form = options.SelectedForm()) {
+        (*form == TDisplayForm::Line ? lineItem_ : pointItem_)->setChecked(true);
     } else {
         displayFormItems_->setExclusive(false);
         lineItem_->setChecked(false);
         pointItem_->setChecked(false);
         displayFormItems_->setExclusive(true);
     }
-    flattenAltitudes_->setChecked(options.FlattenAltitudes);
+    flattenAltitudes_->setChecked(options.Conversion.FlattenAltitudes);
 }
 
 TOptions TMainWindow::CurrentOptions() const
 {
     TOptions options;
-    options.ShiftTokyoDatum = datumShift_->isChecked();
-    options.StyleIndex = displayFormItems_->checkedId(); // -1 when none is selected
-    options.FlattenAltitudes = flattenAltitudes_->isChecked();
+    options.Conversion.ShiftTokyoDatum = datumShift_->isChecked();
+    options.SelectForm(lineItem_->isChecked()    ? std::optional(TDisplayForm::Line)
+                       : pointItem_->isChecked() ? std::optional(TDisplayForm::Point)
+                                                 : std::nullopt);
+    options.Conversion.FlattenAltitudes = flattenAltitudes_->isChecked();
     return options;
 }
 

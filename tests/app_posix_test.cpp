@@ -101,10 +101,10 @@ TEST(Settings, TheFileReadIsTheFileWritten)
         TScriptedAppHost host;
         TOptions options;
         EXPECT_TRUE(LoadSettingsAtStart(location, options, host)) << row.name;
-        EXPECT_EQ(options.ShiftTokyoDatum, row.transGeo) << row.name;
+        EXPECT_EQ(options.Conversion.ShiftTokyoDatum, row.transGeo) << row.name;
 
         // The user changes the options, and the window closes.
-        options = TOptions{false, 1, false};
+        options = TOptions{{false, TDisplayForm::Point, false}};
         EXPECT_EQ(SaveSettingsAtClose(location, options, host), row.saved) << row.name;
         if (!row.saved) {
             ASSERT_EQ(host.Shown.size(), 1u) << row.name;
@@ -115,7 +115,7 @@ TEST(Settings, TheFileReadIsTheFileWritten)
         EXPECT_EQ(ReadFile(location.ForReading()), row.readBack) << row.name;
         TOptions next;
         LoadSettingsAtStart(location, next, host);
-        EXPECT_EQ(next.StyleIndex, 1) << row.name;
+        EXPECT_EQ(next.SelectedForm(), TDisplayForm::Point) << row.name;
         EXPECT_TRUE(host.Shown.empty()) << row.name;
     }
 }
@@ -129,9 +129,7 @@ TEST(Settings, AFifoIsRefusedAtOnce)
     TOptions options;
     test::ExpectError<InOutError>([&] { ReadSettings(test::Utf8(dir / "wayfold.ini"), options); },
                                   "を読み込めません。(通常のファイルではありません)");
-    EXPECT_FALSE(options.ShiftTokyoDatum);
-    EXPECT_EQ(options.StyleIndex, 0);
-    EXPECT_TRUE(options.FlattenAltitudes);
+    EXPECT_TRUE(options == TOptions{}) << "the defaults";
 }
 
 // The mode of a new output was learned by setting the umask to 0 and back,
@@ -165,7 +163,7 @@ TEST(Intake, FilesThatCannotBeOpened)
     const char* names[] = {"a folder.log", "missing.nmea", "pipe", "zero"};
     for (int i = 0; i < 4; ++i) {
         TScriptedAppHost host;
-        EXPECT_EQ(ConvertFile(paths[i], host, test::TestEnvironment()), TFileOutcome::CannotOpen) << paths[i];
+        EXPECT_EQ(ConvertFile(paths[i], host, test::TestEnvironment()), TConversionOutcome::CannotOpen) << paths[i];
         ASSERT_EQ(host.Shown.size(), 1u);
         EXPECT_EQ(host.Shown[0].Text, std::string("ファイルが開けません。\n") + names[i]);
     }

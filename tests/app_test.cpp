@@ -27,6 +27,9 @@ using test::TScriptedAppHost;
 using test::TTempDir;
 using test::WriteFile;
 
+constexpr TDisplayForm kLine = TDisplayForm::Line;
+constexpr TDisplayForm kPoint = TDisplayForm::Point;
+
 constexpr std::string_view kOneFix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 
 TEST(Settings, ReadingAndTheNextClose)
@@ -35,21 +38,21 @@ TEST(Settings, ReadingAndTheNextClose)
         const char* name;
         const char* content; // nullptr: no file
         bool transGeo;
-        int style;
+        std::optional<TDisplayForm> form; // the item selected
         bool h0;
         const char* written;
     } cases[] = {
-        {"no file keeps the defaults", nullptr, false, 0, true, "0\r\n0\r\n1\r\n"},
-        {"empty file", "", false, 0, false, "0\r\n0\r\n0\r\n"},
-        {"1 1 0", "1\r\n1\r\n0\r\n", true, 1, false, "1\r\n1\r\n0\r\n"},
-        {"style 5 clamps to 1", "0\r\n5\r\n1\r\n", false, 1, true, "0\r\n1\r\n1\r\n"},
-        {"style -3 selects none", "0\r\n-3\r\n1\r\n", false, -1, true, "0\r\n-1\r\n1\r\n"},
-        {"blank lines before values", "\r\n\r\n1\r\n\r\n  \t1\r\n\r\n1", true, 1, true, "1\r\n1\r\n1\r\n"},
-        {"trailing text ignored", "1 datum\r\n0 line\r\n1 flat\r\nmore\r\n", true, 0, true, "1\r\n0\r\n1\r\n"},
-        {"2 is not checked", "2\r\n0\r\n2\r\n", false, 0, false, "0\r\n0\r\n0\r\n"},
-        {"fewer than three values", "1\r\n", true, 0, false, "1\r\n0\r\n0\r\n"},
-        {"lf line ends", "1\n1\n1\n", true, 1, true, "1\r\n1\r\n1\r\n"},
-        {"byte-order mark (Notepad)", "\xEF\xBB\xBF" "1\r\n1\r\n0\r\n", true, 1, false, "1\r\n1\r\n0\r\n"},
+        {"no file keeps the defaults", nullptr, false, kLine, true, "0\r\n0\r\n1\r\n"},
+        {"empty file", "", false, kLine, false, "0\r\n0\r\n0\r\n"},
+        {"1 1 0", "1\r\n1\r\n0\r\n", true, kPoint, false, "1\r\n1\r\n0\r\n"},
+        {"style 5 clamps to 1", "0\r\n5\r\n1\r\n", false, kPoint, true, "0\r\n1\r\n1\r\n"},
+        {"style -3 selects none", "0\r\n-3\r\n1\r\n", false, std::nullopt, true, "0\r\n-1\r\n1\r\n"},
+        {"blank lines before values", "\r\n\r\n1\r\n\r\n  \t1\r\n\r\n1", true, kPoint, true, "1\r\n1\r\n1\r\n"},
+        {"trailing text ignored", "1 datum\r\n0 line\r\n1 flat\r\nmore\r\n", true, kLine, true, "1\r\n0\r\n1\r\n"},
+        {"2 is not checked", "2\r\n0\r\n2\r\n", false, kLine, false, "0\r\n0\r\n0\r\n"},
+        {"fewer than three values", "1\r\n", true, kLine, false, "1\r\n0\r\n0\r\n"},
+        {"lf line ends", "1\n1\n1\n", true, kPoint, true, "1\r\n1\r\n1\r\n"},
+        {"byte-order mark (Notepad)", "\xEF\xBB\xBF" "1\r\n1\r\n0\r\n", true, kPoint, false, "1\r\n1\r\n0\r\n"},
     };
     for (const auto& row : cases) {
         TTempDir dir;
@@ -58,9 +61,9 @@ TEST(Settings, ReadingAndTheNextClose)
             WriteFile(path, row.content);
         TOptions options;
         ReadSettings(path, options);
-        EXPECT_EQ(options.ShiftTokyoDatum, row.transGeo) << row.name;
-        EXPECT_EQ(options.StyleIndex, row.style) << row.name;
-        EXPECT_EQ(options.FlattenAltitudes, row.h0) << row.name;
+        EXPECT_EQ(options.Conversion.ShiftTokyoDatum, row.transGeo) << row.name;
+        EXPECT_EQ(options.SelectedForm(), row.form) << row.name;
+        EXPECT_EQ(options.Conversion.FlattenAltitudes, row.h0) << row.name;
         WriteSettings(path, options);
         EXPECT_EQ(ReadFile(path), row.written) << row.name;
     }
@@ -73,9 +76,9 @@ TEST(Settings, ValueWithLettersIsRefusedAfterTheEarlierValuesTookEffect)
     WriteFile(path, "1\r\n1a\r\n0\r\n");
     TOptions options;
     test::ExpectError<InOutError>([&] { ReadSettings(path, options); }, "wayfold.ini\" を読み込めません。('1a' は整数ではありません)");
-    EXPECT_TRUE(options.ShiftTokyoDatum);
-    EXPECT_EQ(options.StyleIndex, 0);
-    EXPECT_TRUE(options.FlattenAltitudes);
+    EXPECT_TRUE(options.Conversion.ShiftTokyoDatum);
+    EXPECT_EQ(options.SelectedForm(), TDisplayForm::Line);
+    EXPECT_TRUE(options.Conversion.FlattenAltitudes);
 }
 
 TEST(Intake, KmlInAnyCaseGoesToPotWithTheDatumNoticeOnlyWhenChecked)
@@ -85,8 +88,8 @@ TEST(Intake, KmlInAnyCaseGoesToPotWithTheDatumNoticeOnlyWhenChecked)
             TTempDir dir;
             WriteFile(dir / name, "<coordinates>139.1,35.2,10</coordinates>");
             TScriptedAppHost host;
-            host.CurrentOptions.ShiftTokyoDatum = transGeo;
-            EXPECT_EQ(ConvertFile((dir / name).string(), host, test::TestEnvironment()), TFileOutcome::Converted);
+            host.CurrentOptions.Conversion.ShiftTokyoDatum = transGeo;
+            EXPECT_EQ(ConvertFile((dir / name).string(), host, test::TestEnvironment()), TConversionOutcome::Converted);
             EXPECT_TRUE(std::filesystem::exists(dir / "route.pot")) << name;
             ASSERT_EQ(host.Shown.size(), transGeo ? 1u : 0u) << name;
             if (transGeo) {
@@ -102,7 +105,7 @@ TEST(Intake, OtherExtensionsGoToTheTrackRun)
         TTempDir dir;
         WriteFile(dir / name, kOneFix);
         TScriptedAppHost host;
-        EXPECT_EQ(ConvertFile((dir / name).string(), host, test::TestEnvironment()), TFileOutcome::Converted);
+        EXPECT_EQ(ConvertFile((dir / name).string(), host, test::TestEnvironment()), TConversionOutcome::Converted);
         EXPECT_TRUE(std::filesystem::exists(dir / "walk.kml")) << name;
     }
 }
@@ -141,7 +144,7 @@ TEST(Startup, UnreadableSettingsAreReported)
     TScriptedAppHost host;
     TOptions options;
     EXPECT_FALSE(LoadSettingsAtStart(LocateSettings((dir / "wayfold").string(), ""), options, host));
-    EXPECT_TRUE(options.ShiftTokyoDatum);
+    EXPECT_TRUE(options.Conversion.ShiftTokyoDatum);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
 }
@@ -167,49 +170,53 @@ TEST(CommandLine, OptionsAndFiles)
         TAction action;
         std::vector<std::string> files;
         std::string unknown;
+        bool script; // no window: a script's run
     } cases[] = {
-        {"files only", {"a.log", "/tmp/b.kml"}, false, TAction::Convert, {"a.log", "/tmp/b.kml"}, ""},
-        {"-h", {"-h"}, false, TAction::Help, {}, ""},
-        {"--help wins over files and --version", {"a.log", "--version", "--help"}, false, TAction::Help, {"a.log"}, ""},
-        {"--version", {"--version"}, false, TAction::Version, {}, ""},
-        {"/? on Windows", {"/?"}, true, TAction::Help, {}, ""},
-        {"/? elsewhere is a file", {"/?"}, false, TAction::Convert, {"/?"}, ""},
-        {"unknown option", {"a.log", "--verbose"}, false, TAction::UsageError, {"a.log"}, "--verbose"},
-        {"unknown short option", {"-x"}, false, TAction::UsageError, {}, "-x"},
-        {"-- ends the options", {"--", "-x.log", "--help"}, false, TAction::Convert, {"-x.log", "--help"}, ""},
-        {"- alone is a file", {"-"}, false, TAction::Convert, {"-"}, ""},
-        {"options after files", {"a.log", "--points", "b.log", "-y"}, false, TAction::Convert, {"a.log", "b.log"}, ""},
+        {"files only", {"a.log", "/tmp/b.kml"}, false, TAction::Convert, {"a.log", "/tmp/b.kml"}, "", false},
+        {"-h", {"-h"}, false, TAction::Help, {}, "", true},
+        {"--help wins over files and --version", {"a.log", "--version", "--help"}, false, TAction::Help, {"a.log"}, "", true},
+        {"--version", {"--version"}, false, TAction::Version, {}, "", true},
+        {"/? on Windows", {"/?"}, true, TAction::Help, {}, "", true},
+        {"/? elsewhere is a file", {"/?"}, false, TAction::Convert, {"/?"}, "", false},
+        {"unknown option", {"a.log", "--verbose"}, false, TAction::UsageError, {"a.log"}, "--verbose", true},
+        {"unknown short option", {"-x"}, false, TAction::UsageError, {}, "-x", true},
+        {"-- ends the options", {"--", "-x.log", "--help"}, false, TAction::Convert, {"-x.log", "--help"}, "", false},
+        {"- alone is a file", {"-"}, false, TAction::Convert, {"-"}, "", false},
+        {"--headless alone", {"--headless"}, false, TAction::Convert, {}, "", true},
+        {"options after files", {"a.log", "--points", "b.log", "-y"}, false, TAction::Convert, {"a.log", "b.log"}, "", true},
     };
     for (const auto& row : cases) {
         const TCommandLine line = ParseCommandLine(row.arguments, row.slashHelp);
         EXPECT_EQ(line.Action, row.action) << row.name;
         EXPECT_EQ(line.Files, row.files) << row.name;
         EXPECT_EQ(line.UnknownOption, row.unknown) << row.name;
-        EXPECT_EQ(line.HasOptions, row.files.size() != row.arguments.size()) << row.name;
+        EXPECT_EQ(line.IsScript(), row.script) << row.name;
     }
 }
 
 TEST(CommandLine, RunOptionsGoOverTheSettingsAndTheLastWins)
 {
-    const TOptions settings{true, 0, true};
-    EXPECT_EQ(ParseCommandLine({"a.log"}, false).Apply(settings).StyleIndex, 0);
+    const TOptions settings{{true, kLine, true}};
+    TOptions noneSelected = settings;
+    noneSelected.SelectForm(std::nullopt);
     const struct {
         std::vector<std::string> arguments;
+        TOptions given;
         TOptions expected;
         TOverwriteAnswer answer;
     } cases[] = {
-        {{"--no-datum"}, {false, 0, true}, TOverwriteAnswer::Ask},
-        {{"--points", "--keep-altitude"}, {true, 1, false}, TOverwriteAnswer::Ask},
-        {{"--points", "--line", "--flatten", "--datum"}, {true, 0, true}, TOverwriteAnswer::Ask},
-        {{"-y"}, settings, TOverwriteAnswer::Yes},
-        {{"--yes", "--no"}, settings, TOverwriteAnswer::No},
+        {{"a.log"}, settings, settings, TOverwriteAnswer::Ask},
+        {{"--no-datum"}, settings, {{false, kLine, true}}, TOverwriteAnswer::Ask},
+        {{"--points", "--keep-altitude"}, settings, {{true, kPoint, false}}, TOverwriteAnswer::Ask},
+        {{"--points", "--line", "--flatten", "--datum"}, settings, {{true, kLine, true}}, TOverwriteAnswer::Ask},
+        {{"--line"}, noneSelected, settings, TOverwriteAnswer::Ask},
+        {{"--datum"}, noneSelected, noneSelected, TOverwriteAnswer::Ask},
+        {{"-y"}, settings, settings, TOverwriteAnswer::Yes},
+        {{"--yes", "--no"}, settings, settings, TOverwriteAnswer::No},
     };
     for (const auto& row : cases) {
         const TCommandLine line = ParseCommandLine(row.arguments, false);
-        const TOptions options = line.Apply(settings);
-        EXPECT_EQ(options.ShiftTokyoDatum, row.expected.ShiftTokyoDatum) << row.arguments[0];
-        EXPECT_EQ(options.StyleIndex, row.expected.StyleIndex) << row.arguments[0];
-        EXPECT_EQ(options.FlattenAltitudes, row.expected.FlattenAltitudes) << row.arguments[0];
+        EXPECT_TRUE(line.Apply(row.given) == row.expected) << row.arguments[0];
         EXPECT_EQ(line.Overwrite, row.answer) << row.arguments[0];
     }
     EXPECT_TRUE(ParseCommandLine({"--headless"}, false).Headless);

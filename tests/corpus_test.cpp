@@ -24,10 +24,10 @@ TEST_P(Corpus, ConvertsToItsExpectedDocument)
     TTempDir dir;
     std::filesystem::copy_file(test::CorpusPath(name), dir / name);
     TScriptedAppHost host;
-    host.CurrentOptions.StyleIndex = 0;
-    host.CurrentOptions.FlattenAltitudes = false;
-    const TFileOutcome outcome = ConvertFile((dir / name).string(), host, test::TestEnvironment());
-    ASSERT_EQ(outcome, TFileOutcome::Converted) << (host.Shown.empty() ? "" : host.Shown[0].Text);
+    host.CurrentOptions.Conversion.Form = TDisplayForm::Line;
+    host.CurrentOptions.Conversion.FlattenAltitudes = false;
+    const TConversionOutcome outcome = ConvertFile((dir / name).string(), host, test::TestEnvironment());
+    ASSERT_EQ(outcome, TConversionOutcome::Converted) << (host.Shown.empty() ? "" : host.Shown[0].Text);
     EXPECT_TRUE(host.Shown.empty());
 
     const auto output = (dir / name).replace_extension(name.ends_with(".kml") ? ".pot" : ".kml");

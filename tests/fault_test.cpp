@@ -270,7 +270,7 @@ TEST(Faults, FullTmpfs)
         WriteFile(dir / "disk" / direction.output, "earlier");
         const TSnapshot before = Snapshot(dir / "disk");
         TScriptedAppHost host;
-        host.CurrentOptions.StyleIndex = 1; // point form: the document outgrows the disk
+        host.CurrentOptions.Conversion.Form = TDisplayForm::Point; // point form: the document outgrows the disk
         test::ExpectError<InOutError>([&] { direction.convert((dir / "disk" / direction.input).string(), host, test::TestEnvironment()); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir / "disk"), before) << direction.input;

@@ -13,7 +13,7 @@ public:
 
     void ShowMessage(std::string_view text) override { Show("message", "Wayfold", text); }
     bool ConfirmOkCancel(std::string_view caption, std::string_view text) override { return Answer(caption, text); }
-    TConversionOptions Options() const override { return ConversionOptionsOf(CurrentOptions); }
+    TConversionOptions Options() const override { return CurrentOptions.ForConversion(); }
     void ShowError(std::string_view message) override { Show("error", "Wayfold", message); }
 };
 

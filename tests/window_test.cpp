@@ -141,7 +141,7 @@ TEST_F(Window, LayoutTextsAndInitialStates)
     EXPECT_EQ(FlattenAltitudes()->text(), "高度を０ｍにする");
     EXPECT_EQ(FlattenAltitudes()->geometry(), Rect(kFlattenAltitudes));
     EXPECT_TRUE(FlattenAltitudes()->isChecked());
-    EXPECT_EQ(form.CurrentOptions().StyleIndex, 0);
+    EXPECT_EQ(form.CurrentOptions().SelectedForm(), TDisplayForm::Line);
     EXPECT_FALSE(CloseTimer()->isActive());
     EXPECT_EQ(CloseTimer()->interval(), kCloseDelayMilliseconds);
     // The items in the window's coordinates, as the design gives them.
@@ -205,7 +205,7 @@ TEST_F(Window, CommandLineBatchConvertsThenTheTimerCloses)
     WriteFile(dir / "walk.nmea", kOneFix);
     form.Start({(dir / "walk.nmea").string()});
     EXPECT_TRUE(CloseTimer()->isActive());
-    EXPECT_EQ(form.CurrentOptions().StyleIndex, 1);
+    EXPECT_EQ(form.CurrentOptions().SelectedForm(), TDisplayForm::Point);
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<Placemark> <name> 1 GPS mode:1 </name>"), std::string::npos);
     form.show();
     // QTRY_VERIFY's own wait, reporting to GoogleTest instead of QTest.
@@ -229,7 +229,7 @@ TEST_F(Window, NoItemSelectedFromSettings)
 {
     WriteFile(dir / "wayfold.ini", "0\r\n-3\r\n1\r\n");
     form.Start({});
-    EXPECT_EQ(form.CurrentOptions().StyleIndex, -1);
+    EXPECT_EQ(form.CurrentOptions().SelectedForm(), std::nullopt);
     form.show();
     form.close();
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n-1\r\n1\r\n");

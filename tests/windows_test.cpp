@@ -89,10 +89,10 @@ TEST(Windows, ShiftJisFilesThroughTheAnsiCodePage)
     fs::copy_file(test::FixturePath("table.csv"), dir / "table.csv");
     WriteFile(dir / "names.pot", pot);
     TScriptedAppHost host;
-    host.CurrentOptions = {false, 1, true};
-    EXPECT_EQ(ConvertFile(Utf8(dir / "table.csv"), host, SystemEnvironment()), TFileOutcome::Converted);
+    host.CurrentOptions.Conversion = {false, TDisplayForm::Point, true};
+    EXPECT_EQ(ConvertFile(Utf8(dir / "table.csv"), host, SystemEnvironment()), TConversionOutcome::Converted);
     test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
-    EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), host, SystemEnvironment()), TFileOutcome::Converted);
+    EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), host, SystemEnvironment()), TConversionOutcome::Converted);
     EXPECT_NE(ReadFile(dir / "names.kml").find("<name> 東京駅 </name>"), std::string::npos);
     EXPECT_TRUE(host.Shown.empty());
 }
@@ -112,10 +112,10 @@ TEST(Windows, AUtf8AnsiCodePageDecidesEachFile)
     fs::copy_file(test::FixturePath("table.csv"), dir / "table.csv"); // Shift-JIS header
     WriteFile(dir / "names.pot", "ORD=POI/tex=東京駅/ido=35'40'52'0'/kei=139'46'00'0'/alt=3.00\r\n");
     TScriptedAppHost host;
-    host.CurrentOptions = {false, 1, true};
-    EXPECT_EQ(ConvertFile(Utf8(dir / "table.csv"), host, environment), TFileOutcome::Converted);
+    host.CurrentOptions.Conversion = {false, TDisplayForm::Point, true};
+    EXPECT_EQ(ConvertFile(Utf8(dir / "table.csv"), host, environment), TConversionOutcome::Converted);
     test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
-    EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), host, environment), TFileOutcome::Converted);
+    EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), host, environment), TConversionOutcome::Converted);
     EXPECT_NE(ReadFile(dir / "names.kml").find("<name> 東京駅 </name>"), std::string::npos);
     EXPECT_TRUE(host.Shown.empty());
 }

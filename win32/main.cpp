@@ -22,12 +22,6 @@ int UsageBox(const std::string& text, UINT icon, int status)
     return status;
 }
 
-bool HasRunOptions(const wayfold::TCommandLine& commandLine)
-{
-    return commandLine.ShiftTokyoDatum || commandLine.StyleIndex || commandLine.FlattenAltitudes
-        || commandLine.Overwrite != wayfold::TOverwriteAnswer::Ask || commandLine.Headless;
-}
-
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
@@ -47,7 +41,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     case TCommandLine::TAction::Convert:
         break;
     }
-    if (HasRunOptions(commandLine))
+    if (commandLine.IsScript())
         return UsageBox(usage, MB_ICONERROR, 2);
 
     // The taskbar button's progress is a COM object of the shell.

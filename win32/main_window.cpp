@@ -397,21 +397,26 @@ void TMainWindow::ShowError(std::string_view message)
 
 TOptions TMainWindow::CurrentOptions() const
 {
+    auto checked = [](HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; };
     TOptions options;
-    options.ShiftTokyoDatum = SendMessageW(datumShift_, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    options.StyleIndex = SendMessageW(lineItem_, BM_GETCHECK, 0, 0) == BST_CHECKED     ? 0
-                         : SendMessageW(pointItem_, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1
-                                                                                      : -1;
-    options.FlattenAltitudes = SendMessageW(flattenAltitudes_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    options.Conversion.ShiftTokyoDatum = checked(datumShift_);
+    options.SelectForm(checked(lineItem_)    ? std::optional(TDisplayForm::Line)
+                       : checked(pointItem_) ? std::optional(TDisplayForm::Point)
+                                             : std::nullopt);
+    options.Conversion.FlattenAltitudes = checked(flattenAltitudes_);
     return options;
 }
 
 void TMainWindow::SetOptions(const TOptions& options)
 {
-    SendMessageW(datumShift_, BM_SETCHECK, options.ShiftTokyoDatum ? BST_CHECKED : BST_UNCHECKED, 0);
-    SendMessageW(lineItem_, BM_SETCHECK, options.StyleIndex == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
-    SendMessageW(pointItem_, BM_SETCHECK, options.StyleIndex == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
-    SendMessageW(flattenAltitudes_, BM_SETCHECK, options.FlattenAltitudes ? BST_CHECKED : BST_UNCHECKED, 0);
+    auto check = [](HWND button, bool checked) {
+        SendMessageW(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    };
+    const std::optional<TDisplayForm> form = options.SelectedForm();
+    check(datumShift_, options.Conversion.ShiftTokyoDatum);
+    check(lineItem_, form == TDisplayForm::Line);
+    check(pointItem_, form == TDisplayForm::Point);
+    check(flattenAltitudes_, options.Conversion.FlattenAltitudes);
 }
 
 void TMainWindow::ProcessPendingMessages()
