@@ -35,27 +35,24 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
 
     // The records are written as the scan finds them, so the points are never
     // held; the document appears only when the scan went through.
-    // Coordinates are ASCII, so a line's code page only changes how its other
-    // characters are counted: each line that is not valid UTF-8 is read in the
-    // fallback code page, and no second pass over the document is needed.
-    const TCodePage codePage = environment.ChoosesCodePagePerFile()
-        ? TCodePage::Utf8Or(environment.FallbackCodePage)
-        : TCodePage::Utf8();
     TTextReader input(file.Path, environment.Reading.BlockSize);
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
-    try {
-        output.emplace(outputPath, environment.Output);
-    } catch (const InOutError&) {
-        // An error of the scan outranks the output's: it would have come first.
-        TDiscardingSink nowhere;
-        ScanKmlCoordinates(input, codePage, nowhere);
-        throw;
-    }
-    output->WriteLine(kPotHeader);
-    TPotRecordWriter records(*output, environment, withTime);
-    records.Commit();
-    ScanKmlCoordinates(input, codePage, records);
+    ReadInFileCodePage(input, environment, [&](TFileCodePage& codePage) {
+        output.reset(); // a reading in the wrong code page leaves nothing
+        try {
+            output.emplace(outputPath, environment.Output);
+        } catch (const InOutError&) {
+            // An error of the scan outranks the output's: it would have come first.
+            TDiscardingSink nowhere;
+            ScanKmlCoordinates(input, codePage, nowhere);
+            throw;
+        }
+        output->WriteLine(kPotHeader);
+        TPotRecordWriter records(*output, environment, withTime);
+        records.Commit();
+        ScanKmlCoordinates(input, codePage, records);
+    });
     output->Commit();
     progress.Finish();
     return TConversionOutcome::Converted;

@@ -240,7 +240,7 @@ private:
 
 } // namespace
 
-void ScanKmlCoordinates(TTextReader& input, const TCodePage& codePage, TKmlPointSink& sink)
+void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSink& sink)
 {
     // The replay reads the element again with a reader of its own, so that
     // the main one keeps its place.
@@ -254,7 +254,7 @@ void ScanKmlCoordinates(TTextReader& input, const TCodePage& codePage, TKmlPoint
         std::string_view raw;
         std::size_t skip = from.Index;
         while (again->ReadLineWithEnd(raw)) {
-            const std::string_view text = codePage.Decode(raw, scratch);
+            const std::string_view text = codePage.CodePage().Decode(raw, scratch);
             const bool last = again->LineOffset() == to.LineOffset;
             const std::size_t stop = last ? to.Index : text.size();
             piece(text.substr(skip, stop - skip));
@@ -266,8 +266,11 @@ void ScanKmlCoordinates(TTextReader& input, const TCodePage& codePage, TKmlPoint
     TKmlCoordinateScanner scanner(sink, replay);
     std::string scratch;
     std::string_view raw;
-    while (input.ReadLineWithEnd(raw))
-        scanner.Feed(input.LineIsAscii() ? raw : codePage.Decode(raw, scratch), input.LineOffset());
+    while (input.ReadLineWithEnd(raw)) {
+        const bool ascii = input.LineIsAscii();
+        codePage.See(raw, ascii);
+        scanner.Feed(codePage.Decode(raw, ascii, scratch), input.LineOffset());
+    }
     scanner.Finish();
 }
 
@@ -275,7 +278,8 @@ std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePa
 {
     TVectorSink sink;
     TTextReader input(path);
-    ScanKmlCoordinates(input, codePage, sink);
+    TFileCodePage fixed = TFileCodePage::Fixed(codePage);
+    ScanKmlCoordinates(input, fixed, sink);
     return std::move(sink.Points);
 }
 

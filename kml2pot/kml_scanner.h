@@ -6,6 +6,7 @@
 // LF; a CR stays in its token) becomes a point, once for every such split.
 #pragma once
 
+#include "conversion/file_code_page.h"
 #include "runtime/code_page.h"
 
 #include <cstddef>
@@ -84,8 +85,8 @@ private:
 // file and the conversion error of a tuple that holds no number.
 std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePage& codePage);
 
-// As above, on an open file, handing the points to `sink`.
-void ScanKmlCoordinates(TTextReader& input, const TCodePage& codePage, TKmlPointSink& sink);
+// As above, on an open file read through `codePage`, handing the points to `sink`.
+void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSink& sink);
 
 // The points of a document held in memory as UTF-8 text.
 std::vector<TKmlPoint> ScanKmlText(std::string_view text);

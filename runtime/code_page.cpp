@@ -117,25 +117,14 @@ std::string_view RepairUtf8(std::string_view bytes, std::string& scratch)
     return scratch;
 }
 
-TCodePage TCodePage::Utf8Or(const TCodePage& legacy)
-{
-    TCodePage page;
-    page.legacy_ = legacy.converter_;
-    return page;
-}
-
 std::string_view TCodePage::Decode(std::string_view bytes, std::string& scratch) const
 {
     if (IsAscii(bytes))
         return bytes;
-    const TConverter* converter = converter_.get();
-    if (!converter) {
-        if (!legacy_ || IsValidUtf8(bytes))
-            return RepairUtf8(bytes, scratch);
-        converter = legacy_.get();
-    }
+    if (!converter_)
+        return RepairUtf8(bytes, scratch);
     scratch.clear();
-    DecodeWith(*converter, bytes, scratch);
+    DecodeWith(*converter_, bytes, scratch);
     return scratch;
 }
 

@@ -17,11 +17,7 @@ public:
     static TCodePage System();
     // UTF-8 itself, for the files that are valid UTF-8.
     static const TCodePage& Utf8();
-    // UTF-8 for text that is valid UTF-8, and `legacy` for any other text, a
-    // decision made for each decoded piece (a line).
-    static TCodePage Utf8Or(const TCodePage& legacy);
-
-    // Text is written as UTF-8 (also by a page made with Utf8Or).
+    // Text is written as UTF-8.
     bool IsUtf8() const { return !converter_; }
 
     // UTF-8 text of `bytes`: `bytes` itself when it is valid as it stands (pure
@@ -44,7 +40,6 @@ private:
     static void EncodeWith(const TConverter& converter, std::string_view utf8, std::string& out);
 
     std::shared_ptr<TConverter> converter_; // none for UTF-8
-    std::shared_ptr<TConverter> legacy_;    // for text that is not valid UTF-8
 };
 
 // Valid UTF-8 as it stands, or with every byte that breaks it replaced by U+FFFD.

@@ -43,11 +43,6 @@ struct TEnvironment {
     // True where a file's code page depends on whether it is valid UTF-8
     // (everywhere but where the fallback is UTF-8 itself).
     bool ChoosesCodePagePerFile() const { return !FallbackCodePage.IsUtf8(); }
-    // The code page of an input file that is, or is not, valid UTF-8 throughout.
-    const TCodePage& CodePageOfFile(bool validUtf8) const
-    {
-        return validUtf8 ? TCodePage::Utf8() : FallbackCodePage;
-    }
     TLocaleSettings Locale;
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
     // How output files are written and named (the system's calls when empty).

@@ -194,6 +194,32 @@ TEST(KmlToPot, ShiftJisDocumentUnderAUtf8Locale)
     EXPECT_NE(pots[0].find("/kei=139'44'43'5'/"), std::string::npos) << pots[0];
 }
 
+// A document is read in one code page, as a track log is: UTF-8 when it is
+// valid UTF-8 throughout, else the fallback, even for its lines that are
+// valid UTF-8 by chance ("ﾃｩ" in CP932 reads as "é"). The first reading's
+// output, made before a later line showed the code page, leaves nothing.
+TEST(KmlToPot, ALaterLineDecidesTheCodePageOfTheWholeDocument)
+{
+    TEnvironment environment = test::TestEnvironment();
+    ChooseFileCodePages(environment, TCodePage::Named("UTF-8"));
+    const std::string shiftJisName = "<name>\x93\x8C\x8B\x9E</name>\r\n"; // 東京
+
+    TTempDir dir;
+    WriteFile(dir / "a.kml", "<name>\xC3\xA9</name>\r\n<coordinates>139.74543,35.6586,12.3</coordinates>\r\n" +
+                                 shiftJisName);
+    TScriptedHost host;
+    EXPECT_EQ(ConvertKmlToPot(test::Utf8(dir / "a.kml"), host.Options(), host, environment),
+              TConversionOutcome::Converted);
+    EXPECT_NE(ReadFile(dir / "a.pot").find("/kei=139'44'43'5'/"), std::string::npos);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.pot"}));
+
+    WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,1\xC3\xA9</coordinates>\r\n" + shiftJisName);
+    test::ExpectErrorMessage<ConversionError>(
+        [&] { ConvertKmlToPot(test::Utf8(dir / "b.kml"), host.Options(), host, environment); },
+        "'1ﾃｩ' は浮動小数点数ではありません");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.pot", "b.kml"}));
+}
+
 TEST(KmlToPot, NoTokenGivesTheHeaderAlone)
 {
     TTempDir dir;

@@ -199,6 +199,23 @@ TEST(ConversionRun, EachFilesCodePage)
     }
 }
 
+// A Shift-JIS log whose first line outside ASCII is also valid UTF-8 ("ﾃｩ"
+// reads as "é") shows its code page only at a later line: the facts of the
+// early sentences are those of the file's code page. Here the first line is a
+// GGA sentence only as CP932 reads it (its tag is the fourth character on),
+// and its altitude of -20 m lifts every altitude by 20 m.
+TEST(ConversionRun, ALaterLineDecidesTheCodePageOfTheEarlierSentences)
+{
+    TEnvironment environment = test::TestEnvironment();
+    ChooseFileCodePages(environment, TCodePage::Named("UTF-8"));
+    const std::string log = "$\xC3\xA9GGA,000000,3540.000,N,13946.000,E,1,08,0.9,-20.0,M,,M,,*00\r\n"
+                            "\x93\x8C\x8B\x9E\r\n" // 東京
+                            "$GPGGA,000001,3541.000,N,13947.000,E,1,08,0.9,10.0,M,,M,,*00\r\n";
+    const std::string document = Convert("walk.nmea", log, OptionsOf(TDisplayForm::Line, false), environment);
+    EXPECT_NE(document.find("        139.76666667,35.66666667,0.0\r\n"), std::string::npos) << document;
+    EXPECT_NE(document.find("        139.78333333,35.68333333,30.0\r\n"), std::string::npos) << document;
+}
+
 // A byte-order mark used to join the first line: an NMEA log and a POT file
 // lost their first point.
 TEST(ConversionRun, AByteOrderMarkKeepsTheFirstPoint)

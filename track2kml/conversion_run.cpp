@@ -1,5 +1,6 @@
 #include "track2kml/conversion_run.h"
 
+#include "conversion/file_code_page.h"
 #include "conversion/messages.h"
 #include "conversion/progress.h"
 #include "geo/datum_shift.h"
@@ -22,33 +23,23 @@ constexpr std::string_view kCsvHeader = "経度[";
 struct TPreScan {
     bool HasGgaOrGns = false;
     double MinAltitude = 0;
-    bool ValidUtf8 = true; // every line, where the code page depends on it
+    const TCodePage* CodePage = nullptr; // the file's, for the record pass
 };
 
-// Lines are decoded as UTF-8 until one turns out not to be UTF-8, where that
-// decides the file's code page (`fixed` is null); `decodedTooEarly` then
-// tells whether a sentence outside ASCII was read before the decision.
-TPreScan ScanLines(TTextReader& input, const TEnvironment& environment, const TCodePage* fixed,
-                   bool& decodedTooEarly)
+// Reads the whole file once for the facts the record pass needs: whether it
+// holds GGA or GNS sentences, their lowest altitude, and its code page.
+TPreScan PreScan(TTextReader& input, TFileCodePage& codePage)
 {
     TPreScan result;
-    bool checkUtf8 = fixed == nullptr;
-    const TCodePage* codePage = fixed ? fixed : &TCodePage::Utf8();
     bool haveAltitude = false;
     std::string scratch;
     std::string_view raw;
     while (input.ReadLine(raw)) {
-        if (checkUtf8 && !input.LineIsAscii() && !IsValidUtf8(raw)) {
-            checkUtf8 = false;
-            result.ValidUtf8 = false;
-            codePage = &environment.FallbackCodePage;
-        }
+        const bool ascii = input.LineIsAscii();
+        codePage.See(raw, ascii);
         if (raw.empty() || raw[0] != '$')
             continue;
-        const bool ascii = input.LineIsAscii();
-        if (checkUtf8 && !ascii)
-            decodedTooEarly = true;
-        const std::string_view line = ascii ? raw : codePage->Decode(raw, scratch);
+        const std::string_view line = codePage.Decode(raw, ascii, scratch);
         const TSentenceKind* kind = RecogniseSentence(line, true);
         if (!kind || !kind->IsGgaOrGns)
             continue;
@@ -61,23 +52,8 @@ TPreScan ScanLines(TTextReader& input, const TEnvironment& environment, const TC
             haveAltitude = true;
         }
     }
+    result.CodePage = &codePage.CodePage();
     return result;
-}
-
-// Reads the whole file once for the facts the record pass needs, its code
-// page among them.
-TPreScan PreScan(TTextReader& input, const TEnvironment& environment)
-{
-    bool decodedTooEarly = false;
-    const TCodePage* fixed = environment.ChoosesCodePagePerFile() ? nullptr : &environment.FallbackCodePage;
-    const TPreScan facts = ScanLines(input, environment, fixed, decodedTooEarly);
-    if (facts.ValidUtf8 || !decodedTooEarly)
-        return facts;
-    // Sentences were read as UTF-8 before the file showed its code page.
-    input.Rewind();
-    TPreScan again = ScanLines(input, environment, &environment.FallbackCodePage, decodedTooEarly);
-    again.ValidUtf8 = false;
-    return again;
 }
 
 // Which reader takes a line: the first row whose test the line passes.
@@ -122,8 +98,9 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
 
     TTextReader input(file.Path, environment.Reading.BlockSize);
     TProgressMeter progress(host, input, 2, environment);
-    const TPreScan facts = PreScan(input, environment);
-    const TCodePage& codePage = environment.CodePageOfFile(facts.ValidUtf8);
+    TPreScan facts;
+    ReadInFileCodePage(input, environment, [&](TFileCodePage& codePage) { facts = PreScan(input, codePage); });
+    const TCodePage& codePage = *facts.CodePage;
 
     input.Rewind();
     progress.StartPass(1);

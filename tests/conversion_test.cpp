@@ -1,0 +1,120 @@
+#include "conversion/file_code_page.h"
+#include "runtime/errors.h"
+#include "runtime/text_reader.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace wayfold {
+namespace {
+
+using test::TTempDir;
+using test::WriteFile;
+
+// "é" in UTF-8, and in CP932 the two half-width katakana "ﾃｩ": a Shift-JIS
+// line can be valid UTF-8 without being meant so.
+constexpr std::string_view kBothWays = "\xC3\xA9";
+// "東京" in CP932: never valid UTF-8.
+constexpr std::string_view kShiftJis = "\x93\x8C\x8B\x9E";
+
+TEnvironment EnvironmentOfSystem(const char* charset)
+{
+    TEnvironment environment = test::TestEnvironment();
+    ChooseFileCodePages(environment, TCodePage::Named(charset));
+    return environment;
+}
+
+// Every line decoded through `codePage`; a line that begins with "!" raises
+// a conversion error naming its text, as a bad number does.
+std::vector<std::string> ReadAll(TTextReader& input, TFileCodePage& codePage, int& readings)
+{
+    ++readings;
+    std::vector<std::string> lines;
+    std::string scratch;
+    std::string_view raw;
+    while (input.ReadLine(raw)) {
+        const bool ascii = input.LineIsAscii();
+        codePage.See(raw, ascii);
+        const std::string_view text = codePage.Decode(raw, ascii, scratch);
+        if (text.starts_with("!"))
+            throw ConversionError(std::string(text));
+        lines.emplace_back(text);
+    }
+    return lines;
+}
+
+TEST(FileCodePage, AFileIsReadInOneCodePageAndReadAgainOnlyWhenItWasGuessedWrong)
+{
+    const std::string both(kBothWays), sjis(kShiftJis);
+    const struct {
+        const char* name;
+        const char* system;
+        std::string content;
+        bool utf8;    // the file's code page
+        int readings; // one, or two when lines were decoded as UTF-8 too early
+    } cases[] = {
+        {"ASCII", "CP932", "$GPGGA,1\r\nabc\r\n", true, 1},
+        {"UTF-8", "CP932", "a" + both + "\r\n" + both + "\r\n", true, 1},
+        {"Shift-JIS from its first line outside ASCII", "CP932", "a\r\n" + sjis + "\r\n" + both + "\r\n", false, 1},
+        {"Shift-JIS shown only by a later line", "CP932", both + "\r\n" + sjis + "\r\n", false, 2},
+        {"the same under a UTF-8 system", "UTF-8", both + "\r\n" + sjis + "\r\n", false, 2},
+        {"a Latin-1 system's own page for the rest", "CP1252", both + "\r\n" + sjis + "\r\n", false, 2},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TTempDir dir;
+        WriteFile(dir / "log.txt", row.content);
+        const TEnvironment environment = EnvironmentOfSystem(row.system);
+        TTextReader input(test::Utf8(dir / "log.txt"));
+        int readings = 0;
+        std::vector<std::string> lines;
+        bool utf8 = false;
+        ReadInFileCodePage(input, environment, [&](TFileCodePage& codePage) {
+            lines = ReadAll(input, codePage, readings);
+            utf8 = codePage.CodePage().IsUtf8();
+        });
+        EXPECT_EQ(utf8, row.utf8);
+        EXPECT_EQ(readings, row.readings);
+        // Every line as the file's code page reads it, the early ones too.
+        const TCodePage& page = row.utf8 ? TCodePage::Utf8() : environment.FallbackCodePage;
+        std::string scratch;
+        EXPECT_EQ(lines.front(), page.Decode(row.content.substr(0, row.content.find('\r')), scratch));
+    }
+}
+
+// An error raised while the choice was open names text that may be decoded
+// in the wrong code page: the rest of the file settles it before it is shown.
+TEST(FileCodePage, AnErrorIsShownInTheFilesCodePage)
+{
+    const TEnvironment environment = EnvironmentOfSystem("CP932");
+    const std::string both(kBothWays), sjis(kShiftJis);
+    const struct {
+        std::string content;
+        std::string message;
+        int readings;
+    } cases[] = {
+        {"!" + both + "\r\nmore\r\n" + sjis + "\r\n", "!ﾃｩ", 2},
+        {"!" + both + "\r\nmore\r\n", "!é", 1},
+        {sjis + "\r\n!" + both + "\r\n", "!ﾃｩ", 1},
+    };
+    for (const auto& row : cases) {
+        TTempDir dir;
+        WriteFile(dir / "log.txt", row.content);
+        TTextReader input(test::Utf8(dir / "log.txt"));
+        int readings = 0;
+        try {
+            ReadInFileCodePage(input, environment,
+                               [&](TFileCodePage& codePage) { ReadAll(input, codePage, readings); });
+            ADD_FAILURE() << "no error";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(error.what(), row.message);
+        }
+        EXPECT_EQ(readings, row.readings) << row.message;
+    }
+}
+
+} // namespace
+} // namespace wayfold
