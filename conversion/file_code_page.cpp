@@ -1,7 +1,5 @@
 #include "conversion/file_code_page.h"
 
-#include "runtime/text_reader.h"
-
 namespace wayfold {
 
 TFileCodePage::TFileCodePage(const TEnvironment& environment)

@@ -9,13 +9,12 @@
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
 #include "runtime/errors.h"
+#include "runtime/text_reader.h"
 
 #include <string>
 #include <string_view>
 
 namespace wayfold {
-
-class TTextReader;
 
 class TFileCodePage {
 public:
