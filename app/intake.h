@@ -15,8 +15,7 @@ namespace wayfold {
 // A ".kml" file (any case) becomes a POT file, every other file a KML document.
 // Anything that cannot be opened for reading as a regular file gets the
 // can't-open message. Conversion errors travel to the caller.
-TConversionOutcome ConvertFile(const TInputFile& file, TApplicationHost& host,
-                         const TEnvironment& environment);
+TConversionOutcome ConvertFile(const TInputFile& file, TApplicationHost& host, const TEnvironment& environment);
 
 struct TIntakeResult {
     bool Completed = true;    // false when an error ended the run (and was shown)

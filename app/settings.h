@@ -10,10 +10,10 @@
 namespace wayfold {
 
 // Sets the options from the file's values as they are read: line 1 checks the
-// datum shift when 1, line 2 selects the display form's item
-// (0 line, 1 or more point, negative none), line 3 checks
-// the zero altitude when 1; a missing value counts as 0. Text that is no
-// integer raises the input/output error, after the values before it took effect.
+// datum shift when 1, line 2 selects the display form's item (0 line, 1 or more
+// point, a negative value none), line 3 checks the zero altitude when 1; a
+// missing value counts as 0. Text that is no integer raises the input/output
+// error, after the values before it took effect.
 // A missing file, or a folder of that name, leaves the options as they are.
 void ReadSettings(const std::string& path, TOptions& options);
 

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), false);
     const TSettingsLocation settings = ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM, "wayfold");
 
-    // An option means a script: no window, whatever the display.
+    // A script's run has no window, whatever the display.
     if (commandLine.IsScript())
         return RunHeadless(commandLine, "wayfold", environment, settings);
     const TDisplay display = FindDisplay();
