@@ -5,69 +5,13 @@
 #include "app/messages.h"
 #include "app/startup.h"
 
+#include <algorithm>
+
 namespace wayfold {
 
-template <typename Show>
-auto TFormLogic::TRunHost::InBox(Show show)
-{
-    logic_.boxOpen_ = true;
-    struct TClosed {
-        bool& open;
-        ~TClosed() { open = false; }
-    } closed{logic_.boxOpen_};
-    return show();
-}
+using TState = TFormLogic::TState;
 
-void TFormLogic::TRunHost::ShowMessage(std::string_view text)
-{
-    InBox([&] { logic_.view_.ShowMessage(text); });
-}
-
-bool TFormLogic::TRunHost::ConfirmOkCancel(std::string_view caption, std::string_view text)
-{
-    return InBox([&] { return logic_.view_.ConfirmOkCancel(caption, text); });
-}
-
-void TFormLogic::TRunHost::ShowError(std::string_view message)
-{
-    InBox([&] { logic_.view_.ShowError(message); });
-}
-
-void TFormLogic::TRunHost::ReportProgress(const TProgress& progress)
-{
-    // The window answers all through the run, whether the hint changes or not.
-    logic_.view_.ProcessPendingMessages();
-    const std::optional<int> shown = progress.PercentToShow();
-    if (!shown || logic_.stopAsked_ || (showingProgress_ && *shown == shownPercent_))
-        return;
-    const int percent = *shown;
-    showingProgress_ = true;
-    shownPercent_ = percent;
-    logic_.view_.ShowHint(messages::ProgressHint(progress.File, percent), percent);
-}
-
-void TFormLogic::TRunHost::EndProgress()
-{
-    if (!showingProgress_)
-        return;
-    showingProgress_ = false;
-    shownPercent_ = -1;
-    logic_.view_.ShowHint(messages::kDropHint, std::nullopt);
-}
-
-TFormLogic::TRun::TRun(TFormLogic& logic) : logic_(logic)
-{
-    logic_.converting_ = true;
-    logic_.view_.SetBusy(true);
-}
-
-TFormLogic::TRun::~TRun()
-{
-    logic_.converting_ = false;
-    logic_.stopAsked_ = false;
-    logic_.waitingDrops_.clear();
-    logic_.view_.SetBusy(false);
-}
+TFormLogic::~TFormLogic() { run_.reset(); }
 
 void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
 {
@@ -76,69 +20,97 @@ void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
     view_.SetOptions(options);
     if (!settingsRead || commandLineArguments.empty())
         return;
-    const std::vector<TInputFile> files = CommandLineFiles(commandLineArguments);
     view_.ShowBeforeBatch();
-    view_.ProcessPendingMessages();
-    TIntakeResult result;
-    if (ConvertBatch(files, result) && result.Completed)
-        view_.StartCloseTimer();
+    BeginRun(CommandLineFiles(commandLineArguments));
+    commandLineRun_ = true;
+    // From the message loop, once the window is shown; a close before then
+    // converts nothing.
+    view_.PostToWindow()([this] {
+        if (state_ == TState::Running && !run_ && !runFiles_.empty())
+            StartWorker();
+    });
 }
 
 void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
 {
-    if (converting_) {
+    switch (state_) {
+    case TState::Idle:
+        BeginRun({paths.begin(), paths.end()});
+        StartWorker();
+        return;
+    case TState::Running:
+    case TState::Asking:
         waitingDrops_.insert(waitingDrops_.end(), paths.begin(), paths.end());
         return;
+    case TState::Stopping:
+    case TState::Closing:
+    case TState::Ending:
+        return;
     }
-    TIntakeResult result;
-    ConvertBatch({paths.begin(), paths.end()}, result);
-}
-
-bool TFormLogic::ConvertBatch(const std::vector<TInputFile>& files, TIntakeResult& result)
-{
-    {
-        const TRun run(*this);
-        TRunHost host(*this);
-        const auto closeAsked = [this] { return closeAsked_; };
-        result = ConvertFiles(files, host, environment_, closeAsked);
-        while (!closeAsked_ && !waitingDrops_.empty()) {
-            const std::vector<TInputFile> dropped = std::move(waitingDrops_);
-            waitingDrops_.clear();
-            ConvertFiles(dropped, host, environment_, closeAsked);
-        }
-    }
-    if (!closeAsked_)
-        return true;
-    closeAsked_ = false;
-    if (!ending_)
-        view_.CloseWindow();
-    return false;
 }
 
 bool TFormLogic::Close()
 {
-    if (converting_) {
-        closeAsked_ = true;
-        stopAsked_ = !boxOpen_;
+    switch (state_) {
+    case TState::Idle:
+        return SaveAndClose();
+    case TState::Running:
+        waitingDrops_.clear();
+        if (run_)
+            run_->Stop(TStopLevel::Now);
+        else
+            EndRun(); // begun, not yet started
+        return SaveAndClose();
+    case TState::Asking:
+        state_ = TState::Stopping;
+        waitingDrops_.clear();
+        run_->Stop(TStopLevel::AfterFile);
         return false;
+    case TState::Stopping:
+    case TState::Closing:
+        return false;
+    case TState::Ending:
+        return true;
     }
-    if (closing_)
-        return false;
-    closing_ = true;
-    SaveSettingsAtClose(settings_, view_.CurrentOptions(), view_);
-    closing_ = false;
-    return true;
+    return false;
 }
 
-void TFormLogic::Quit()
+void TFormLogic::CloseTimerTicked()
 {
-    ending_ = true;
-    if (converting_)
-        closeAsked_ = stopAsked_ = true;
+    switch (state_) {
+    case TState::Idle:
+        view_.CloseWindow();
+        return;
+    case TState::Running:
+    case TState::Asking:
+        afterRun_ = TAfterRun::Close;
+        return;
+    case TState::Stopping:
+    case TState::Closing:
+    case TState::Ending:
+        return;
+    }
 }
 
 void TFormLogic::EndSession()
 {
+    switch (state_) {
+    case TState::Running:
+    case TState::Asking:
+    case TState::Stopping:
+        if (run_) {
+            run_->Stop(TStopLevel::Now);
+            run_->WaitFor(std::chrono::seconds(3));
+        }
+        break;
+    case TState::Idle:
+    case TState::Closing:
+        break;
+    case TState::Ending:
+        return;
+    }
+    state_ = TState::Ending;
+    runFiles_.clear();
     // Errors go unshown: nobody is left to read them.
     class TUnshown : public TApplicationHost {
     public:
@@ -147,8 +119,138 @@ void TFormLogic::EndSession()
         void ShowError(std::string_view) override {}
         TConversionOptions Options() const override { return {}; }
     } unshown;
-    Quit();
     SaveSettingsAtClose(settings_, view_.CurrentOptions(), unshown);
+}
+
+void TFormLogic::Quit()
+{
+    state_ = TState::Ending;
+    runFiles_.clear();
+    if (run_)
+        run_->Stop(TStopLevel::Now);
+}
+
+bool TFormLogic::ShowRunBox(TBoxKind kind, std::string_view caption, std::string_view text)
+{
+    switch (state_) {
+    case TState::Running:
+    case TState::Stopping:
+        break;
+    case TState::Idle:
+    case TState::Asking:
+    case TState::Closing:
+    case TState::Ending:
+        return false; // the run stops at once: nothing more is shown
+    }
+    if (state_ == TState::Running)
+        state_ = TState::Asking;
+    bool answer = true;
+    switch (kind) {
+    case TBoxKind::Message:
+        view_.ShowMessage(text);
+        break;
+    case TBoxKind::Question:
+        answer = view_.ConfirmOkCancel(caption, text);
+        break;
+    case TBoxKind::Error:
+        view_.ShowError(text);
+        break;
+    }
+    if (state_ == TState::Asking)
+        state_ = TState::Running;
+    return answer;
+}
+
+void TFormLogic::ShowRunHint(const THintUpdate& hint)
+{
+    switch (state_) {
+    case TState::Running:
+    case TState::Asking:
+    case TState::Stopping:
+        if (hint.Percent)
+            view_.ShowHint(messages::ProgressHint(hint.File, *hint.Percent), hint.Percent);
+        else
+            view_.ShowHint(messages::kDropHint, std::nullopt);
+        return;
+    case TState::Idle:
+    case TState::Closing:
+    case TState::Ending:
+        return;
+    }
+}
+
+void TFormLogic::RunEnded(const TIntakeResult& result)
+{
+    if (commandLineRun_ && result.Completed)
+        afterRun_ = std::max(afterRun_, TAfterRun::CloseTimer);
+    commandLineRun_ = false;
+    switch (state_) {
+    case TState::Running:
+        if (!waitingDrops_.empty()) {
+            run_.reset();
+            runFiles_ = std::exchange(waitingDrops_, {});
+            StartWorker();
+            return;
+        }
+        EndRun();
+        state_ = TState::Idle;
+        switch (std::exchange(afterRun_, TAfterRun::Nothing)) {
+        case TAfterRun::Nothing:
+            break;
+        case TAfterRun::CloseTimer:
+            view_.StartCloseTimer();
+            break;
+        case TAfterRun::Close:
+            view_.CloseWindow();
+            break;
+        }
+        return;
+    case TState::Stopping:
+        EndRun();
+        state_ = TState::Idle;
+        view_.CloseWindow();
+        return;
+    case TState::Closing:
+    case TState::Ending:
+        EndRun();
+        return;
+    case TState::Idle:
+    case TState::Asking:
+        return; // no run; or its worker waits for the open box
+    }
+}
+
+void TFormLogic::BeginRun(std::vector<TInputFile> files)
+{
+    state_ = TState::Running;
+    runOptions_ = view_.CurrentOptions().ForConversion();
+    runFiles_ = std::move(files);
+    afterRun_ = TAfterRun::Nothing;
+    view_.SetBusy(true);
+}
+
+void TFormLogic::StartWorker()
+{
+    run_ = std::make_unique<TWindowRun>(std::exchange(runFiles_, {}), runOptions_, environment_,
+                                        view_.PostToWindow(), static_cast<TRunWindowSide&>(*this));
+}
+
+void TFormLogic::EndRun()
+{
+    run_.reset();
+    runFiles_.clear();
+    waitingDrops_.clear();
+    commandLineRun_ = false;
+    view_.SetBusy(false);
+}
+
+bool TFormLogic::SaveAndClose()
+{
+    state_ = TState::Closing;
+    SaveSettingsAtClose(settings_, view_.CurrentOptions(), view_);
+    if (state_ == TState::Closing) // not ended meanwhile
+        state_ = run_ ? TState::Ending : TState::Idle;
+    return true;
 }
 
 } // namespace wayfold

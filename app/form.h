@@ -1,15 +1,19 @@
 // The program's one window as the application sees it, whatever draws it (Qt
-// on Linux, Win32 on Windows): the view supplies the options, one pass of
-// pending messages, the close timer and the busy state; the form logic here
-// does start-up, drops, runs and close for both.
+// on Linux, Win32 on Windows): the view supplies the options, its boxes, the
+// close timer, the busy state and one way to run a task on the window's
+// thread; the form logic here does start-up, drops, runs and close for both,
+// as one state machine on the window's thread. A run's conversions work on a
+// worker thread (TWindowRun), so that the window answers all through it.
 #pragma once
 
 #include "app/application_host.h"
 #include "app/intake.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/window_run.h"
 #include "runtime/environment.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,24 +26,24 @@ public:
     // The three controls as the user set them, and setting them.
     virtual TOptions CurrentOptions() const = 0;
     virtual void SetOptions(const TOptions& options) = 0;
-    // Handles the window system's pending messages (repaint, move, the
-    // window manager's ping, a key, a close, a drop) and returns. The form
-    // logic calls it a few times a second while a run lasts, so that the
-    // window keeps answering; its handlers come back to the form logic.
-    virtual void ProcessPendingMessages() = 0;
+    // How a run's worker gets a task run on the window's thread (Qt: a queued
+    // call; Win32: a posted message of the window's own). Asked on the
+    // window's thread; what it returns is called from the worker.
+    virtual TPostToWindow PostToWindow() = 0;
     // Called once the settings are read, before a command-line batch: a view
     // whose questions could hide behind the program that started it (Send
     // To from Explorer) shows the window now.
     virtual void ShowBeforeBatch() {}
-    // The timer (form_design::kCloseDelayMilliseconds) whose first tick closes the window.
+    // The timer (form_design::kCloseDelayMilliseconds) whose one tick is
+    // TFormLogic::CloseTimerTicked().
     virtual void StartCloseTimer() = 0;
     // While a run of conversions lasts (set once, cleared once): the busy
-    // cursor, and the three option controls disabled, so that every file of
-    // the run is converted with the options it started with. The view lifts
-    // the cursor while one of its message boxes waits.
+    // cursor (TFormLogic::ShowsBusyCursor() says when), and the three option
+    // controls disabled, so that every file of the run is converted with
+    // the options it started with.
     virtual void SetBusy(bool busy) = 0;
-    // Closes the window as its close box does, once the event that asks it
-    // has returned.
+    // Closes the window as its close box does (which comes back as Close()),
+    // once the event that asks it has returned.
     virtual void CloseWindow() = 0;
     // The hint's text: the drop hint, or a long conversion's file and
     // percentage (`percent` from 0 to 100, or none with the drop hint; a
@@ -49,95 +53,99 @@ public:
     TConversionOptions Options() const override { return CurrentOptions().ForConversion(); }
 };
 
-class TFormLogic {
+class TFormLogic final : private TRunWindowSide {
 public:
+    // Idle: no run. Running: a run's worker converts (or is about to start).
+    // Asking: one of the run's boxes is open, the worker waits for it.
+    // Stopping: a close came while a box was open; that file ends as the
+    // answer says, the run stops after it, and then the window closes.
+    // Closing: the close is under way (the settings saved, perhaps with an
+    // error box open). Ending: the window is gone or the session ends, while
+    // a stopped worker may still let go of its file; nothing more is shown
+    // or converted.
+    enum class TState { Idle, Running, Asking, Stopping, Closing, Ending };
+
     TFormLogic(TFormView& view, TEnvironment environment, TSettingsLocation settings)
         : view_(view), environment_(std::move(environment)), settings_(std::move(settings))
     {
     }
+    // A run still working is stopped at once; returns once its worker has
+    // let go of its file.
+    ~TFormLogic();
+    TFormLogic(const TFormLogic&) = delete;
+    TFormLogic& operator=(const TFormLogic&) = delete;
 
     // Start-up: the settings first (the values read before an error keep
-    // their effect), then the command-line files, lower-cased where file names
-    // ignore case, then the close timer when they all went through without an
-    // error. A settings error converts nothing.
+    // their effect), then the command-line files, lower-cased where file
+    // names ignore case: the run is begun here, before any message is
+    // handled, and its worker started from the message loop, once the
+    // window is shown. The close timer follows a batch that went through
+    // without an error. A settings error converts nothing.
     void Start(const std::vector<std::string>& commandLineArguments);
 
-    // The dropped files in the order given, unchanged; the view has raised
-    // the window. A drop that arrives while files are converted (the window
-    // handles its messages during a run) waits, and is converted after them.
+    // The dropped files in the order given; the view has raised the window.
+    // A drop during a run is converted after it; one while the window closes
+    // is not converted.
     void ConvertDropped(const std::vector<std::string>& paths);
 
-    // Saves the options; a failure is shown, and the window closes anyway.
-    // False when the view must not close now: a close asked while one is
-    // under way (a timer's tick, a click while the error waits), or while
-    // files are converted: the run then stops at once (the current file is
-    // abandoned, the ones after it are not converted) and closes the window.
-    // A close that comes while one of the run's boxes waits lets that file
-    // end as the box's answer says, and stops the run after it.
+    // The user closes the window (its close box, Escape). Saves the options
+    // (a failure is shown) and says true: the view closes. A run stops at
+    // once first: its file is abandoned, the files after it are not
+    // converted, and the window closes without waiting for the worker. While
+    // one of the run's boxes is open, false: that file ends as the box's
+    // answer says, and then the run stops and closes the window. False as
+    // well while a close is under way.
     bool Close();
 
+    // The close timer's tick: closes an idle window; during a run, the
+    // window closes when the run ends (a file dropped just after a
+    // command-line batch is converted first).
+    void CloseTimerTicked();
+
     // The user's session ends and the process may be ended at any moment
-    // after: a run stops as at a close, and the options are saved without
-    // any box, which would hold up the shutdown.
+    // after: a run stops at once, its worker is given at most 3 s to let go
+    // of its file, and the options are saved without any box, which would
+    // hold up the shutdown.
     void EndSession();
 
     // The program ends without a close (the system's quit message): a run
-    // stops as at a close, and nothing is saved or shown.
+    // stops at once, and nothing is saved or shown.
     void Quit();
 
+    TState State() const { return state_; }
+    // The busy cursor: while a run works and none of its boxes is open.
+    bool ShowsBusyCursor() const { return state_ == TState::Running || state_ == TState::Stopping; }
+
 private:
-    // The conversions' host while a run lasts: the view's boxes and options,
-    // a long conversion's progress in the hint, the view's pending messages
-    // at each report, and a stop once a close is asked.
-    class TRunHost : public TApplicationHost {
-    public:
-        explicit TRunHost(TFormLogic& logic) : logic_(logic) {}
-        void ShowMessage(std::string_view text) override;
-        bool ConfirmOkCancel(std::string_view caption, std::string_view text) override;
-        void ShowError(std::string_view message) override;
-        TConversionOptions Options() const override { return logic_.view_.Options(); }
-        void ReportProgress(const TProgress& progress) override;
-        void EndProgress() override;
-        bool StopRequested() const override { return logic_.stopAsked_; }
+    // TRunWindowSide: what the worker posts, on the window's thread.
+    bool ShowRunBox(TBoxKind kind, std::string_view caption, std::string_view text) override;
+    void ShowRunHint(const THintUpdate& hint) override;
+    void RunEnded(const TIntakeResult& result) override;
 
-    private:
-        // Shows one of the view's boxes; a close meanwhile waits for the file.
-        template <typename Show>
-        auto InBox(Show show);
+    // What follows a run: nothing, the close timer (a command-line batch
+    // went through), or the window's close (the timer ticked during it).
+    enum class TAfterRun { Nothing, CloseTimer, Close };
 
-        TFormLogic& logic_;
-        bool showingProgress_ = false;
-        int shownPercent_ = -1;
-    };
-
-    // A run of conversions: the view is busy, and drops and closes wait,
-    // for as long as it lives. Runs never nest: later drops wait for it.
-    class TRun {
-    public:
-        explicit TRun(TFormLogic& logic);
-        ~TRun();
-        TRun(const TRun&) = delete;
-        TRun& operator=(const TRun&) = delete;
-
-    private:
-        TFormLogic& logic_;
-    };
-
-    // Converts `paths`, then the drops that arrived meanwhile; stops at once
-    // when a close was asked, and then closes the window. False when it
-    // closed the window.
-    bool ConvertBatch(const std::vector<TInputFile>& files, TIntakeResult& result);
+    void BeginRun(std::vector<TInputFile> files);
+    void StartWorker();
+    void EndRun();
+    bool SaveAndClose();
 
     TFormView& view_;
     TEnvironment environment_;
     TSettingsLocation settings_;
-    bool converting_ = false;
+    TState state_ = TState::Idle;
+
+    // The current run, from Running until its worker has returned (also
+    // through Closing or Ending): its options, taken when it begins; the
+    // files its worker converts, until it starts; the drops that wait for
+    // it; and what follows it.
+    std::unique_ptr<TWindowRun> run_;
+    TConversionOptions runOptions_;
+    std::vector<TInputFile> runFiles_;
     std::vector<TInputFile> waitingDrops_;
-    bool closeAsked_ = false; // the window closes once the run has stopped
-    bool stopAsked_ = false;  // the file being converted is abandoned
-    bool boxOpen_ = false;    // one of the run's message boxes waits
-    bool closing_ = false;
-    bool ending_ = false; // the process ends without the window's close
+    bool commandLineRun_ = false;
+    TAfterRun afterRun_ = TAfterRun::Nothing;
 };
 
 } // namespace wayfold

@@ -50,6 +50,12 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHos
             result.AllConverted = false;
             break;
         } catch (const std::exception& error) {
+            // A read or write that a stop cut short fails; the run stopped.
+            if (host.StopRequested()) {
+                result.Stopped = true;
+                result.AllConverted = false;
+                break;
+            }
             host.ShowError(error.what());
             result.Completed = false;
             result.AllConverted = false;

@@ -27,7 +27,8 @@ struct TIntakeResult {
 // error report, and the files after it are not converted; nor are they when
 // `stop` says so after a file. When the host asks to stop, the file being
 // converted is abandoned (its earlier output stays, and nothing is shown for
-// it) and the files after it are not converted.
+// it, nor for the error of a system call that the stop cut short) and the
+// files after it are not converted.
 TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHost& host,
                            const TEnvironment& environment, const std::function<bool()>& stop = {});
 

@@ -53,7 +53,8 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
         records.Commit();
         ScanKmlCoordinates(input, codePage, records);
     });
-    output->Commit();
+    if (!output->Commit([&host] { return host.StopRequested(); }))
+        throw TConversionStopped{};
     progress.Finish();
     return TConversionOutcome::Converted;
 }

@@ -18,9 +18,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QSessionManager>
 #include <QTimer>
 #include <QUrl>
-
 
 namespace wayfold {
 namespace {
@@ -87,22 +87,14 @@ QFont WindowFont()
     return font;
 }
 
-// While a message box waits, the arrow instead of the busy cursor.
+// While a message box waits, the arrow instead of the busy cursor (the
+// override cursors are a stack: the busy one comes back after the box).
 class TNormalCursor {
 public:
-    explicit TNormalCursor(bool busy) : busy_(busy)
-    {
-        if (busy_)
-            QApplication::setOverrideCursor(Qt::ArrowCursor);
-    }
-    ~TNormalCursor()
-    {
-        if (busy_)
-            QApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool busy_;
+    TNormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~TNormalCursor() { QApplication::restoreOverrideCursor(); }
+    TNormalCursor(const TNormalCursor&) = delete;
+    TNormalCursor& operator=(const TNormalCursor&) = delete;
 };
 
 } // namespace
@@ -157,7 +149,12 @@ TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsL
     closeTimer_->setObjectName("closeTimer");
     closeTimer_->setInterval(kCloseDelayMilliseconds);
     closeTimer_->setSingleShot(true);
-    connect(closeTimer_, &QTimer::timeout, this, [this] { close(); });
+    connect(closeTimer_, &QTimer::timeout, this, [this] { logic_.CloseTimerTicked(); });
+
+    // The session's end, and a quit without a close: a run stops at once.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { logic_.EndSession(); },
+            Qt::DirectConnection);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { logic_.Quit(); });
 
     // The window sees every key first, whichever control has the focus.
     for (QWidget* control : std::initializer_list<QWidget*>{this, hint_, datumShift_, displayForm_, lineItem_,
@@ -170,7 +167,12 @@ void TMainWindow::Start(const std::vector<std::string>& commandLineArguments)
     logic_.Start(commandLineArguments);
 }
 
-void TMainWindow::ProcessPendingMessages() { QApplication::processEvents(); }
+TPostToWindow TMainWindow::PostToWindow()
+{
+    return [window = static_cast<QObject*>(this)](std::function<void()> task) {
+        QMetaObject::invokeMethod(window, std::move(task), Qt::QueuedConnection);
+    };
+}
 
 void TMainWindow::CloseWindow() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
 
@@ -178,7 +180,6 @@ void TMainWindow::StartCloseTimer() { closeTimer_->start(); }
 
 void TMainWindow::SetBusy(bool busy)
 {
-    busy_ = busy;
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         focusBeforeRun_ = focusWidget();
@@ -233,19 +234,19 @@ void TMainWindow::ConvertDropped(const std::vector<std::string>& paths)
 
 void TMainWindow::ShowMessage(std::string_view text)
 {
-    TNormalCursor normal(busy_);
+    const TNormalCursor normal;
     dialogs_.Information(this, FromUtf8(messages::kApplicationCaption), FromUtf8(text));
 }
 
 bool TMainWindow::ConfirmOkCancel(std::string_view caption, std::string_view text)
 {
-    TNormalCursor normal(busy_);
+    const TNormalCursor normal;
     return dialogs_.OkCancel(this, FromUtf8(caption), FromUtf8(text));
 }
 
 void TMainWindow::ShowError(std::string_view message)
 {
-    TNormalCursor normal(busy_);
+    const TNormalCursor normal;
     dialogs_.Error(this, FromUtf8(messages::kApplicationCaption), FromUtf8(message));
 }
 
@@ -274,8 +275,8 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     // still closes: the user must never be kept in a window that cannot.
     closeTimer_->stop();
     if (!logic_.Close()) {
-        // A close is under way already, or a run stops first and then
-        // closes the window itself.
+        // A close is under way already, or the file of an open box ends
+        // first and the run then closes the window itself.
         event->ignore();
         return;
     }

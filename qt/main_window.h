@@ -54,7 +54,8 @@ public:
     void ShowError(std::string_view message) override;
     TOptions CurrentOptions() const override;
     void SetOptions(const TOptions& options) override;
-    void ProcessPendingMessages() override;
+    // A queued call on the window's thread, dropped with the window.
+    TPostToWindow PostToWindow() override;
     // The window answers during a command-line batch too: it is shown first,
     // so that Escape or its close box can stop the batch.
     void ShowBeforeBatch() override { show(); }
@@ -81,7 +82,6 @@ private:
     QCheckBox* flattenAltitudes_;
     QTimer* closeTimer_;
     QWidget* focusBeforeRun_ = nullptr;
-    bool busy_ = false;
 };
 
 } // namespace wayfold

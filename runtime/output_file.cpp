@@ -13,7 +13,6 @@ namespace wayfold {
 
 using namespace output_system;
 
-
 TOutputFile::TOutputFile(std::string path, TSeams seams)
     : path_(std::move(path)), seams_(std::move(seams)), file_(NewSystemFile())
 {
@@ -130,7 +129,7 @@ void TOutputFile::Sync(TSyncTarget target)
         Fail(messages::kCannotWrite, error);
 }
 
-void TOutputFile::Commit()
+bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
 {
     Flush();
     if (const TError error = FinishSyncBehind(*file_))
@@ -155,13 +154,24 @@ void TOutputFile::Commit()
     // The data reaches the disk before the name does, so that a crash cannot
     // leave an empty or partial file at the path; the folder's entry after it.
     Sync(TSyncTarget::FileData);
+    const auto stopped = [&] { return stopRequested && stopRequested(); };
+    if (stopped()) {
+        Discard();
+        return false;
+    }
     if (const TError error = CloseFile(*file_))
         Fail(messages::kCannotWrite, error);
-    if (const TError error = RenameWhenFree())
+    if (const TError error = RenameWhenFree(stopRequested)) {
+        if (stopped()) {
+            Discard();
+            return false;
+        }
         Fail(messages::kCannotReplace, error);
+    }
     temporaryPath_.clear();
     Sync(TSyncTarget::Folder);
     Discard();
+    return true;
 }
 
 std::chrono::milliseconds TOutputFile::RenameWait(std::uint64_t size)
@@ -171,15 +181,15 @@ std::chrono::milliseconds TOutputFile::RenameWait(std::uint64_t size)
 }
 
 // Virus scanners, search indexers and cloud folders open a new file for a
-// moment; the rename waits for them.
-TError TOutputFile::RenameWhenFree()
+// moment; the rename waits for them, unless the user has asked to stop.
+TError TOutputFile::RenameWhenFree(const std::function<bool()>& stopRequested)
 {
     const std::chrono::milliseconds limit = RenameWait(flushed_);
     auto pause = std::chrono::milliseconds(10);
     std::chrono::milliseconds waited{0};
     for (;;) {
         const TError error = Rename(*file_, temporaryPath_, path_);
-        if (!error || !IsBusy(error) || waited >= limit)
+        if (!error || !IsBusy(error) || waited >= limit || (stopRequested && stopRequested()))
             return error;
         std::this_thread::sleep_for(pause);
         waited += pause;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,8 +58,12 @@ public:
     std::uint64_t Size() const { return flushed_ + buffer_.size(); }
     void Truncate(std::uint64_t size);
 
-    // Writes what is pending, flushes the file to disk and moves it to its path.
-    void Commit();
+    // Writes what is pending, flushes the file to disk and moves it to its
+    // path. False when the user asked to stop (`stopRequested`) before the
+    // move, or while it waited for another program that holds a file (it is
+    // then tried once more, not waited for): the temporary file is removed
+    // and the earlier file stays.
+    bool Commit(const std::function<bool()>& stopRequested = {});
 
     const std::string& Path() const { return path_; }
 
@@ -83,7 +88,7 @@ private:
     std::string TemporaryName(unsigned long long stamp) const; // "<folder>/.<name>.XXXXXX"
     void Flush();
     void Sync(TSyncTarget target);
-    unsigned long RenameWhenFree();
+    unsigned long RenameWhenFree(const std::function<bool()>& stopRequested);
     void Discard() noexcept;
 
     std::string path_;

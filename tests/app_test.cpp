@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -265,104 +267,6 @@ TEST(ConsoleProgram, WaitsOnlyWhereItsConsoleClosesWithIt)
         EXPECT_EQ(ConsoleClosesWithProgram(row.processes), row.waits) << row.processes;
 }
 
-// A window that shows nothing and answers OK; tests override what they watch.
-struct TQuietView : TFormView {
-    void ShowHint(std::string_view, std::optional<int>) override {}
-    void ShowMessage(std::string_view) override {}
-    bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
-    void ShowError(std::string_view) override {}
-    TOptions CurrentOptions() const override { return {}; }
-    void SetOptions(const TOptions&) override {}
-    void ProcessPendingMessages() override {}
-    void StartCloseTimer() override {}
-    void CloseWindow() override {}
-    void SetBusy(bool) override {}
-};
-
-// A log of `fixes` GGA sentences, read in blocks of 4 KiB by an environment
-// whose clock moves 150 ms at each look: a run that reports its progress and
-// lets the window handle its messages after every block.
-std::string LongLog(int fixes)
-{
-    std::string log;
-    for (int k = 0; k < fixes; ++k)
-        log += kOneFix;
-    return log;
-}
-
-TEnvironment SlowEnvironment()
-{
-    TEnvironment environment = test::TestEnvironment();
-    environment.Reading.BlockSize = 4096;
-    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-    environment.Clock = [now] { return *now += std::chrono::milliseconds(150); };
-    return environment;
-}
-
-// Both windows show a long conversion in their hint: its file and
-// percentage once it has run for half a second, then the drop hint again.
-TEST(FormLogic, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
-{
-    TTempDir dir;
-    WriteFile(dir / "歩いた道.nmea", LongLog(400)); // 27 KB: 7 blocks a pass
-    struct TRecordingView : TQuietView {
-        std::vector<std::pair<std::string, std::optional<int>>> Hints;
-        void ShowHint(std::string_view text, std::optional<int> percent) override
-        {
-            Hints.emplace_back(std::string(text), percent);
-        }
-    } view;
-    TFormLogic logic(view, SlowEnvironment(), {});
-    logic.ConvertDropped({test::Utf8(dir / "歩いた道.nmea")});
-
-    ASSERT_GE(view.Hints.size(), 3u);
-    EXPECT_EQ(view.Hints.back(), std::make_pair(std::string("POT/NMEA データをドロップしてください。"),
-                                                std::optional<int>()));
-    view.Hints.pop_back();
-    EXPECT_EQ(view.Hints.back(), std::make_pair(std::string("歩いた道.nmea  100%"), std::optional<int>(100)));
-    int last = -1;
-    for (const auto& [text, percent] : view.Hints) {
-        ASSERT_TRUE(percent) << text;
-        EXPECT_GT(*percent, last) << "a percentage drawn twice, or going back";
-        EXPECT_EQ(text, "歩いた道.nmea  " + std::to_string(*percent) + "%");
-        last = *percent;
-    }
-
-    // A short conversion leaves the hint alone.
-    view.Hints.clear();
-    WriteFile(dir / "short.nmea", kOneFix);
-    TFormLogic quick(view, test::TestEnvironment(), {});
-    quick.ConvertDropped({test::Utf8(dir / "short.nmea")});
-    EXPECT_TRUE(view.Hints.empty()) << view.Hints.front().first;
-}
-
-// A window used to freeze for as long as a run lasted: it now handles its
-// messages after every report, and the option controls are disabled for the
-// run, enabled after it.
-TEST(FormLogic, TheWindowHandlesItsMessagesAllThroughARun)
-{
-    TTempDir dir;
-    WriteFile(dir / "long.nmea", LongLog(400));
-    struct TView : TQuietView {
-        std::vector<std::string> Calls;
-        bool Busy = false;
-        int PassesWhileBusy = 0;
-        void ProcessPendingMessages() override { PassesWhileBusy += Busy; }
-        void SetBusy(bool busy) override
-        {
-            Busy = busy;
-            Calls.push_back(busy ? "busy" : "idle");
-        }
-    } view;
-    TFormLogic logic(view, SlowEnvironment(), {});
-    logic.ConvertDropped({test::Utf8(dir / "long.nmea")});
-    EXPECT_GE(view.PassesWhileBusy, 10) << "two passes of 7 blocks, each reported";
-    EXPECT_EQ(view.Calls, (std::vector<std::string>{"busy", "idle"}));
-    EXPECT_TRUE(std::filesystem::exists(dir / "long.kml"));
-}
-
-// A close that could not save the settings used to be asked again by every
-// tick of the close timer while its error box waited: a box without end.
 // The design's place on a screen whose work area does not start at the
 // corner (a taskbar on the left or at the top), or is smaller than the window.
 TEST(FormDesign, TheWindowIsKeptInsideTheWorkArea)
@@ -388,159 +292,23 @@ TEST(FormDesign, TheWindowIsKeptInsideTheWorkArea)
     }
 }
 
-TEST(FormLogic, CloseWhileACloseRunsIsRefused)
+// A log of `fixes` GGA sentences, read in blocks of 4 KiB by an environment
+// whose clock moves 150 ms at each look.
+std::string LongLog(int fixes)
 {
-    TTempDir dir;
-    struct TView : TQuietView {
-        TFormLogic* Logic = nullptr;
-        int Errors = 0;
-        bool Reentered = true;
-        void ShowError(std::string_view) override
-        {
-            ++Errors;
-            Reentered = Logic->Close(); // a tick while the box waits
-        }
-    } view;
-    TSettingsLocation settings;
-    settings.BesideExecutable = test::Utf8(dir / "missing folder" / "wayfold.ini"); // cannot be written
-    TFormLogic logic(view, test::TestEnvironment(), settings);
-    view.Logic = &logic;
-    EXPECT_TRUE(logic.Close());
-    EXPECT_EQ(view.Errors, 1);
-    EXPECT_FALSE(view.Reentered) << "a close while the first one's error waited went through";
+    std::string log;
+    for (int k = 0; k < fixes; ++k)
+        log += kOneFix;
+    return log;
 }
 
-// A conversion's message boxes let the window take another drop or a click
-// on its close box: the drop used to run inside the first one, and the close
-// destroyed the window under it. Now the drop waits for the run, and the close
-// comes after the current file.
-TEST(FormLogic, DropsAndACloseDuringARunWaitForIt)
+TEnvironment SlowEnvironment()
 {
-    TTempDir dir;
-    for (const char* name : {"a.nmea", "b.nmea", "c.nmea", "d.nmea"})
-        WriteFile(dir / name, kOneFix);
-    struct TView : TQuietView {
-        std::function<void()> DuringQuestion;
-        int Questions = 0;
-        int Closes = 0;
-        bool ConfirmOkCancel(std::string_view, std::string_view) override
-        {
-            ++Questions;
-            if (DuringQuestion)
-                std::exchange(DuringQuestion, nullptr)();
-            return true;
-        }
-        void CloseWindow() override { ++Closes; }
-    } view;
-    TSettingsLocation settings;
-    settings.BesideExecutable = test::Utf8(dir / "wayfold.ini");
-    TFormLogic logic(view, test::TestEnvironment(), settings);
-    auto path = [&](const char* name) { return test::Utf8(dir / name); };
-
-    WriteFile(dir / "a.kml", "earlier");
-    view.DuringQuestion = [&] {
-        logic.ConvertDropped({path("b.nmea")});
-        EXPECT_FALSE(std::filesystem::exists(dir / "b.kml")) << "the second drop ran inside the first";
-    };
-    logic.ConvertDropped({path("a.nmea")});
-    EXPECT_NE(ReadFile(dir / "a.kml"), "earlier");
-    EXPECT_TRUE(std::filesystem::exists(dir / "b.kml")) << "the waiting drop was not converted";
-    EXPECT_EQ(view.Closes, 0);
-
-    WriteFile(dir / "a.kml", "earlier");
-    view.DuringQuestion = [&] {
-        EXPECT_FALSE(logic.Close()) << "closed under a running conversion";
-        logic.ConvertDropped({path("c.nmea")});
-    };
-    logic.ConvertDropped({path("a.nmea"), path("d.nmea")});
-    EXPECT_NE(ReadFile(dir / "a.kml"), "earlier") << "the current file ends";
-    EXPECT_FALSE(std::filesystem::exists(dir / "d.kml"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "c.kml"));
-    EXPECT_EQ(view.Closes, 1);
-    EXPECT_TRUE(logic.Close());
-    EXPECT_TRUE(std::filesystem::exists(dir / "wayfold.ini"));
-}
-
-// Escape or the close box in the middle of a long file: the file is
-// abandoned within a block, its earlier output stays byte for byte, no
-// temporary file is left, nothing is shown for it, the files after it are
-// not converted, and the window closes with the settings saved.
-TEST(FormLogic, ACloseDuringAFileStopsItAtOnce)
-{
-    for (const char* name : {"long.nmea", "long.kml"}) {
-        SCOPED_TRACE(name);
-        TTempDir dir;
-        const std::string input = name;
-        const std::string output = input == "long.nmea" ? "long.kml" : "long.pot";
-        if (input == "long.nmea") {
-            WriteFile(dir / input, LongLog(2000));
-        } else {
-            std::string kml = "<kml><Placemark><LineString><coordinates>\r\n";
-            for (int k = 0; k < 4000; ++k)
-                kml += "139.1,35.2,0 ";
-            WriteFile(dir / input, kml + "\r\n</coordinates></LineString></Placemark></kml>\r\n");
-        }
-        WriteFile(dir / output, "earlier");
-        WriteFile(dir / "after.nmea", kOneFix);
-        struct TView : TQuietView {
-            TFormLogic* Logic = nullptr;
-            int Passes = 0;
-            int Shown = 0;
-            int Closes = 0;
-            void ProcessPendingMessages() override
-            {
-                if (++Passes == 3) {
-                    EXPECT_FALSE(Logic->Close()) << "closed under a running conversion";
-                }
-            }
-            void ShowMessage(std::string_view) override { ++Shown; }
-            void ShowError(std::string_view) override { ++Shown; }
-            void CloseWindow() override { ++Closes; }
-        } view;
-        TSettingsLocation settings;
-        settings.BesideExecutable = test::Utf8(dir / "wayfold.ini");
-        TFormLogic logic(view, SlowEnvironment(), settings);
-        view.Logic = &logic;
-        logic.ConvertDropped({test::Utf8(dir / input), test::Utf8(dir / "after.nmea")});
-
-        EXPECT_EQ(view.Passes, 3) << "the run went on after the close";
-        EXPECT_EQ(ReadFile(dir / output), "earlier");
-        std::vector<std::string> names{"after.nmea", input, output};
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(dir.Names(), names);
-        EXPECT_EQ(view.Shown, 0);
-        EXPECT_EQ(view.Closes, 1);
-        EXPECT_TRUE(logic.Close()) << "the window's close after the run";
-        EXPECT_TRUE(std::filesystem::exists(dir / "wayfold.ini"));
-    }
-}
-
-// Windows ends the session during a run: the run stops as at a close, the
-// options are saved without a box, and the window is left to the system.
-TEST(FormLogic, TheEndOfTheSessionStopsARunAndSavesQuietly)
-{
-    TTempDir dir;
-    WriteFile(dir / "long.nmea", LongLog(2000));
-    struct TView : TQuietView {
-        TFormLogic* Logic = nullptr;
-        int Passes = 0;
-        int Closes = 0;
-        void ProcessPendingMessages() override
-        {
-            if (++Passes == 2)
-                Logic->EndSession();
-        }
-        void CloseWindow() override { ++Closes; }
-    } view;
-    TSettingsLocation settings;
-    settings.BesideExecutable = test::Utf8(dir / "wayfold.ini");
-    TFormLogic logic(view, SlowEnvironment(), settings);
-    view.Logic = &logic;
-    logic.ConvertDropped({test::Utf8(dir / "long.nmea")});
-    EXPECT_EQ(view.Passes, 2);
-    EXPECT_FALSE(std::filesystem::exists(dir / "long.kml"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "wayfold.ini"));
-    EXPECT_EQ(view.Closes, 0);
+    TEnvironment environment = test::TestEnvironment();
+    environment.Reading.BlockSize = 4096;
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    environment.Clock = [now] { return *now += std::chrono::milliseconds(150); };
+    return environment;
 }
 
 // The console's Ctrl+C: the host says stop, and the run says it stopped.
@@ -560,6 +328,56 @@ TEST(Intake, AStopRequestedByTheHostEndsTheRunWithoutAWord)
     EXPECT_TRUE(result.Completed);
     EXPECT_TRUE(host.Shown.empty());
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"after.nmea", "long.nmea"}));
+}
+
+// A window's stop cuts a waiting read or write short (Windows), which then
+// fails: that is the stop, not an error to show.
+TEST(Intake, AnErrorAfterTheStopIsTheStop)
+{
+    TTempDir dir;
+    WriteFile(dir / "long.nmea", LongLog(2000));
+    WriteFile(dir / "after.nmea", kOneFix);
+    struct THost : TScriptedAppHost {
+        bool Stop = false;
+        bool StopRequested() const override { return Stop; }
+    } host;
+    TEnvironment environment = test::TestEnvironment();
+    environment.Output.Write = [&](const void*, std::size_t, const TOutputWriteStep&) {
+        host.Stop = true; // as the window asks, while the write waits
+        errno = EIO;
+        return -1L;
+    };
+    const TIntakeResult result =
+        ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")}, host, environment);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(result.Completed);
+    EXPECT_TRUE(host.Shown.empty()) << host.Shown.front().Text;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"after.nmea", "long.nmea"}));
+}
+
+// A stop while the commit's flush waits (a USB stick, a network share): the
+// new file is not put in place; the earlier one stays, and nothing else.
+TEST(Intake, AStopDuringTheCommitsFlushKeepsTheEarlierOutput)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", kOneFix);
+    WriteFile(dir / "walk.kml", "earlier");
+    struct THost : TScriptedAppHost {
+        bool Stop = false;
+        bool StopRequested() const override { return Stop; }
+    } host;
+    host.Answers = {true};
+    TEnvironment environment = test::TestEnvironment();
+    environment.Output.Sync = [&](TOutputSyncTarget target, const TOutputStep& system) {
+        if (target == TOutputSyncTarget::FileData)
+            host.Stop = true; // as the window asks, while the flush waits
+        return system();
+    };
+    const TIntakeResult result = ConvertFiles({test::Utf8(dir / "walk.nmea")}, host, environment);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+    ASSERT_EQ(host.Shown.size(), 1u) << "only the overwrite question";
 }
 
 TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)

@@ -59,11 +59,22 @@ protected:
         return location;
     }
 
-    // The drop, and the batch that the window starts once the drop has ended.
+    // The drop, and the run that the window starts once the drop has ended,
+    // until it has ended too.
     void Drop(const std::vector<std::filesystem::path>& paths)
     {
         DropOnly(paths);
         QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(RunEnds(form));
+    }
+
+    // A run's worker converts beside the window; its options are enabled
+    // again once it has ended. QTRY_VERIFY's own wait, reporting to
+    // GoogleTest instead of QTest.
+    static bool RunEnds(TMainWindow& window, int milliseconds = 20000)
+    {
+        auto* datumShift = window.findChild<QCheckBox*>("datumShift");
+        return QTest::qWaitFor([&] { return datumShift->isEnabled(); }, milliseconds);
     }
 
     void DropOnly(const std::vector<std::filesystem::path>& paths)
@@ -204,11 +215,10 @@ TEST_F(Window, CommandLineBatchConvertsThenTheTimerCloses)
     WriteFile(dir / "wayfold.ini", "0\r\n1\r\n0\r\n");
     WriteFile(dir / "walk.nmea", kOneFix);
     form.Start({(dir / "walk.nmea").string()});
-    EXPECT_TRUE(CloseTimer()->isActive());
+    EXPECT_TRUE(form.isVisible()) << "shown before the batch";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CloseTimer()->isActive(); }, 5000));
     EXPECT_EQ(form.CurrentOptions().SelectedForm(), TDisplayForm::Point);
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<Placemark> <name> 1 GPS mode:1 </name>"), std::string::npos);
-    form.show();
-    // QTRY_VERIFY's own wait, reporting to GoogleTest instead of QTest.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n1\r\n0\r\n");
 }
@@ -242,6 +252,7 @@ TEST_F(Window, TheDropEndsBeforeTheConversionStarts)
     DropOnly({dir / "a.nmea"});
     EXPECT_FALSE(std::filesystem::exists(dir / "a.kml")) << "converted inside the drop event";
     QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(RunEnds(form));
     EXPECT_TRUE(std::filesystem::exists(dir / "a.kml"));
 }
 
@@ -287,11 +298,16 @@ TEST_F(LongRun, TheWindowAnswersWithItsOptionsDisabled)
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ticks.push_back(clock.elapsed());
-        enabledTicks += datumShift->isEnabled() || displayForm->isEnabled() || flattenAltitudes->isEnabled();
+        // Until the worker's last message has been handled: after it, the
+        // options come back within the same pass of events as this tick.
+        if (!std::filesystem::exists(dir / "long.kml"))
+            enabledTicks += datumShift->isEnabled() || displayForm->isEnabled() || flattenAltitudes->isEnabled();
     });
     clock.start();
     timer.start();
     slowForm.ConvertDropped({(dir / "long.nmea").string()});
+    EXPECT_LT(clock.elapsed(), 100) << "the drop waited for the run";
+    EXPECT_TRUE(RunEnds(slowForm));
     const qint64 took = clock.elapsed();
     timer.stop();
 
@@ -323,16 +339,74 @@ TEST_F(LongRun, EscapeStopsTheRunAtOnceAndCloses)
     dialogs.Answers = {true};
     clock.start();
     slowForm.ConvertDropped({(dir / "long.nmea").string(), (dir / "after.nmea").string()});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !slowForm.isVisible(); }, 5000));
+    const qint64 closedAt = clock.elapsed();
+    EXPECT_TRUE(RunEnds(slowForm));
     const qint64 stoppedAt = clock.elapsed();
 
     ASSERT_GE(escapedAt, 0) << "the run ended before Escape";
+    EXPECT_LT(closedAt - escapedAt, 1000) << "the window stayed after Escape";
     EXPECT_LT(stoppedAt - escapedAt, 1000) << "the run went on after Escape";
     EXPECT_EQ(ReadFile(dir / "long.kml"), "earlier");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"after.nmea", "long.kml", "long.nmea"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"after.nmea", "long.kml", "long.nmea", "wayfold.ini"}));
     ASSERT_EQ(dialogs.Shown.size(), 1u) << "only the overwrite question";
     EXPECT_EQ(dialogs.Shown[0].Kind, "prompt");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !slowForm.isVisible(); }, 5000));
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n");
+}
+
+// A read, or the commit's flush, that waits in the system (an online-only
+// cloud file, a slow share, a USB stick): the window serves its timer all
+// through it; Escape closes it at once with the options saved, and the
+// worker abandons the file once the call returns (POSIX cannot cut it short).
+TEST_F(Window, TheWindowAnswersWhileTheWorkerWaitsInTheSystem)
+{
+    constexpr int kStall = 3000;
+    for (const std::string where : {"read", "flush"}) {
+        SCOPED_TRACE(where);
+        TTempDir folder;
+        WriteFile(folder / "walk.nmea", kOneFix);
+        WriteFile(folder / "walk.kml", "earlier");
+        TEnvironment environment = test::TestEnvironment();
+        environment.Clock = [] { return std::chrono::steady_clock::now(); };
+        if (where == "read")
+            environment.Reading.AfterBlock = [] { QThread::msleep(kStall); };
+        else
+            environment.Output.Sync = [](TOutputSyncTarget target, const TOutputStep& system) {
+                if (target == TOutputSyncTarget::FileData)
+                    QThread::msleep(kStall);
+                return system();
+            };
+        TSettingsLocation settings;
+        settings.BesideExecutable = (folder / "wayfold.ini").string();
+        TMainWindow window(dialogs, environment, settings);
+        window.show();
+        dialogs.Answers = {true};
+
+        QElapsedTimer clock;
+        qint64 last = 0, longestGap = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        timer.start();
+        window.ConvertDropped({(folder / "walk.nmea").string()});
+        QTest::qWait(1500); // into the stall
+        EXPECT_LE(longestGap, 200) << "the window went without events";
+        const qint64 escapedAt = clock.elapsed();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 1000));
+        EXPECT_LT(clock.elapsed() - escapedAt, 1000) << "the window stayed after Escape";
+        EXPECT_EQ(ReadFile(folder / "wayfold.ini"), "0\r\n0\r\n1\r\n") << "saved at the close";
+        EXPECT_TRUE(RunEnds(window, 2 * kStall));
+        timer.stop();
+        EXPECT_LE(longestGap, 200) << "the window went without events";
+        EXPECT_EQ(ReadFile(folder / "walk.kml"), "earlier");
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea", "wayfold.ini"}));
+        dialogs.Shown.clear();
+    }
 }
 
 } // namespace

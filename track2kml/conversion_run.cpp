@@ -138,7 +138,8 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
         host.ShowMessage(messages::kNoData);
         return TConversionOutcome::NoData;
     }
-    output.Commit();
+    if (!output.Commit([&host] { return host.StopRequested(); }))
+        throw TConversionStopped{};
     progress.Finish();
     return TConversionOutcome::Converted;
 }

@@ -6,6 +6,8 @@
 
 #include <shellapi.h>
 
+#include <functional>
+#include <memory>
 #include <tuple>
 
 namespace wayfold {
@@ -16,6 +18,10 @@ using form_design::TPlace;
 
 constexpr wchar_t kWindowClass[] = L"WayfoldMainWindow";
 constexpr UINT_PTR kCloseTimer = 1;
+// A task of a run's worker, to run on the window's thread: LPARAM holds a
+// std::function<void()> that the receiver frees.
+constexpr UINT kRunTask = WM_APP + 1;
+using TTask = std::function<void()>;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 int CALLBACK NoteFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
@@ -172,7 +178,27 @@ int TMainWindow::Run()
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0)
         Dispatch(message);
+    // A quit message without a close ends a run at once; the program ends
+    // once its worker has let go of its file.
+    logic_.Quit();
+    FreeQueuedTasks();
     return static_cast<int>(message.wParam);
+}
+
+TPostToWindow TMainWindow::PostToWindow()
+{
+    return [window = window_](TTask task) {
+        auto* posted = new TTask(std::move(task));
+        if (!PostMessageW(window, kRunTask, 0, reinterpret_cast<LPARAM>(posted)))
+            delete posted; // the window is gone
+    };
+}
+
+void TMainWindow::FreeQueuedTasks()
+{
+    MSG message;
+    while (PeekMessageW(&message, window_, kRunTask, kRunTask, PM_REMOVE))
+        delete reinterpret_cast<TTask*>(message.lParam);
 }
 
 // One message as the main loop handles it, also while a run lasts.
@@ -212,10 +238,15 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case kRunTask: {
+        const std::unique_ptr<TTask> task(reinterpret_cast<TTask*>(lParam));
+        (*task)();
+        return 0;
+    }
     case WM_TIMER:
         if (wParam == kCloseTimer) {
-            KillTimer(window_, kCloseTimer); // one tick: a close that waits must not be asked again
-            PostMessageW(window_, WM_CLOSE, 0, 0);
+            KillTimer(window_, kCloseTimer); // one tick
+            logic_.CloseTimerTicked();
         }
         return 0;
     case WM_CLOSE:
@@ -234,6 +265,10 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
                 DestroyIcon(icon);
         PostQuitMessage(0);
         return 0;
+    case WM_NCDESTROY:
+        // Later posts fail and free their task themselves.
+        FreeQueuedTasks();
+        break;
     case WM_DPICHANGED: {
         // The controls and the font for the new DPI, and the rectangle Windows
         // suggests: nothing else moves the window (a move across monitors
@@ -266,7 +301,7 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             logic_.EndSession();
         return 0;
     case WM_SETCURSOR:
-        if (busy_ && !boxOpen_) {
+        if (logic_.ShowsBusyCursor()) {
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));
             return TRUE;
         }
@@ -373,14 +408,9 @@ void TMainWindow::OnClose()
 
 int TMainWindow::Box(std::string_view caption, std::string_view text, UINT type)
 {
-    boxOpen_ = true;
-    if (busy_)
-        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    const int answer = MessageBoxW(window_, WidenWithCrLf(text).c_str(), Widen(caption).c_str(), type);
-    boxOpen_ = false;
-    if (busy_)
-        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    return answer;
+    // The arrow while the box waits; WM_SETCURSOR brings the busy one back after it.
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    return MessageBoxW(window_, WidenWithCrLf(text).c_str(), Widen(caption).c_str(), type);
 }
 
 void TMainWindow::ShowMessage(std::string_view text) { Box(messages::kApplicationCaption, text, MB_OK); }
@@ -419,24 +449,6 @@ void TMainWindow::SetOptions(const TOptions& options)
     check(flattenAltitudes_, options.Conversion.FlattenAltitudes);
 }
 
-void TMainWindow::ProcessPendingMessages()
-{
-    if (quitMet_)
-        return;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // Posted again for the main loop, which ends the program once
-            // the run has stopped.
-            quitMet_ = true;
-            PostQuitMessage(static_cast<int>(message.wParam));
-            logic_.Quit();
-            return;
-        }
-        Dispatch(message);
-    }
-}
-
 void TMainWindow::ShowHint(std::string_view text, std::optional<int> percent)
 {
     SetWindowTextW(hint_, Widen(text).c_str());
@@ -457,7 +469,6 @@ void TMainWindow::StartCloseTimer() { SetTimer(window_, kCloseTimer, form_design
 
 void TMainWindow::SetBusy(bool busy)
 {
-    busy_ = busy;
     SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
     // A disabled control cannot keep the focus: the window holds it (and
     // sees Escape) while the run lasts, and the control gets it back after.

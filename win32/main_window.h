@@ -10,7 +10,6 @@
 #include <shobjidl.h>
 
 #include <optional>
-
 #include <string>
 #include <vector>
 
@@ -44,7 +43,9 @@ public:
     void ShowError(std::string_view message) override;
     TOptions CurrentOptions() const override;
     void SetOptions(const TOptions& options) override;
-    void ProcessPendingMessages() override;
+    // A message of the window's own that carries the task; tasks still
+    // queued when the window is destroyed are freed, not run.
+    TPostToWindow PostToWindow() override;
     void ShowBeforeBatch() override { ShowWindow(window_, show_); }
     void StartCloseTimer() override;
     void CloseWindow() override;
@@ -59,6 +60,7 @@ private:
     void Layout(UINT dpi);
     void SetIcons(UINT dpi);
     void Dispatch(MSG& message);
+    void FreeQueuedTasks();
     void OnDropFiles(HDROP drop);
     void OnClose();
     int Box(std::string_view caption, std::string_view text, UINT type);
@@ -72,9 +74,6 @@ private:
     ITaskbarList3* taskbar_ = nullptr; // the taskbar button's progress, once asked for
     int show_ = SW_SHOWNORMAL;
     HWND focused_ = nullptr; // the control that has the focus back on activation
-    bool busy_ = false;
-    bool boxOpen_ = false;
-    bool quitMet_ = false; // a WM_QUIT was taken out of the queue during a run
 };
 
 } // namespace wayfold

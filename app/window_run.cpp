@@ -1,0 +1,173 @@
+#include "app/window_run.h"
+
+#include "app/messages.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace wayfold {
+
+struct TWindowRun::TShared {
+    explicit TShared(TPostToWindow post, TRunWindowSide& window) : Post(std::move(post)), Window(&window) {}
+
+    const TPostToWindow Post;
+    // On the window's thread only: the window while the run lives. A task
+    // that comes after the run is gone does nothing.
+    TRunWindowSide* Window;
+
+    std::atomic<TStopLevel> Stop{TStopLevel::None};
+
+    std::mutex Mutex;
+    std::condition_variable Answered;
+    std::uint64_t Asked = 0; // the box the worker waits on; 0 while none
+    std::optional<bool> Answer;
+    std::optional<THintUpdate> Hint; // the latest, not yet shown
+    bool HintPosted = false;
+};
+
+namespace {
+
+using TShared = TWindowRun::TShared;
+
+// The conversions' host on the worker: boxes and hints are posted to the
+// window's thread, the stop read from the atomic the window sets.
+class TWorkerHost final : public TApplicationHost {
+public:
+    TWorkerHost(std::shared_ptr<TShared> shared, TConversionOptions options)
+        : shared_(std::move(shared)), options_(options)
+    {
+    }
+
+    void ShowMessage(std::string_view text) override { Ask(TBoxKind::Message, messages::kApplicationCaption, text); }
+    bool ConfirmOkCancel(std::string_view caption, std::string_view text) override
+    {
+        return Ask(TBoxKind::Question, caption, text);
+    }
+    void ShowError(std::string_view message) override { Ask(TBoxKind::Error, messages::kApplicationCaption, message); }
+    TConversionOptions Options() const override { return options_; }
+    bool StopRequested() const override { return shared_->Stop.load() == TStopLevel::Now; }
+
+    void ReportProgress(const TProgress& progress) override
+    {
+        const std::optional<int> percent = progress.PercentToShow();
+        if (!percent || *percent == shownPercent_)
+            return;
+        shownPercent_ = *percent;
+        PostHint({std::string(progress.File), percent});
+    }
+
+    void EndProgress() override
+    {
+        if (shownPercent_ < 0)
+            return;
+        shownPercent_ = -1;
+        PostHint({});
+    }
+
+private:
+    // Shows a box on the window's thread and waits for it to close, or for
+    // a stop at once, which answers Cancel.
+    bool Ask(TBoxKind kind, std::string_view caption, std::string_view text)
+    {
+        std::unique_lock lock(shared_->Mutex);
+        if (StopRequested())
+            return false;
+        const std::uint64_t asked = ++lastAsked_;
+        shared_->Asked = asked;
+        shared_->Answer.reset();
+        lock.unlock();
+        shared_->Post([shared = shared_, asked, kind, caption = std::string(caption), text = std::string(text)] {
+            {
+                const std::lock_guard stillAsked(shared->Mutex);
+                if (!shared->Window || shared->Asked != asked)
+                    return;
+            }
+            const bool answer = shared->Window->ShowRunBox(kind, caption, text);
+            const std::lock_guard answered(shared->Mutex);
+            if (shared->Asked == asked) {
+                shared->Answer = answer;
+                shared->Answered.notify_all();
+            }
+        });
+        lock.lock();
+        shared_->Answered.wait(lock, [&] { return shared_->Answer || StopRequested(); });
+        const bool answer = shared_->Answer.value_or(false);
+        shared_->Asked = 0;
+        return answer;
+    }
+
+    // The window shows the latest hint when it gets to it; hints that come
+    // meanwhile take its place instead of queueing up.
+    void PostHint(THintUpdate hint)
+    {
+        {
+            const std::lock_guard lock(shared_->Mutex);
+            shared_->Hint = std::move(hint);
+            if (std::exchange(shared_->HintPosted, true))
+                return;
+        }
+        shared_->Post([shared = shared_] {
+            std::optional<THintUpdate> latest;
+            {
+                const std::lock_guard lock(shared->Mutex);
+                latest = std::exchange(shared->Hint, std::nullopt);
+                shared->HintPosted = false;
+            }
+            if (latest && shared->Window)
+                shared->Window->ShowRunHint(*latest);
+        });
+    }
+
+    std::shared_ptr<TShared> shared_;
+    TConversionOptions options_;
+    std::uint64_t lastAsked_ = 0;
+    int shownPercent_ = -1; // none shown
+};
+
+} // namespace
+
+TWindowRun::TWindowRun(std::vector<TInputFile> files, TConversionOptions options, TEnvironment environment,
+                       TPostToWindow post, TRunWindowSide& window)
+    : shared_(std::make_shared<TShared>(std::move(post), window))
+{
+    worker_ = std::make_unique<TWorkerThread>(
+        [shared = shared_, files = std::move(files), options, environment = std::move(environment)] {
+            TWorkerHost host(shared, options);
+            const TIntakeResult result = ConvertFiles(files, host, environment, [&shared] {
+                return shared->Stop.load() != TStopLevel::None;
+            });
+            shared->Post([shared, result] {
+                if (shared->Window)
+                    shared->Window->RunEnded(result);
+            });
+        });
+}
+
+TWindowRun::~TWindowRun()
+{
+    shared_->Window = nullptr;
+    Stop(TStopLevel::Now);
+    // The cancel misses a call the worker had not yet entered: asked again
+    // until the worker has returned.
+    while (!worker_->WaitFor(std::chrono::milliseconds(100)))
+        worker_->CancelBlockingCall();
+}
+
+void TWindowRun::Stop(TStopLevel level)
+{
+    {
+        const std::lock_guard lock(shared_->Mutex);
+        if (level > shared_->Stop.load())
+            shared_->Stop = level;
+        shared_->Answered.notify_all();
+    }
+    if (level == TStopLevel::Now)
+        worker_->CancelBlockingCall();
+}
+
+TStopLevel TWindowRun::StopLevel() const { return shared_->Stop.load(); }
+
+bool TWindowRun::WaitFor(std::chrono::milliseconds limit) { return worker_->WaitFor(limit); }
+
+} // namespace wayfold

@@ -1,0 +1,85 @@
+// A window's run of conversions on a worker thread of its own, so that the
+// window's thread handles its messages all through it, however long a read,
+// a flush or a rename waits. The worker is given everything as values (the
+// files, the options, the environment) and shares only what is here with the
+// window: an atomic stop, the answer of the box it waits on, the latest
+// progress. What it has to show goes up as tasks posted to the window's
+// thread; the worker touches nothing of the window.
+#pragma once
+
+#include "app/intake.h"
+#include "conversion/input_file.h"
+#include "runtime/environment.h"
+#include "runtime/worker_thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wayfold {
+
+// Runs `task` on the window's thread from its message loop, some time after
+// the call has returned; callable from any thread. A task still queued when
+// the window is gone is destroyed, not run.
+using TPostToWindow = std::function<void(std::function<void()> task)>;
+
+// How far a run is asked to stop: not at all; after the file being converted
+// (its box's answer is kept); or at once (the file abandoned, its earlier
+// output kept, nothing shown).
+enum class TStopLevel { None, AfterFile, Now };
+
+// The run's boxes, as the intake asks for them.
+enum class TBoxKind { Message, Question, Error };
+
+// The hint during a run: a long conversion's file and percentage, or (no
+// percentage) the drop hint again.
+struct THintUpdate {
+    std::string File;
+    std::optional<int> Percent;
+};
+
+// What the window does for a run, on the window's thread.
+class TRunWindowSide {
+public:
+    virtual ~TRunWindowSide() = default;
+    // Shows one of the run's boxes while the worker waits for it; the answer
+    // of a question, true for the others.
+    virtual bool ShowRunBox(TBoxKind kind, std::string_view caption, std::string_view text) = 0;
+    virtual void ShowRunHint(const THintUpdate& hint) = 0;
+    // The worker has returned, or is about to.
+    virtual void RunEnded(const TIntakeResult& result) = 0;
+};
+
+class TWindowRun {
+public:
+    // Starts converting `files` on a worker thread at once.
+    TWindowRun(std::vector<TInputFile> files, TConversionOptions options, TEnvironment environment,
+               TPostToWindow post, TRunWindowSide& window);
+    // Stops the worker at once and waits until it has let go of its file.
+    ~TWindowRun();
+    TWindowRun(const TWindowRun&) = delete;
+    TWindowRun& operator=(const TWindowRun&) = delete;
+
+    // Asks the worker to stop; a stop never goes back to a weaker one. At
+    // once also releases the box the worker waits on (as Cancel) and cuts
+    // short the system call it waits in, where the system can.
+    void Stop(TStopLevel level);
+    TStopLevel StopLevel() const;
+
+    // Waits at most `limit` for the worker to return; true once it has.
+    bool WaitFor(std::chrono::milliseconds limit);
+
+    // What the worker and the window's thread share.
+    struct TShared;
+
+private:
+    std::shared_ptr<TShared> shared_;
+    std::unique_ptr<TWorkerThread> worker_;
+};
+
+} // namespace wayfold

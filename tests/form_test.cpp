@@ -1,0 +1,554 @@
+// The form logic of both windows with a real worker: a fake view records what
+// it is asked and runs the posted tasks on the test's thread, as a window's
+// message loop would. Also built under ThreadSanitizer.
+#include "app/form.h"
+#include "app/settings.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace wayfold {
+namespace {
+
+using test::ReadFile;
+using test::TTempDir;
+using test::WriteFile;
+using TState = TFormLogic::TState;
+
+constexpr std::string_view kOneFix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+
+std::string LongLog(int fixes)
+{
+    std::string log;
+    for (int k = 0; k < fixes; ++k)
+        log += kOneFix;
+    return log;
+}
+
+// Holds the worker after a block until the test lets it go (or 10 s pass).
+class TGate {
+public:
+    void Wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait_for(lock, std::chrono::seconds(10), [&] { return open_; });
+    }
+    void Open()
+    {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// Blocks of 4 KiB, a clock that moves 150 ms at each look (progress shows at
+// once), and the worker held by `gate`, when given, after the `holdAt`th
+// block that the environment reads, counted across files.
+TEnvironment SlowEnvironment(std::shared_ptr<TGate> gate = {}, int holdAt = 3)
+{
+    TEnvironment environment = test::TestEnvironment();
+    environment.Reading.BlockSize = 4096;
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    environment.Clock = [now] { return *now += std::chrono::milliseconds(150); };
+    if (gate) {
+        auto blocks = std::make_shared<int>(0);
+        environment.Reading.AfterBlock = [gate, blocks, holdAt] {
+            if (++*blocks == holdAt)
+                gate->Wait();
+        };
+    }
+    return environment;
+}
+
+// The window's side of the test: every call is logged ("busy", "idle",
+// "hint 42", "question", "message", "error", "close window", "close timer"),
+// boxes answer OK unless `Answers` says otherwise, and `During` runs inside
+// the next box, as an event the window handles while it waits.
+class TFakeView : public TFormView {
+public:
+    std::vector<std::string> Calls;
+    std::vector<std::pair<std::string, std::optional<int>>> Hints;
+    std::deque<bool> Answers;
+    std::function<void()> During;
+
+    void ShowMessage(std::string_view) override { Box("message"); }
+    bool ConfirmOkCancel(std::string_view, std::string_view) override { return Box("question"); }
+    void ShowError(std::string_view) override { Box("error"); }
+    TOptions CurrentOptions() const override { return {}; }
+    void SetOptions(const TOptions&) override {}
+    void StartCloseTimer() override { Calls.push_back("close timer"); }
+    void CloseWindow() override { Calls.push_back("close window"); }
+    void SetBusy(bool busy) override { Calls.push_back(busy ? "busy" : "idle"); }
+    void ShowHint(std::string_view text, std::optional<int> percent) override
+    {
+        Hints.emplace_back(std::string(text), percent);
+    }
+
+    TPostToWindow PostToWindow() override
+    {
+        return [queue = queue_](std::function<void()> task) {
+            const std::lock_guard lock(queue->Mutex);
+            queue->Tasks.push_back(std::move(task));
+            queue->Posted.notify_all();
+        };
+    }
+
+    // The message loop: runs the posted tasks until `done`; false after 20 s.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(queue_->Mutex);
+                if (!queue_->Posted.wait_until(lock, limit, [&] { return !queue_->Tasks.empty(); }))
+                    return done();
+                task = std::move(queue_->Tasks.front());
+                queue_->Tasks.pop_front();
+            }
+            task();
+        }
+        return true;
+    }
+
+    // Runs the tasks posted so far, and those they post.
+    void RunPending()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                const std::lock_guard lock(queue_->Mutex);
+                if (queue_->Tasks.empty())
+                    return;
+                task = std::move(queue_->Tasks.front());
+                queue_->Tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    int Count(std::string_view call) const { return static_cast<int>(std::count(Calls.begin(), Calls.end(), call)); }
+
+private:
+    bool Box(const char* kind)
+    {
+        Calls.push_back(kind);
+        if (During)
+            std::exchange(During, nullptr)();
+        if (Answers.empty())
+            return true;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+
+    struct TQueue {
+        std::mutex Mutex;
+        std::condition_variable Posted;
+        std::deque<std::function<void()>> Tasks;
+    };
+    std::shared_ptr<TQueue> queue_ = std::make_shared<TQueue>();
+};
+
+class FormLogic : public testing::Test {
+protected:
+    FormLogic() { settings.BesideExecutable = test::Utf8(dir / "wayfold.ini"); }
+
+    std::string Path(const char* name) const { return test::Utf8(dir / name); }
+    bool Exists(const char* name) const { return std::filesystem::exists(dir / name); }
+    // Until the run has ended and the options are enabled again.
+    bool RunEnds(TFakeView& view)
+    {
+        return view.RunUntil([&] { return view.Count("busy") > 0 && view.Count("busy") == view.Count("idle"); });
+    }
+
+    TTempDir dir;
+    TSettingsLocation settings;
+};
+
+// Both windows show a long conversion in their hint: its file and
+// percentage once it has run for half a second, then the drop hint again.
+TEST_F(FormLogic, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
+{
+    WriteFile(dir / "歩いた道.nmea", LongLog(400)); // 27 KB: 7 blocks a pass
+    TFakeView view;
+    TFormLogic logic(view, SlowEnvironment(), settings);
+    logic.ConvertDropped({Path("歩いた道.nmea")});
+    ASSERT_TRUE(RunEnds(view));
+
+    ASSERT_GE(view.Hints.size(), 2u);
+    EXPECT_EQ(view.Hints.back(), std::make_pair(std::string("POT/NMEA データをドロップしてください。"),
+                                                std::optional<int>()));
+    view.Hints.pop_back();
+    EXPECT_EQ(view.Hints.back(), std::make_pair(std::string("歩いた道.nmea  100%"), std::optional<int>(100)));
+    int last = -1;
+    for (const auto& [text, percent] : view.Hints) {
+        ASSERT_TRUE(percent) << text;
+        EXPECT_GT(*percent, last) << "a percentage drawn twice, or going back";
+        EXPECT_EQ(text, "歩いた道.nmea  " + std::to_string(*percent) + "%");
+        last = *percent;
+    }
+
+    // A short conversion leaves the hint alone.
+    view.Hints.clear();
+    WriteFile(dir / "short.nmea", kOneFix);
+    TFormLogic quick(view, test::TestEnvironment(), settings);
+    quick.ConvertDropped({Path("short.nmea")});
+    ASSERT_TRUE(RunEnds(view));
+    EXPECT_TRUE(view.Hints.empty()) << view.Hints.front().first;
+}
+
+// The drop returns at once: the window's thread goes back to its messages
+// while the worker converts, with the options disabled until the run ends.
+TEST_F(FormLogic, TheRunConvertsBesideTheWindow)
+{
+    WriteFile(dir / "long.nmea", LongLog(400));
+    auto gate = std::make_shared<TGate>();
+    TFakeView view;
+    TFormLogic logic(view, SlowEnvironment(gate), settings);
+    logic.ConvertDropped({Path("long.nmea")});
+    EXPECT_EQ(logic.State(), TState::Running);
+    EXPECT_TRUE(logic.ShowsBusyCursor());
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"busy"}));
+    EXPECT_FALSE(Exists("long.kml"));
+    gate->Open();
+    ASSERT_TRUE(RunEnds(view));
+    EXPECT_EQ(logic.State(), TState::Idle);
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"busy", "idle"}));
+    EXPECT_TRUE(Exists("long.kml"));
+}
+
+// Every state against every event: where the logic goes and what it does.
+// A run is held at its third block (Running), in its overwrite question
+// (Asking), or there with a close asked (Stopping); the close's settings
+// error box is open (Closing); or the session has ended (Ending).
+TEST_F(FormLogic, EachEventInEachState)
+{
+    enum class TEvent { Drop, Close, Tick, EndSession, Quit };
+    const struct {
+        TState state;
+        TEvent event;
+        TState next;
+        const char* done; // what the view was asked meanwhile, beyond the state's own calls
+        bool closeSaysClose = false;
+    } cases[] = {
+        {TState::Idle, TEvent::Drop, TState::Running, "busy"},
+        {TState::Idle, TEvent::Close, TState::Idle, "", true},
+        {TState::Idle, TEvent::Tick, TState::Idle, "close window"},
+        {TState::Idle, TEvent::EndSession, TState::Ending, ""},
+        {TState::Idle, TEvent::Quit, TState::Ending, ""},
+        {TState::Running, TEvent::Drop, TState::Running, ""},
+        {TState::Running, TEvent::Close, TState::Ending, "", true},
+        {TState::Running, TEvent::Tick, TState::Running, ""},
+        {TState::Running, TEvent::EndSession, TState::Ending, ""},
+        {TState::Running, TEvent::Quit, TState::Ending, ""},
+        {TState::Asking, TEvent::Drop, TState::Asking, ""},
+        {TState::Asking, TEvent::Close, TState::Stopping, "", false},
+        {TState::Asking, TEvent::Tick, TState::Asking, ""},
+        {TState::Asking, TEvent::EndSession, TState::Ending, ""},
+        {TState::Stopping, TEvent::Drop, TState::Stopping, ""},
+        {TState::Stopping, TEvent::Close, TState::Stopping, "", false},
+        {TState::Stopping, TEvent::Tick, TState::Stopping, ""},
+        {TState::Closing, TEvent::Drop, TState::Closing, ""},
+        {TState::Closing, TEvent::Close, TState::Closing, "", false},
+        {TState::Closing, TEvent::Tick, TState::Closing, ""},
+        {TState::Closing, TEvent::EndSession, TState::Ending, ""},
+        {TState::Ending, TEvent::Drop, TState::Ending, ""},
+        {TState::Ending, TEvent::Close, TState::Ending, "", true},
+        {TState::Ending, TEvent::Tick, TState::Ending, ""},
+    };
+    const char* eventNames[] = {"drop", "close", "tick", "end of session", "quit"};
+    const char* stateNames[] = {"idle", "running", "asking", "stopping", "closing", "ending"};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(stateNames[static_cast<int>(row.state)]) + " + "
+                     + eventNames[static_cast<int>(row.event)]);
+        TTempDir folder;
+        WriteFile(folder / "long.nmea", LongLog(400));
+        WriteFile(folder / "short.nmea", kOneFix);
+        WriteFile(folder / "short.kml", "earlier"); // its question is Asking
+        TSettingsLocation where;
+        where.BesideExecutable = test::Utf8(row.state == TState::Closing ? folder / "missing" / "wayfold.ini"
+                                                                         : folder / "wayfold.ini");
+        auto gate = std::make_shared<TGate>();
+        TFakeView view;
+        TFormLogic logic(view, SlowEnvironment(gate), where);
+        std::optional<TState> next;
+        std::optional<bool> closeSaid;
+        std::size_t callsBefore = 0;
+        auto event = [&] {
+            callsBefore = view.Calls.size();
+            switch (row.event) {
+            case TEvent::Drop:
+                logic.ConvertDropped({test::Utf8(folder / "short.nmea")});
+                break;
+            case TEvent::Close:
+                closeSaid = logic.Close();
+                break;
+            case TEvent::Tick:
+                logic.CloseTimerTicked();
+                break;
+            case TEvent::EndSession:
+                gate->Open();
+                logic.EndSession();
+                break;
+            case TEvent::Quit:
+                logic.Quit();
+                break;
+            }
+            next = logic.State();
+        };
+        std::vector<std::string> calls;
+        auto callsOfTheEvent = [&] { return std::vector<std::string>(view.Calls.begin() + callsBefore, view.Calls.end()); };
+        switch (row.state) {
+        case TState::Idle:
+            event();
+            calls = callsOfTheEvent();
+            break;
+        case TState::Running:
+            logic.ConvertDropped({test::Utf8(folder / "long.nmea")});
+            event();
+            calls = callsOfTheEvent();
+            break;
+        case TState::Asking:
+        case TState::Stopping:
+            view.During = [&] {
+                EXPECT_EQ(logic.State(), TState::Asking);
+                if (row.state == TState::Stopping) {
+                    EXPECT_FALSE(logic.Close());
+                }
+                ASSERT_EQ(logic.State(), row.state);
+                event();
+                calls = callsOfTheEvent();
+            };
+            logic.ConvertDropped({test::Utf8(folder / "short.nmea")});
+            ASSERT_TRUE(view.RunUntil([&] { return next.has_value(); }));
+            break;
+        case TState::Closing:
+            view.During = [&] {
+                ASSERT_EQ(logic.State(), TState::Closing);
+                event();
+                calls = callsOfTheEvent();
+            };
+            EXPECT_TRUE(logic.Close());
+            break;
+        case TState::Ending:
+            logic.EndSession();
+            event();
+            calls = callsOfTheEvent();
+            break;
+        }
+        ASSERT_TRUE(next);
+        EXPECT_EQ(*next, row.next);
+        std::string done;
+        for (const std::string& call : calls)
+            done += (done.empty() ? "" : ", ") + call;
+        EXPECT_EQ(done, row.done);
+        if (row.event == TEvent::Close) {
+            EXPECT_EQ(closeSaid, row.closeSaysClose);
+        }
+        gate->Open();
+        // Whatever the run does after the event, it ends, and leaves no
+        // temporary file beside its input.
+        view.RunUntil([&] { return view.Count("busy") == view.Count("idle"); });
+        for (const std::string& name : folder.Names())
+            EXPECT_NE(name[0], '.') << name;
+    }
+}
+
+// The close timer's tick after a command-line batch used to be taken for the
+// user's close: a file dropped just after the batch was abandoned. It is
+// converted, and the window closes after it.
+TEST_F(FormLogic, ADropJustAfterTheCommandLineBatchIsConvertedThenTheWindowCloses)
+{
+    WriteFile(dir / "walk.nmea", kOneFix);
+    WriteFile(dir / "long.nmea", LongLog(400));
+    auto gate = std::make_shared<TGate>();
+    TFakeView view;
+    TFormLogic logic(view, SlowEnvironment(gate, 10), settings); // past walk.nmea's few blocks
+    logic.Start({Path("walk.nmea")});
+    ASSERT_TRUE(view.RunUntil([&] { return view.Count("close timer") == 1; }));
+    EXPECT_TRUE(Exists("walk.kml"));
+    logic.ConvertDropped({Path("long.nmea")});
+    logic.CloseTimerTicked(); // while the dropped file is converted
+    EXPECT_EQ(view.Count("close window"), 0);
+    gate->Open();
+    ASSERT_TRUE(RunEnds(view));
+    EXPECT_TRUE(Exists("long.kml"));
+    EXPECT_EQ(view.Calls,
+              (std::vector<std::string>{"busy", "idle", "close timer", "busy", "idle", "close window"}));
+    EXPECT_TRUE(logic.Close());
+}
+
+// A drop that came while the close's settings error waited used to run a
+// whole batch inside the close.
+TEST_F(FormLogic, ADropWhileTheCloseShowsItsErrorIsNotConverted)
+{
+    WriteFile(dir / "walk.nmea", kOneFix);
+    settings.BesideExecutable = Path("missing folder/wayfold.ini"); // cannot be written
+    TFakeView view;
+    TFormLogic logic(view, test::TestEnvironment(), settings);
+    view.During = [&] {
+        logic.ConvertDropped({Path("walk.nmea")});
+        EXPECT_FALSE(logic.Close()) << "a close while the first one's error waited went through";
+        logic.CloseTimerTicked();
+    };
+    EXPECT_TRUE(logic.Close());
+    view.RunPending();
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"error"}));
+    EXPECT_FALSE(Exists("walk.kml"));
+    EXPECT_EQ(logic.State(), TState::Idle);
+}
+
+// On Win32 a close before the command-line batch had begun destroyed the
+// window, and the batch then ran against it, every question as Cancel.
+TEST_F(FormLogic, ACloseBeforeTheBatchHasBegunConvertsNothingAndCloses)
+{
+    WriteFile(dir / "walk.nmea", kOneFix);
+    TFakeView view;
+    TFormLogic logic(view, test::TestEnvironment(), settings);
+    logic.Start({Path("walk.nmea")});
+    EXPECT_EQ(logic.State(), TState::Running) << "begun before any message is handled";
+    EXPECT_TRUE(logic.Close());
+    view.RunPending(); // the posted start, which finds the run closed
+    EXPECT_FALSE(Exists("walk.kml"));
+    EXPECT_TRUE(Exists("wayfold.ini"));
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"busy", "idle"}));
+    EXPECT_EQ(logic.State(), TState::Idle);
+}
+
+// A conversion's boxes let the window take another drop or a click on its
+// close box: the drop waits for the run, and the close comes after the
+// current file, as the box's answer says.
+TEST_F(FormLogic, DropsAndACloseDuringABoxWaitForIt)
+{
+    for (const char* name : {"a.nmea", "b.nmea", "c.nmea", "d.nmea"})
+        WriteFile(dir / name, kOneFix);
+    TFakeView view;
+    TFormLogic logic(view, test::TestEnvironment(), settings);
+
+    WriteFile(dir / "a.kml", "earlier");
+    view.During = [&] {
+        logic.ConvertDropped({Path("b.nmea")});
+        EXPECT_FALSE(Exists("b.kml")) << "the second drop ran inside the first";
+    };
+    logic.ConvertDropped({Path("a.nmea")});
+    ASSERT_TRUE(RunEnds(view));
+    EXPECT_NE(ReadFile(dir / "a.kml"), "earlier");
+    EXPECT_TRUE(Exists("b.kml")) << "the waiting drop was not converted";
+    EXPECT_EQ(view.Count("close window"), 0);
+
+    WriteFile(dir / "a.kml", "earlier");
+    view.During = [&] {
+        EXPECT_FALSE(logic.Close()) << "closed under an open box";
+        logic.ConvertDropped({Path("c.nmea")});
+    };
+    logic.ConvertDropped({Path("a.nmea"), Path("d.nmea")});
+    ASSERT_TRUE(RunEnds(view));
+    EXPECT_NE(ReadFile(dir / "a.kml"), "earlier") << "the current file ends";
+    EXPECT_FALSE(Exists("d.kml"));
+    EXPECT_FALSE(Exists("c.kml"));
+    EXPECT_EQ(view.Count("close window"), 1);
+    EXPECT_TRUE(logic.Close());
+    EXPECT_TRUE(Exists("wayfold.ini"));
+}
+
+// Escape or the close box in the middle of a long file: the window closes at
+// once with the settings saved; the worker abandons the file within a block,
+// its earlier output stays byte for byte, no temporary file is left, nothing
+// is shown for it, and the files after it are not converted.
+TEST_F(FormLogic, ACloseDuringAFileStopsItAtOnce)
+{
+    for (const char* input : {"long.nmea", "long.kml"}) {
+        SCOPED_TRACE(input);
+        TTempDir folder;
+        const std::string output = std::string(input) == "long.nmea" ? "long.kml" : "long.pot";
+        if (std::string(input) == "long.nmea") {
+            WriteFile(folder / input, LongLog(2000));
+        } else {
+            std::string kml = "<kml><Placemark><LineString><coordinates>\r\n";
+            for (int k = 0; k < 4000; ++k)
+                kml += "139.1,35.2,0 ";
+            WriteFile(folder / input, kml + "\r\n</coordinates></LineString></Placemark></kml>\r\n");
+        }
+        WriteFile(folder / output, "earlier");
+        WriteFile(folder / "after.nmea", kOneFix);
+        TSettingsLocation where;
+        where.BesideExecutable = test::Utf8(folder / "wayfold.ini");
+        auto gate = std::make_shared<TGate>();
+        TFakeView view;
+        TFormLogic logic(view, SlowEnvironment(gate), where);
+        logic.ConvertDropped({test::Utf8(folder / input), test::Utf8(folder / "after.nmea")});
+        ASSERT_TRUE(view.RunUntil([&] { return view.Count("question") == 1; })); // answered OK
+        EXPECT_TRUE(logic.Close()) << "the window waits for the run";
+        EXPECT_TRUE(std::filesystem::exists(folder / "wayfold.ini")) << "saved at the close";
+        EXPECT_EQ(logic.State(), TState::Ending);
+        gate->Open();
+        ASSERT_TRUE(RunEnds(view));
+
+        EXPECT_EQ(ReadFile(folder / output), "earlier");
+        std::vector<std::string> names{"after.nmea", input, output, "wayfold.ini"};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(folder.Names(), names);
+        EXPECT_EQ(view.Count("message") + view.Count("error"), 0);
+        EXPECT_EQ(view.Count("close window"), 0) << "the view closed on the close's answer";
+    }
+}
+
+// The session ends during a run: the run stops at once, the options are
+// saved without a box, and the window is left to the system.
+TEST_F(FormLogic, TheEndOfTheSessionStopsARunAndSavesQuietly)
+{
+    WriteFile(dir / "long.nmea", LongLog(2000));
+    auto gate = std::make_shared<TGate>();
+    TFakeView view;
+    TFormLogic logic(view, SlowEnvironment(gate), settings);
+    logic.ConvertDropped({Path("long.nmea")});
+    gate->Open();
+    logic.EndSession();
+    EXPECT_EQ(logic.State(), TState::Ending);
+    EXPECT_TRUE(Exists("wayfold.ini"));
+    ASSERT_TRUE(RunEnds(view));
+    EXPECT_FALSE(Exists("long.kml"));
+    EXPECT_EQ(view.Count("close window"), 0);
+    EXPECT_EQ(view.Count("error"), 0);
+}
+
+// The program ends without a close while the worker waits for an answer
+// that will never come (the window is gone): the worker is let go, and
+// leaves nothing behind.
+TEST_F(FormLogic, AQuitWhileTheWorkerWaitsForABoxLetsItGo)
+{
+    WriteFile(dir / "walk.nmea", kOneFix);
+    WriteFile(dir / "walk.kml", "earlier");
+    std::vector<std::string> names;
+    {
+        TFakeView view;
+        TFormLogic logic(view, test::TestEnvironment(), settings);
+        logic.ConvertDropped({Path("walk.nmea")});
+        logic.Quit(); // the question's task is never run
+    }
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+} // namespace
+} // namespace wayfold
