@@ -70,6 +70,7 @@ bool TFormLogic::Close()
     case TState::Closing:
         return false;
     case TState::Ending:
+        SaveQuietly(); // the session's end saved them; a close after it too
         return true;
     }
     return false;
@@ -111,15 +112,7 @@ void TFormLogic::EndSession()
     }
     state_ = TState::Ending;
     runFiles_.clear();
-    // Errors go unshown: nobody is left to read them.
-    class TUnshown : public TApplicationHost {
-    public:
-        void ShowMessage(std::string_view) override {}
-        bool ConfirmOkCancel(std::string_view, std::string_view) override { return false; }
-        void ShowError(std::string_view) override {}
-        TConversionOptions Options() const override { return {}; }
-    } unshown;
-    SaveSettingsAtClose(settings_, view_.CurrentOptions(), unshown);
+    SaveQuietly();
 }
 
 void TFormLogic::Quit()
@@ -242,6 +235,19 @@ void TFormLogic::EndRun()
     waitingDrops_.clear();
     commandLineRun_ = false;
     view_.SetBusy(false);
+}
+
+void TFormLogic::SaveQuietly()
+{
+    // Errors go unshown: nobody is left to read them.
+    class TUnshown : public TApplicationHost {
+    public:
+        void ShowMessage(std::string_view) override {}
+        bool ConfirmOkCancel(std::string_view, std::string_view) override { return false; }
+        void ShowError(std::string_view) override {}
+        TConversionOptions Options() const override { return {}; }
+    } unshown;
+    SaveSettingsAtClose(settings_, view_.CurrentOptions(), unshown);
 }
 
 bool TFormLogic::SaveAndClose()

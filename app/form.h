@@ -94,7 +94,8 @@ public:
     // converted, and the window closes without waiting for the worker. While
     // one of the run's boxes is open, false: that file ends as the box's
     // answer says, and then the run stops and closes the window. False as
-    // well while a close is under way.
+    // well while a close is under way. After the session's end, the options
+    // are saved again without a box.
     bool Close();
 
     // The close timer's tick: closes an idle window; during a run, the
@@ -130,6 +131,7 @@ private:
     void StartWorker();
     void EndRun();
     bool SaveAndClose();
+    void SaveQuietly();
 
     TFormView& view_;
     TEnvironment environment_;

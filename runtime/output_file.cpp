@@ -188,7 +188,8 @@ TError TOutputFile::RenameWhenFree(const std::function<bool()>& stopRequested)
     auto pause = std::chrono::milliseconds(10);
     std::chrono::milliseconds waited{0};
     for (;;) {
-        const TError error = Rename(*file_, temporaryPath_, path_);
+        auto rename = [&] { return Rename(*file_, temporaryPath_, path_); };
+        const TError error = seams_.Rename ? (seams_.Rename([&] { return rename() == 0; }) ? 0 : LastError()) : rename();
         if (!error || !IsBusy(error) || waited >= limit || (stopRequested && stopRequested()))
             return error;
         std::this_thread::sleep_for(pause);

@@ -24,6 +24,8 @@ struct TOutputSeams {
     // Flushes the file's data to the disk before the rename, and the
     // folder's entry after it.
     std::function<bool(TOutputSyncTarget target, const TOutputStep& system)> Sync;
+    // Moves the complete file over the path (each try, where the rename waits).
+    std::function<bool(const TOutputStep& system)> Rename;
 };
 
 } // namespace wayfold

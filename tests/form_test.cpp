@@ -103,6 +103,13 @@ public:
         Hints.emplace_back(std::string(text), percent);
     }
 
+    // As a window's: the tasks still queued when it is gone are freed, not run.
+    ~TFakeView() override
+    {
+        const std::lock_guard lock(queue_->Mutex);
+        queue_->Tasks.clear();
+    }
+
     TPostToWindow PostToWindow() override
     {
         return [queue = queue_](std::function<void()> task) {

@@ -360,7 +360,7 @@ TEST_F(LongRun, EscapeStopsTheRunAtOnceAndCloses)
 // worker abandons the file once the call returns (POSIX cannot cut it short).
 TEST_F(Window, TheWindowAnswersWhileTheWorkerWaitsInTheSystem)
 {
-    constexpr int kStall = 3000;
+    constexpr int kStall = 10000;
     for (const std::string where : {"read", "flush"}) {
         SCOPED_TRACE(where);
         TTempDir folder;

@@ -12,6 +12,7 @@
 #include "runtime/paths.h"
 #include "runtime/text_reader.h"
 #include "runtime/windows_text.h"
+#include "runtime/worker_thread.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
 #include "track2kml/conversion_run.h"
@@ -23,6 +24,8 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -320,6 +323,79 @@ TEST(Windows, TheReplaceWaitsForAProgramThatHoldsTheNewFile)
     holder.join();
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+// A window's stop while the rename waits for a program that never lets go
+// of the earlier output: the rename is tried once more, not waited for, and
+// the run stops with the earlier output in place and no temporary file.
+TEST(Windows, AStopEndsTheRenamesWait)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    WriteFile(dir / "walk.kml", "earlier");
+    struct THost : TScriptedAppHost {
+        std::atomic<int> Renames{0};
+        bool StopRequested() const override { return Renames > 0; }
+    } host;
+    host.Answers = {true};
+    // Held from the commit on (earlier, the replace would be refused at once).
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    TEnvironment environment = SystemEnvironment();
+    environment.Output.Sync = [&](TOutputFile::TSyncTarget target, const TOutputFile::TStep& system) {
+        if (target == TOutputFile::TSyncTarget::FileData)
+            holder = CreateFileW((dir / "walk.kml").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return system();
+    };
+    environment.Output.Rename = [&](const TOutputFile::TStep& system) {
+        ++host.Renames; // the user asks to stop as the rename first waits
+        return system();
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const TIntakeResult result = ConvertFiles({Utf8(dir / "walk.nmea")}, host, environment);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    CloseHandle(holder);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(host.Renames, 1) << "the rename waited after the stop";
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+    ASSERT_EQ(host.Shown.size(), 1u) << "only the overwrite question";
+}
+
+// A worker that waits in a read that nothing will answer (an online-only
+// file, a share that went away; here a pipe nobody writes to) is let go at
+// once by the window's stop: the read fails with ERROR_OPERATION_ABORTED.
+TEST(Windows, AWorkersWaitingReadIsCancelled)
+{
+    HANDLE reading = nullptr, writing = nullptr;
+    ASSERT_TRUE(CreatePipe(&reading, &writing, nullptr, 0));
+    std::atomic<DWORD> error{0};
+    std::atomic<bool> entered{false};
+    {
+        TWorkerThread worker([&] {
+            char byte = 0;
+            DWORD read = 0;
+            entered = true;
+            if (!ReadFile(reading, &byte, 1, &read, nullptr))
+                error = GetLastError();
+        });
+        while (!entered)
+            Sleep(1);
+        Sleep(200); // into the read
+        EXPECT_FALSE(worker.WaitFor(std::chrono::milliseconds(0)));
+        worker.CancelBlockingCall();
+        EXPECT_TRUE(worker.WaitFor(std::chrono::milliseconds(2000))) << "the read still waits";
+        if (!worker.WaitFor(std::chrono::milliseconds(0))) {
+            CloseHandle(writing); // lets the worker go, so that the test ends
+            writing = nullptr;
+        }
+    }
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    CloseHandle(reading);
+    if (writing)
+        CloseHandle(writing);
 }
 
 // The tests' build of wayfold-cli.exe converting a log of 1 MB slowly (16

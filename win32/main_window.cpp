@@ -196,9 +196,17 @@ TPostToWindow TMainWindow::PostToWindow()
 
 void TMainWindow::FreeQueuedTasks()
 {
+    // PeekMessageW takes a WM_QUIT whatever the filter: it is posted again.
+    std::optional<int> quit;
     MSG message;
-    while (PeekMessageW(&message, window_, kRunTask, kRunTask, PM_REMOVE))
-        delete reinterpret_cast<TTask*>(message.lParam);
+    while (PeekMessageW(&message, window_, kRunTask, kRunTask, PM_REMOVE)) {
+        if (message.message == WM_QUIT)
+            quit = static_cast<int>(message.wParam);
+        else
+            delete reinterpret_cast<TTask*>(message.lParam);
+    }
+    if (quit)
+        PostQuitMessage(*quit);
 }
 
 // One message as the main loop handles it, also while a run lasts.

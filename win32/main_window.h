@@ -26,7 +26,8 @@ public:
     bool Create(HINSTANCE instance);
     // Reads the settings, shows the window as `how` says (before a
     // command-line batch, so that its questions have a window and a taskbar
-    // button), and converts the command line's files.
+    // button), and begins the run of the command line's files, which the
+    // message loop then starts.
     void Start(const std::vector<std::string>& commandLineArguments, int how)
     {
         show_ = how;
@@ -34,7 +35,8 @@ public:
         ShowWindow(window_, show_);
     }
     // The message loop, until the window is gone; Escape closes it whichever
-    // control has the focus, before the control sees the key.
+    // control has the focus, before the control sees the key. Returns once
+    // a run's worker has let go of its file.
     int Run();
 
     // TFormView

@@ -1,24 +1,59 @@
 // The tests' builds of the programs: stand-ins chosen by the environment, so
 // that a test can act while a conversion runs.
 //   WAYFOLD_TEST_BLOCK_PAUSE_MS=N    input read in 16 KiB blocks, N ms after each
+//   WAYFOLD_TEST_STALL_READ_MS=N     the first block's read waits N ms in the
+//                                    system (an online-only cloud file, a slow share)
+//   WAYFOLD_TEST_STALL_FLUSH_MS=N    the commit's flush of the new file waits N ms
+//                                    (a USB stick)
+//   WAYFOLD_TEST_STALL_RENAME_MS=N   the commit's rename waits N ms (another
+//                                    program holds the new file)
 //   WAYFOLD_TEST_NO_UNNAMED_FILES=1  the folder cannot hold an unnamed file
 //                                    (POSIX: as on vfat or some network shares)
+// A stall is a call that nothing cuts short, as POSIX's are.
 #include "app/program_seams.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace wayfold {
+namespace {
+
+std::chrono::milliseconds Milliseconds(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return std::chrono::milliseconds(value && *value ? std::stoi(value) : 0);
+}
+
+} // namespace
 
 TEnvironment WithProgramSeams(TEnvironment environment)
 {
-    if (const char* pause = std::getenv("WAYFOLD_TEST_BLOCK_PAUSE_MS")) {
-        const std::chrono::milliseconds each(std::stoi(pause));
+    const auto pause = Milliseconds("WAYFOLD_TEST_BLOCK_PAUSE_MS");
+    const auto readStall = Milliseconds("WAYFOLD_TEST_STALL_READ_MS");
+    if (pause.count() > 0 || readStall.count() > 0) {
         environment.Reading.BlockSize = 16 << 10;
-        environment.Reading.AfterBlock = [each] { std::this_thread::sleep_for(each); };
+        auto stalled = std::make_shared<bool>(false);
+        environment.Reading.AfterBlock = [pause, readStall, stalled] {
+            std::this_thread::sleep_for(std::exchange(*stalled, true) ? pause : pause + readStall);
+        };
+    }
+    if (const auto flushStall = Milliseconds("WAYFOLD_TEST_STALL_FLUSH_MS"); flushStall.count() > 0) {
+        environment.Output.Sync = [flushStall](TOutputSyncTarget target, const TOutputStep& system) {
+            if (target == TOutputSyncTarget::FileData)
+                std::this_thread::sleep_for(flushStall);
+            return system();
+        };
+    }
+    if (const auto renameStall = Milliseconds("WAYFOLD_TEST_STALL_RENAME_MS"); renameStall.count() > 0) {
+        environment.Output.Rename = [renameStall](const TOutputStep& system) {
+            std::this_thread::sleep_for(renameStall);
+            return system();
+        };
     }
     if (const char* refuse = std::getenv("WAYFOLD_TEST_NO_UNNAMED_FILES"); refuse && *refuse == '1') {
         environment.Output.CreateUnnamed = [](const TOutputStep&) {

@@ -450,15 +450,17 @@ int wmain(int argc, wchar_t** argv)
         Answer(question, IDOK);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     Check(Read(slow / "long.kml") == "earlier" && !slowly.Ended(0), "the run goes on after the question");
-    // The run stops within a second (its options come back); the window and
-    // the process then end as after any Escape (about 2 s under Wine, with
-    // or without a run).
+    // The window is gone within a second, without waiting for the worker;
+    // the process then ends once the worker has let go of the file. (Wine
+    // hides the window at once, but takes 2 s more to destroy it, with or
+    // without a run: the window counts as gone once it is hidden.)
     const auto escaped = std::chrono::steady_clock::now();
+    const HWND escapedWindow = slowly.window;
     PostMessageW(slowly.window, WM_KEYDOWN, VK_ESCAPE, 0);
-    const bool stopped = WaitFor([&] { return optionsEnabled() == 4; }, 1000);
-    const auto stoppedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
-                                                                                    - escaped);
-    Check(stopped, "Escape stops the run within a second: " + std::to_string(stoppedAfter.count()) + " ms");
+    const bool gone = WaitFor([&] { return !IsWindowVisible(escapedWindow); }, 1000);
+    const auto goneAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                 - escaped);
+    Check(gone, "Escape closes the window within a second: " + std::to_string(goneAfter.count()) + " ms");
     Check(slowly.Ended(), "and the program ends");
     Check(Read(slow / "long.kml") == "earlier", "the earlier output stays byte for byte");
     std::string left;
@@ -467,6 +469,55 @@ int wmain(int argc, wchar_t** argv)
     Check(left == "long.kml long.nmea wayfold.exe wayfold.ini ", "nothing else is left: " + left);
     Check(Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n", "the options are saved");
     slowly.Close();
+
+    // A read, and the commit's flush, that wait 10 s in the system (the
+    // tests' build stalls them; Wine cannot make a real file wait so): the
+    // window answers every second, never hung; Escape closes it within a
+    // second, and once the stalled call returns the process ends, the
+    // earlier output byte for byte, nothing else beside it, the options saved.
+    Write(slow / "walk.nmea", log);
+    for (const wchar_t* stall : {L"WAYFOLD_TEST_STALL_READ_MS", L"WAYFOLD_TEST_STALL_FLUSH_MS"}) {
+        const std::string name = Narrow(stall);
+        Write(slow / "walk.kml", "earlier");
+        fs::remove(slow / "wayfold.ini");
+        SetEnvironmentVariableW(stall, L"10000");
+        TProgram stalled;
+        Check(stalled.Start(slow / "wayfold.exe", L"walk.nmea"), name + ": started");
+        SetEnvironmentVariableW(stall, nullptr);
+        if (const HWND question = stalled.Box())
+            Answer(question, IDOK);
+        Check(stalled.FindWindowOf(), name + ": the window is shown");
+        int answeredDuring = 0, hungDuring = 0;
+        for (int second = 0; second < 3; ++second) {
+            DWORD_PTR result = 0;
+            answeredDuring +=
+                SendMessageTimeoutW(stalled.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) ? 1 : 0;
+            hungDuring += IsHungAppWindow(stalled.window) ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        Check(answeredDuring == 3 && hungDuring == 0, name + ": the window answers during the stall, "
+                                                          + std::to_string(answeredDuring) + " of 3, hung "
+                                                          + std::to_string(hungDuring));
+        const HWND stalledWindow = stalled.window;
+        const auto pressed = std::chrono::steady_clock::now();
+        PostMessageW(stalledWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+        const bool closed = WaitFor([&] { return !IsWindowVisible(stalledWindow); }, 1000);
+        const auto closedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - pressed);
+        Check(closed, name + ": Escape closes the window within a second: " + std::to_string(closedAfter.count())
+                          + " ms");
+        Check(Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n", name + ": the options are saved at the close");
+        Check(stalled.Ended(), name + ": the program ends after the stall");
+        Check(Read(slow / "walk.kml") == "earlier", name + ": the earlier output stays byte for byte");
+        std::string besides;
+        for (const auto& entry : fs::directory_iterator(slow))
+            besides += entry.path().filename().string() + " ";
+        Check(besides == "long.kml long.nmea walk.kml walk.nmea wayfold.exe wayfold.ini ",
+              name + ": nothing else is left: " + besides);
+        stalled.Close();
+    }
+    fs::remove(slow / "walk.kml");
+    fs::remove(slow / "walk.nmea");
 
     // A quit message met while a run handles its messages ends the program
     // as in the main loop (it used to be swallowed: the process stayed,
