@@ -13,8 +13,20 @@ namespace wayfold {
 
 using namespace output_system;
 
+namespace {
+
+// A system step, through the stand-in a test gives for it, if any.
+template <typename Step>
+TError Through(const std::function<bool(const TOutputStep&)>& seam, Step step)
+{
+    return seam ? (seam([&] { return step() == 0; }) ? 0 : LastError()) : step();
+}
+
+} // namespace
+
 TOutputFile::TOutputFile(std::string path, TSeams seams)
-    : path_(std::move(path)), seams_(std::move(seams)), file_(NewSystemFile())
+    : path_(std::move(path)), seams_(std::move(seams)), file_(NewSystemFile()),
+      syncBehind_([this] { return SyncStep(TSyncTarget::DataBehind); })
 {
     mode_ = NewFileMode();
     CheckReplaceable();
@@ -32,6 +44,7 @@ void TOutputFile::Fail(std::string_view failure, TError error)
 // The new file replaces the old one: a folder, or a file marked read-only
 // (protected even from a user the system would let replace it), or one the
 // system will not let us write, is refused now, before anything is written.
+// One that another program holds open is not: the rename waits for it.
 void TOutputFile::CheckReplaceable()
 {
     TFileStatus existing;
@@ -43,7 +56,7 @@ void TOutputFile::CheckReplaceable()
         Fail(messages::kCannotCreate, kIsAFolder);
     if (existing.ReadOnly)
         Fail(messages::kCannotCreate, kAccessDenied);
-    if (const TError error = ProbeReplace(path_))
+    if (const TError error = ProbeReplace(path_); error && !IsHeldByAnother(error))
         Fail(messages::kCannotCreate, error);
     mode_ = existing.Mode;
 }
@@ -54,11 +67,14 @@ void TOutputFile::CreateTemporary(const std::string& folder)
 {
     if (const TError error = OpenFolder(*file_, folder))
         Fail(messages::kCannotCreate, error);
-    TError error = seams_.CreateUnnamed
-        ? (seams_.CreateUnnamed([&] { return CreateUnnamed(*file_, mode_) == 0; }) ? 0 : LastError())
-        : CreateUnnamed(*file_, mode_);
-    if (IsUnsupported(error))
+    TError error = Through(seams_.CreateUnnamed, [&] { return CreateUnnamed(*file_, mode_); });
+    if (IsUnsupported(error)) {
         error = NameTemporary([&](const std::string& name) { return CreateNamed(*file_, name, mode_); });
+        // Where the mark is refused, Remove() still deletes the file on
+        // every path the program controls.
+        if (!error)
+            Through(seams_.MarkForDeletion, [&] { return MarkForDeletion(*file_); });
+    }
     if (error)
         Fail(messages::kCannotCreate, error);
 }
@@ -105,7 +121,7 @@ void TOutputFile::Flush()
         flushed_ += static_cast<std::uint64_t>(written);
     }
     buffer_.clear();
-    Written(*file_, flushed_);
+    Written(*file_, flushed_, syncBehind_);
 }
 
 void TOutputFile::Truncate(std::uint64_t size)
@@ -121,10 +137,15 @@ void TOutputFile::Truncate(std::uint64_t size)
     TruncatedTo(*file_, size);
 }
 
+TError TOutputFile::SyncStep(TSyncTarget target)
+{
+    auto step = [&] { return target == TSyncTarget::Folder ? SyncFolder(*file_) : SyncData(*file_); };
+    return seams_.Sync ? (seams_.Sync(target, [&] { return step() == 0; }) ? 0 : LastError()) : step();
+}
+
 void TOutputFile::Sync(TSyncTarget target)
 {
-    auto step = [&] { return target == TSyncTarget::FileData ? SyncData(*file_) : SyncFolder(*file_); };
-    const TError error = seams_.Sync ? (seams_.Sync(target, [&] { return step() == 0; }) ? 0 : LastError()) : step();
+    const TError error = SyncStep(target);
     if (error && !(target == TSyncTarget::Folder && FolderCannotSync(error)))
         Fail(messages::kCannotWrite, error);
 }
@@ -137,11 +158,8 @@ bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
     if (temporaryPath_.empty()) {
         // The unnamed file gets its temporary name; where that fails late,
         // its bytes go into a named temporary file instead.
-        const TError linked = NameTemporary([&](const std::string& name) {
-            if (!seams_.Link)
-                return Link(*file_, name);
-            return seams_.Link([&] { return Link(*file_, name) == 0; }) ? TError(0) : LastError();
-        });
+        const TError linked = NameTemporary(
+            [&](const std::string& name) { return Through(seams_.Link, [&] { return Link(*file_, name); }); });
         if (linked) {
             const TError copied = NameTemporary(
                 [&](const std::string& name) { return CopyInto(*file_, name, mode_, flushed_); });
@@ -149,8 +167,6 @@ bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
                 Fail(messages::kCannotWrite, copied);
         }
     }
-    if (const TError error = Keep(*file_))
-        Fail(messages::kCannotWrite, error);
     // The data reaches the disk before the name does, so that a crash cannot
     // leave an empty or partial file at the path; the folder's entry after it.
     Sync(TSyncTarget::FileData);
@@ -159,6 +175,8 @@ bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
         Discard();
         return false;
     }
+    if (const TError error = Keep(*file_))
+        Fail(messages::kCannotWrite, error);
     if (const TError error = CloseFile(*file_))
         Fail(messages::kCannotWrite, error);
     if (const TError error = RenameWhenFree(stopRequested)) {
@@ -188,8 +206,7 @@ TError TOutputFile::RenameWhenFree(const std::function<bool()>& stopRequested)
     auto pause = std::chrono::milliseconds(10);
     std::chrono::milliseconds waited{0};
     for (;;) {
-        auto rename = [&] { return Rename(*file_, temporaryPath_, path_); };
-        const TError error = seams_.Rename ? (seams_.Rename([&] { return rename() == 0; }) ? 0 : LastError()) : rename();
+        const TError error = Through(seams_.Rename, [&] { return Rename(*file_, temporaryPath_, path_); });
         if (!error || !IsBusy(error) || waited >= limit || (stopRequested && stopRequested()))
             return error;
         std::this_thread::sleep_for(pause);

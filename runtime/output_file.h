@@ -87,6 +87,7 @@ private:
     unsigned long NameTemporary(Create create);
     std::string TemporaryName(unsigned long long stamp) const; // "<folder>/.<name>.XXXXXX"
     void Flush();
+    unsigned long SyncStep(TSyncTarget target);
     void Sync(TSyncTarget target);
     unsigned long RenameWhenFree(const std::function<bool()>& stopRequested);
     void Discard() noexcept;
@@ -98,6 +99,7 @@ private:
     unsigned mode_ = 0;
     std::uint64_t flushed_ = 0;
     std::string buffer_;
+    std::function<unsigned long()> syncBehind_; // what the platform's flush behind the writing calls
 };
 
 } // namespace wayfold

@@ -25,8 +25,8 @@ struct TSystemFile {
     int folderFd = -1;           // to reach a named file even after the folder moved
     bool folderSyncable = false; // opened for reading, so fsync(2) takes it
     // The flush behind the writing: the bytes the disk was asked to start
-    // on, those a helper's flush was started for, the helper, and the error
-    // it met (read once it is joined).
+    // on, those a helper's flush was started for, the helper, and the first
+    // error any helper met (read once it is joined, kept until the commit).
     std::uint64_t writtenBack = 0;
     std::uint64_t syncedBehind = 0;
     std::thread syncBehind;
@@ -66,6 +66,7 @@ bool IsUnsupported(TError error) { return error == EOPNOTSUPP || error == EISDIR
 bool FolderCannotSync(TError error) { return error == EINVAL || error == EROFS || error == ENOTSUP; }
 // No POSIX system locks a name against rename().
 bool IsBusy(TError) { return false; }
+bool IsHeldByAnother(TError) { return false; }
 
 // rename() needs only the folder's permission; opening the file for writing
 // is the check that it may be written.
@@ -206,6 +207,7 @@ TError CopyInto(TSystemFile& file, const std::string& name, unsigned mode, std::
 
 // An unnamed file vanishes with its descriptor until it is linked; a named
 // one is removed by Remove() on every path the program controls.
+TError MarkForDeletion(TSystemFile&) { return 0; }
 TError Keep(TSystemFile&) { return 0; }
 
 long Write(TSystemFile& file, const void* data, std::size_t size) { return ::write(file.fd, data, size); }
@@ -227,15 +229,15 @@ constexpr std::uint64_t kSyncBehindEvery = 16 << 20;
 // for 120 MB, however early the data was written). A flush of what is
 // written so far, on a helper thread, lets the device do that while the
 // conversion goes on; none is started while one still runs.
-void StartSyncBehind(TSystemFile& file) noexcept
+void StartSyncBehind(TSystemFile& file, const TSyncStep& sync) noexcept
 {
     if (file.syncing)
         return;
-    FinishSyncBehind(file);
+    FinishSyncBehind(file); // its error stays for the commit
     file.syncing = true;
     try {
-        file.syncBehind = std::thread([&file] {
-            if (const TError error = SyncData(file); error && !file.syncError)
+        file.syncBehind = std::thread([&file, sync] {
+            if (const TError error = sync(); error && !file.syncError)
                 file.syncError = error;
             file.syncing = false;
         });
@@ -246,7 +248,7 @@ void StartSyncBehind(TSystemFile& file) noexcept
 
 } // namespace
 
-void Written(TSystemFile& file, std::uint64_t size) noexcept
+void Written(TSystemFile& file, std::uint64_t size, const TSyncStep& syncBehind) noexcept
 {
     // The disk starts on each stretch as it is written (only a hint: a file
     // system that cannot do it flushes it all at the end).
@@ -256,7 +258,7 @@ void Written(TSystemFile& file, std::uint64_t size) noexcept
         file.writtenBack = size;
     }
     if (size - file.syncedBehind >= kSyncBehindEvery) {
-        StartSyncBehind(file);
+        StartSyncBehind(file, syncBehind);
         file.syncedBehind = size;
     }
 }
@@ -271,7 +273,7 @@ TError FinishSyncBehind(TSystemFile& file) noexcept
 {
     if (file.syncBehind.joinable())
         file.syncBehind.join();
-    return std::exchange(file.syncError, 0);
+    return file.syncError;
 }
 
 TError SyncData(TSystemFile& file) { return ::fdatasync(file.fd) == 0 ? 0 : LastError(); }

@@ -6,6 +6,7 @@
 #include "runtime/output_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,11 @@ bool IsNameTaken(TError error);     // another file has the temporary name
 bool IsUnsupported(TError error);   // the folder cannot hold an unnamed file
 bool FolderCannotSync(TError error); // a file system that does not flush folders
 bool IsBusy(TError error);          // another program holds the file for a moment
+bool IsHeldByAnother(TError error); // another program has the file open: the rename will wait
 
 // Opens the existing file as the replace will need it, and closes it again:
 // for writing (POSIX), for deleting (Windows, where a program that holds the
-// file without sharing that blocks the rename).
+// file without sharing that blocks the rename until it lets go).
 TError ProbeReplace(const std::string& path);
 
 // The permissions of a new file: what the process's umask leaves of 0666.
@@ -53,23 +55,32 @@ TError Link(TSystemFile& file, const std::string& name);
 // that file.
 TError CopyInto(TSystemFile& file, const std::string& name, unsigned mode, std::uint64_t size);
 
-// The file is to stay once its handle closes: undoes what makes a temporary
-// file vanish with the process (Windows' delete disposition). Called once
-// all is written, before the flush.
+// Marks the named temporary file to vanish when its last handle closes,
+// however the process ends (Windows' delete disposition); POSIX has no such
+// mark, and its unnamed file needs none.
+TError MarkForDeletion(TSystemFile& file);
+// The file is to stay once its handle closes: lifts that mark, where it was
+// set. Called once all is written and flushed, just before the close and the
+// rename.
 TError Keep(TSystemFile& file);
 
 // Bytes written, or -1 (LastError() tells why).
 long Write(TSystemFile& file, const void* data, std::size_t size);
 TError Truncate(TSystemFile& file, std::uint64_t size);
 
+// A flush of the file's data as the shared logic makes it (through the
+// tests' seams), callable from a helper thread: 0 or the error.
+using TSyncStep = std::function<TError()>;
+
 // Told after each write with the bytes written so far, and after a
-// truncation: the platform keeps the data moving to the disk meanwhile, so
-// that the flush before the rename finds little left to do.
-void Written(TSystemFile& file, std::uint64_t size) noexcept;
+// truncation: the platform keeps the data moving to the disk meanwhile
+// (`syncBehind` where it flushes on a helper thread), so that the flush
+// before the rename finds little left to do.
+void Written(TSystemFile& file, std::uint64_t size, const TSyncStep& syncBehind) noexcept;
 void TruncatedTo(TSystemFile& file, std::uint64_t size) noexcept;
-// Waits for a flush that the platform runs behind the writing: the error of
-// one that failed (the system reports a failed write-back to one flush
-// only), or 0.
+// Waits for a flush that the platform runs behind the writing: the first
+// error of any that failed so far (the system reports a failed write-back to
+// one flush only, so it is kept until the commit), or 0.
 TError FinishSyncBehind(TSystemFile& file) noexcept;
 TError SyncData(TSystemFile& file);
 TError SyncFolder(TSystemFile& file);

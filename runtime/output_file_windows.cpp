@@ -1,14 +1,21 @@
 #include "runtime/output_file_system.h"
 
 #include "runtime/errors.h"
+#include "runtime/paths.h"
 #include "runtime/windows_text.h"
 
 #include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace wayfold {
 
 struct TSystemFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    bool markedForDeletion = false; // the delete disposition took
 };
 
 void TSystemFileCloser::operator()(TSystemFile* file) const noexcept
@@ -38,9 +45,12 @@ bool IsBusy(TError error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
-// The replace deletes the old file: one that another program holds without
-// delete sharing (a viewer, an editor) is refused here, before the input is
-// read, not after the whole conversion.
+bool IsHeldByAnother(TError error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// The replace deletes the old file: a read-only mark or a real access denial
+// is found here, before the input is read, not after the whole conversion.
+// A program that holds it for a moment (OneDrive uploading the last result,
+// a virus scanner, a viewer) is waited for by the rename.
 TError ProbeReplace(const std::string& path)
 {
     const HANDLE probe = CreateFileW(SystemPath(path).c_str(), DELETE,
@@ -78,34 +88,35 @@ BOOL SetDeleteOnClose(HANDLE handle, bool deleteOnClose)
 
 TError CreateNamed(TSystemFile& file, const std::string& name, unsigned)
 {
-    // Shared all ways, so that Keep() can open it again without delete
-    // access; while its deletion is pending Windows lets nobody else open it.
+    // Shared all ways; while its deletion is pending Windows lets nobody
+    // else open it.
     file.handle = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file.handle == INVALID_HANDLE_VALUE)
+    return file.handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+}
+
+// The system deletes the file when its last handle closes, however the
+// process ends (Task Manager, a logoff, a crash), until Keep() undoes it. A
+// file system that cannot do it (some network redirectors) keeps the file,
+// which Remove() deletes on every path the program controls.
+TError MarkForDeletion(TSystemFile& file)
+{
+    if (!SetDeleteOnClose(file.handle, true))
         return GetLastError();
-    // The system deletes the file when its last handle closes, however the
-    // process ends (Task Manager, a logoff, a crash), until Keep() undoes it.
-    // A file system that cannot do it keeps the file, which Remove() deletes
-    // on every path the program controls.
-    SetDeleteOnClose(file.handle, true);
+    file.markedForDeletion = true;
     return 0;
 }
 
+// Just before the close and the rename, after the flush: a process ended at
+// any point before leaves nothing.
 TError Keep(TSystemFile& file)
 {
+    if (!file.markedForDeletion)
+        return 0;
     if (!SetDeleteOnClose(file.handle, false))
         return GetLastError();
-    // From here on a handle without delete access, so that readers that do
-    // not share deletion (a virus scanner, the indexer) may open the
-    // finished file while it is flushed and renamed.
-    const HANDLE plain = ReOpenFile(file.handle, GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-    if (plain != INVALID_HANDLE_VALUE) {
-        CloseHandle(file.handle);
-        file.handle = plain;
-    }
+    file.markedForDeletion = false;
     return 0;
 }
 
@@ -134,7 +145,7 @@ TError Truncate(TSystemFile& file, std::uint64_t size)
 // on a helper thread would gain nothing: the handle is synchronous, so
 // Windows would hold every write back while FlushFileBuffers runs.
 // FlushFileBuffers at the end waits for what is left.
-void Written(TSystemFile&, std::uint64_t) noexcept {}
+void Written(TSystemFile&, std::uint64_t, const TSyncStep&) noexcept {}
 void TruncatedTo(TSystemFile&, std::uint64_t) noexcept {}
 TError FinishSyncBehind(TSystemFile&) noexcept { return 0; }
 
@@ -152,8 +163,49 @@ TError CloseFile(TSystemFile& file)
     return CloseHandle(handle) ? 0 : GetLastError();
 }
 
+namespace {
+
+// FileRenameInfoEx, which the headers name only for a later target.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Windows 10 1607 and later, on NTFS: a rename with POSIX semantics, which
+// replaces a file that others hold open with delete sharing (the classic
+// rename never can). None where the system or the file system does not
+// offer it. The two files share their folder, so the new name is the name
+// alone.
+std::optional<TError> RenameWithPosixSemantics(const std::string& temporaryPath, const std::string& path)
+{
+    const HANDLE file = CreateFileW(SystemPath(temporaryPath).c_str(), DELETE | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt; // the classic rename finds out why
+    const std::wstring name = Widen(FileName(path));
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    std::optional<TError> result;
+    if (SetFileInformationByHandle(file, kFileRenameInfoEx, rename, static_cast<DWORD>(buffer.size()))) {
+        // The rename's record on the disk, as MOVEFILE_WRITE_THROUGH does.
+        FlushFileBuffers(file);
+        result = 0;
+    } else if (const DWORD error = GetLastError();
+               error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION) {
+        result = error;
+    }
+    CloseHandle(file);
+    return result;
+}
+
+} // namespace
+
 TError Rename(TSystemFile&, const std::string& temporaryPath, const std::string& path)
 {
+    if (const std::optional<TError> renamed = RenameWithPosixSemantics(temporaryPath, path))
+        return *renamed;
     return MoveFileExW(SystemPath(temporaryPath).c_str(), SystemPath(path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
         ? 0

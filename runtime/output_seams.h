@@ -12,7 +12,10 @@ namespace wayfold {
 
 using TOutputWriteStep = std::function<long(const void* data, std::size_t size)>;
 using TOutputStep = std::function<bool()>;
-enum class TOutputSyncTarget { FileData, Folder };
+// The commit's flush of the file's data; of the folder's entry after the
+// rename; and a flush of the data written so far, which the platform may run
+// on a helper thread while the writing goes on.
+enum class TOutputSyncTarget { FileData, Folder, DataBehind };
 
 struct TOutputSeams {
     // Writes bytes to the file: the count written, or -1.
@@ -21,8 +24,11 @@ struct TOutputSeams {
     std::function<bool(const TOutputStep& system)> CreateUnnamed;
     // Gives an unnamed file its temporary name in the folder.
     std::function<bool(const TOutputStep& system)> Link;
-    // Flushes the file's data to the disk before the rename, and the
-    // folder's entry after it.
+    // Marks a named temporary file to vanish with the process, however it
+    // ends (Windows' delete disposition); where refused, it does not.
+    std::function<bool(const TOutputStep& system)> MarkForDeletion;
+    // Flushes the file's data to the disk, or the folder's entry (the
+    // flush behind the writing is called on the helper thread).
     std::function<bool(TOutputSyncTarget target, const TOutputStep& system)> Sync;
     // Moves the complete file over the path (each try, where the rename waits).
     std::function<bool(const TOutputStep& system)> Rename;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -222,6 +223,36 @@ TEST(Faults, ReplacedFileIsFlushedBeforeAndItsFolderAfterTheRename)
                          direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
+}
+
+// Linux reports a failed write-back to one flush only. The first flush
+// behind the writing of a large output fails, later ones succeed: the
+// failure is kept, the commit fails, and the earlier output stays.
+TEST(Faults, AFailedFlushBehindTheWritingFailsTheCommit)
+{
+    TTempDir dir;
+    WriteFile(dir / "big.kml", "earlier");
+    const TSnapshot before = Snapshot(dir.Path());
+    TOutputFile::TSeams seams;
+    std::atomic<int> behind{0};
+    seams.Sync = [&](TOutputFile::TSyncTarget target, const TOutputFile::TStep& system) {
+        if (target == TOutputFile::TSyncTarget::DataBehind && ++behind == 1) {
+            errno = EIO;
+            return false;
+        }
+        return system();
+    };
+    test::ExpectError<InOutError>(
+        [&] {
+            TOutputFile output((dir / "big.kml").string(), seams);
+            const std::string line(1000, 'x');
+            for (int k = 0; k < 60'000; ++k) // 60 MB: flushes behind at 16, 32 and 48 MB
+                output.WriteLine(line);
+            output.Commit();
+        },
+        "big.kml");
+    EXPECT_GE(behind, 2) << "the output was too small for the flushes behind the writing";
+    EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
 TEST(Faults, ReadOnlyExistingOutput)

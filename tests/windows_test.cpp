@@ -248,12 +248,13 @@ TEST(Windows, ConsoleProgramExpandsWildcards)
     EXPECT_FALSE(fs::exists(dir / "c.kml"));
 }
 
-// A read-only output, one another program holds open without sharing, and
-// one held by a viewer that shares all but deletion (which the replace needs):
-// the input/output error at the early check, naming the file with the
-// system's reason, not "cannot replace" after the whole conversion; the
-// earlier file byte for byte, no temporary file left. Windows' sharing rules
-// hold between handles, so a second handle here stands for the other program.
+// A read-only earlier output is refused before the conversion, with the
+// system's reason. One that another program holds without sharing deletion
+// (OneDrive uploading it, a viewer) is waited for by the rename, and when it
+// is never let go: "cannot replace" after the wait. Either way the earlier
+// file stays byte for byte, and no temporary file is left. Windows' sharing
+// rules hold between handles, so a second handle here stands for the other
+// program.
 TEST(Windows, OutputsThatCannotBeReplaced)
 {
     const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
@@ -261,10 +262,12 @@ TEST(Windows, OutputsThatCannotBeReplaced)
         const char* name;
         bool readOnly;
         DWORD sharing; // of the other program's handle
+        const char* error;
     } cases[] = {
-        {"read-only", true, 0},
-        {"held without sharing", false, 0},
-        {"held sharing reading and writing", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"read-only", true, 0, "walk.kml\" を作成できません。("},
+        {"held without sharing", false, 0, "walk.kml\" を置き換えられません。("},
+        {"held sharing reading and writing", false, FILE_SHARE_READ | FILE_SHARE_WRITE,
+         "walk.kml\" を置き換えられません。("},
     };
     for (const auto& row : cases) {
         TTempDir dir;
@@ -279,14 +282,65 @@ TEST(Windows, OutputsThatCannotBeReplaced)
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_TRUE(row.readOnly || holder != INVALID_HANDLE_VALUE) << row.name;
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), host.Options(), host, SystemEnvironment()); },
-                                      "walk.kml\" を作成できません。(");
+        host.Answers = {true};
+        test::ExpectError<InOutError>(
+            [&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), host.Options(), host, SystemEnvironment()); },
+            row.error);
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
         SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier") << row.name;
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"})) << row.name;
     }
+}
+
+// Converted again a few seconds later in a OneDrive folder: the earlier
+// output is held while the conversion starts, and let go 2 s later, while
+// the rename waits (a second at most for a small file): it is replaced.
+TEST(Windows, AHeldEarlierOutputIsReplacedOnceLetGo)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    WriteFile(dir / "walk.kml", "earlier");
+    const HANDLE holder = CreateFileW((dir / "walk.kml").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::thread letGo([holder] {
+        Sleep(2000);
+        CloseHandle(holder);
+    });
+    TEnvironment environment = SystemEnvironment();
+    environment.Reading.AfterBlock = [] { Sleep(700); }; // a conversion of about 1.4 s
+    TScriptedAppHost host;
+    host.Answers = {true};
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), host.Options(), host, environment),
+              TConversionOutcome::Converted);
+    letGo.join();
+    EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+// Where the file system refuses the delete disposition (some network
+// redirectors), the commit goes on as without it: nothing to lift.
+TEST(Windows, AnOutputWithoutTheDeleteMarkIsCommitted)
+{
+    TTempDir dir;
+    TOutputFile::TSeams seams;
+    seams.MarkForDeletion = [](const TOutputFile::TStep&) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    };
+    {
+        TOutputFile output(Utf8(dir / "a.pot"), seams);
+        output.WriteLine("new");
+        EXPECT_TRUE(output.Commit());
+    }
+    EXPECT_EQ(ReadFile(dir / "a.pot"), "new\r\n");
+    {
+        TOutputFile output(Utf8(dir / "b.pot"), seams);
+        output.WriteLine("abandoned");
+    }
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.pot"})) << "Remove() deletes what the mark would have";
 }
 
 // A virus scanner or a cloud folder opens the new file for a moment, without
@@ -299,8 +353,9 @@ TEST(Windows, TheReplaceWaitsForAProgramThatHoldsTheNewFile)
     WriteFile(dir / "walk.kml", "earlier");
     TEnvironment environment = SystemEnvironment();
     std::thread holder;
-    environment.Output.Sync = [&](TOutputFile::TSyncTarget target, const TOutputFile::TStep& system) {
-        if (target == TOutputFile::TSyncTarget::FileData) {
+    // Once the new file is flushed and its delete mark lifted: the first rename.
+    environment.Output.Rename = [&](const TOutputFile::TStep& system) {
+        if (!holder.joinable()) {
             for (const auto& entry : fs::directory_iterator(dir.Path())) {
                 if (entry.path().filename().wstring().starts_with(L".walk.kml.")) {
                     const HANDLE file = CreateFileW(entry.path().wstring().c_str(), GENERIC_READ,
@@ -378,7 +433,7 @@ TEST(Windows, AWorkersWaitingReadIsCancelled)
             char byte = 0;
             DWORD read = 0;
             entered = true;
-            if (!ReadFile(reading, &byte, 1, &read, nullptr))
+            if (!::ReadFile(reading, &byte, 1, &read, nullptr))
                 error = GetLastError();
         });
         while (!entered)
@@ -469,6 +524,41 @@ TEST(Windows, AKilledConversionLeavesNoTemporaryFile)
     ASSERT_TRUE(run.Ended(5000));
     EXPECT_EQ(ReadFile(dir / "long.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"long.kml", "long.nmea", "wayfold-cli.exe"}));
+}
+
+// The process ended while the commit's flush waits (a USB stick; the tests'
+// build stalls it): the temporary file still carries its delete mark, which
+// is lifted only after the flush, and vanishes with the process.
+TEST(Windows, AKillDuringTheCommitsFlushLeavesNoTemporaryFile)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_SEAMS_PROGRAM, dir / "wayfold-cli.exe");
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    WriteFile(dir / "walk.kml", "earlier");
+    std::wstring command = L"\"" + (dir / "wayfold-cli.exe").wstring() + L"\" --yes walk.nmea";
+    SetEnvironmentVariableW(L"WAYFOLD_TEST_STALL_FLUSH_MS", L"10000");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP,
+                                        nullptr, dir.Path().c_str(), &startup, &process);
+    SetEnvironmentVariableW(L"WAYFOLD_TEST_STALL_FLUSH_MS", nullptr);
+    ASSERT_TRUE(started);
+    bool writing = false;
+    for (int waited = 0; !writing && waited < 20000; waited += 20) {
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            writing = writing || entry.path().filename().wstring().starts_with(L".walk.kml.");
+        Sleep(20);
+    }
+    Sleep(1000); // into the flush
+    EXPECT_TRUE(writing) << "no temporary file appeared";
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "ended before the kill";
+    TerminateProcess(process.hProcess, 1);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea", "wayfold-cli.exe"}));
 }
 
 // Ctrl+Break in the console (Ctrl+C's twin, which a process group of its own
