@@ -16,7 +16,7 @@ TFormLogic::~TFormLogic() { run_.reset(); }
 void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
 {
     TOptions options = view_.CurrentOptions();
-    const bool settingsRead = LoadSettingsAtStart(settings_, options, view_);
+    const bool settingsRead = LoadSettingsAtStart(settings_, options, view_, environment_.FileNameCodePage);
     view_.SetOptions(options);
     if (!settingsRead || commandLineArguments.empty())
         return;
@@ -247,13 +247,13 @@ void TFormLogic::SaveQuietly()
         void ShowError(std::string_view) override {}
         TConversionOptions Options() const override { return {}; }
     } unshown;
-    SaveSettingsAtClose(settings_, view_.CurrentOptions(), unshown);
+    SaveSettingsAtClose(settings_, view_.CurrentOptions(), unshown, environment_.FileNameCodePage);
 }
 
 bool TFormLogic::SaveAndClose()
 {
     state_ = TState::Closing;
-    SaveSettingsAtClose(settings_, view_.CurrentOptions(), view_);
+    SaveSettingsAtClose(settings_, view_.CurrentOptions(), view_, environment_.FileNameCodePage);
     if (state_ == TState::Closing) // not ended meanwhile
         state_ = run_ ? TState::Ending : TState::Idle;
     return true;

@@ -111,19 +111,20 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
     TConsoleHost settingsHost = console(TOptions{});
     TOptions saved;
     bool allConverted = false;
-    if (LoadSettingsAtStart(settings, saved, settingsHost)) {
+    if (LoadSettingsAtStart(settings, saved, settingsHost, environment.FileNameCodePage)) {
         TConsoleHost host = console(commandLine.Apply(saved));
         allConverted = ConvertFiles(files, host, environment).AllConverted;
     }
     if (Interrupted())
         return InterruptedExitStatus();
-    SaveSettingsAtClose(settings, saved, settingsHost);
+    SaveSettingsAtClose(settings, saved, settingsHost, environment.FileNameCodePage);
     return allConverted ? 0 : 1;
 }
 
 void KeepTheConsoleForReading()
 {
-    if (Interrupted() || !StandardInputIsTerminal() || !ConsoleClosesWithProgram(ConsoleProcessCount()))
+    if (Interrupted() || !StandardInputIsTerminal()
+        || !ConsoleClosesWithProgram(ConsoleProcessCount(), ParentProgramName()))
         return;
     std::string prompt(1, '\n'); // a string sum here makes GCC 12 warn falsely (-Wrestrict)
     prompt += messages::kPressEnterToClose;

@@ -13,14 +13,18 @@ namespace wayfold {
 TConversionOutcome ConvertFile(const TInputFile& file, TApplicationHost& host, const TEnvironment& environment)
 {
     const std::string& path = file.Path;
-    if (!CanOpenForReading(path)) {
+    auto refuse = [&](std::string_view why, TConversionOutcome outcome) {
         std::string scratch;
-        std::string message(messages::kCannotOpenFile);
+        std::string message(why);
         message += '\n';
         message += environment.FileNameCodePage.Decode(FileName(path), scratch);
         host.ShowMessage(message);
-        return TConversionOutcome::CannotOpen;
-    }
+        return outcome;
+    };
+    if (IsInsideFolder(path, environment.ArchiveViewerFolder))
+        return refuse(messages::kInsideTemporaryFolder, TConversionOutcome::InsideTemporaryFolder);
+    if (!CanOpenForReading(path))
+        return refuse(messages::kCannotOpenFile, TConversionOutcome::CannotOpen);
     // The options as they are when the file starts, for the whole file.
     const TConversionOptions options = host.Options();
     if (ToLowerAscii(Extension(path)) == ".kml") {
@@ -56,7 +60,7 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHos
                 result.AllConverted = false;
                 break;
             }
-            host.ShowError(error.what());
+            host.ShowError(ErrorMessage(error, environment.FileNameCodePage));
             result.Completed = false;
             result.AllConverted = false;
             break;

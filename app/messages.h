@@ -26,6 +26,10 @@ inline std::string ProgressHint(std::string_view file, int percent)
 }
 
 inline constexpr std::string_view kCannotOpenFile = "ファイルが開けません。";
+// A file dropped out of an opened zip (the viewer extracts it into the
+// temporary folder, which the system empties later), then its name.
+inline constexpr std::string_view kInsideTemporaryFolder =
+    "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。ほかのフォルダーに展開してからドロップしてください。";
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
 
 // Information and error boxes carry the application's title.

@@ -1,27 +1,29 @@
 #include "app/startup.h"
 
+#include "runtime/errors.h"
+
 namespace wayfold {
 
-bool LoadSettingsAtStart(const TSettingsLocation& settings, TOptions& options,
-                         TApplicationHost& host)
+bool LoadSettingsAtStart(const TSettingsLocation& settings, TOptions& options, TApplicationHost& host,
+                         const TCodePage& fileNames)
 {
     try {
         ReadSettings(settings.ForReading(), options);
         return true;
     } catch (const std::exception& error) {
-        host.ShowError(error.what());
+        host.ShowError(ErrorMessage(error, fileNames));
         return false;
     }
 }
 
-bool SaveSettingsAtClose(const TSettingsLocation& settings, const TOptions& options,
-                         TApplicationHost& host)
+bool SaveSettingsAtClose(const TSettingsLocation& settings, const TOptions& options, TApplicationHost& host,
+                         const TCodePage& fileNames)
 {
     try {
         WriteSettings(settings.ForWriting(), options);
         return true;
     } catch (const std::exception& error) {
-        host.ShowError(error.what());
+        host.ShowError(ErrorMessage(error, fileNames));
         return false;
     }
 }

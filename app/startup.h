@@ -12,13 +12,14 @@
 namespace wayfold {
 
 // Reads the settings into `options`; the values read before an error keep
-// their effect. An error is shown, and then nothing of the command line may be
-// converted: the result is false.
-bool LoadSettingsAtStart(const TSettingsLocation& settings, TOptions& options,
-                         TApplicationHost& host);
+// their effect. An error is shown (the file's name decoded from
+// `fileNames`), and then nothing of the command line may be converted: the
+// result is false.
+bool LoadSettingsAtStart(const TSettingsLocation& settings, TOptions& options, TApplicationHost& host,
+                         const TCodePage& fileNames);
 
 // Saves the options; a failure is shown, and the close goes on.
-bool SaveSettingsAtClose(const TSettingsLocation& settings, const TOptions& options,
-                         TApplicationHost& host);
+bool SaveSettingsAtClose(const TSettingsLocation& settings, const TOptions& options, TApplicationHost& host,
+                         const TCodePage& fileNames);
 
 } // namespace wayfold

@@ -75,9 +75,10 @@ public:
 
 // How a file's conversion ended, when it did not raise an error: a new
 // document; the overwrite question answered Cancel; no position to write (no
-// document is made); or the input could not be opened for reading (the
-// message shown), which the intake finds before any conversion starts.
-enum class TConversionOutcome { Converted, Declined, NoData, CannotOpen };
+// document is made); or, as the intake finds before any conversion starts,
+// the input could not be opened for reading, or the window was given it out
+// of an opened zip (the message shown).
+enum class TConversionOutcome { Converted, Declined, NoData, CannotOpen, InsideTemporaryFolder };
 
 // A conversion abandoned because its host asked it to stop: its output was
 // never made, an earlier file of that name is untouched, and nothing is

@@ -2,6 +2,8 @@
 // input is one, text written to a stream as the terminal shows it.
 #pragma once
 
+#include "runtime/text.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -23,10 +25,18 @@ bool SlashHelpIsCustomary();
 // is none, or no such count (POSIX).
 unsigned long ConsoleProcessCount();
 
-// A console that closes with the program: it is the only process on it, as
-// when Explorer started a console program (a double-click, files dropped on
-// its icon), not a shell.
-inline bool ConsoleClosesWithProgram(unsigned long consoleProcessCount) { return consoleProcessCount == 1; }
+// The file name of the program that started this one ("explorer.exe"), as
+// the system has it (Windows); empty where it is gone or unknown (POSIX).
+std::string ParentProgramName();
+
+// A console that closes with the program and that a user watches: it is the
+// only process on it and Explorer started the program (a double-click, files
+// dropped on its icon). Not a shell's, nor that of Task Scheduler (whose
+// task would never end, waiting unseen) or of a shortcut's launcher.
+inline bool ConsoleClosesWithProgram(unsigned long consoleProcessCount, std::string_view parentProgram)
+{
+    return consoleProcessCount == 1 && ToLowerAscii(parentProgram) == "explorer.exe";
+}
 
 // UTF-8 text to `stream`: as wide text to a Windows console, as it is elsewhere;
 // redirected on Windows, in the console's code page (the ANSI one without a

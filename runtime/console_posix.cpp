@@ -17,6 +17,7 @@ bool SlashHelpIsCustomary() { return false; }
 
 unsigned long ConsoleProcessCount() { return 0; }
 
+std::string ParentProgramName() { return {}; }
 
 void WriteText(std::FILE* stream, std::string_view utf8)
 {

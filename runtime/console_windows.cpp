@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 namespace wayfold {
 
@@ -41,6 +42,27 @@ unsigned long ConsoleProcessCount()
 {
     DWORD processes[2];
     return GetConsoleProcessList(processes, 2);
+}
+
+std::string ParentProgramName()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return {};
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    std::wstring name;
+    // Two walks: this process's parent, then that parent's name.
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !parent; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            parent = entry.th32ParentProcessID;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && parent && name.empty();
+         more = Process32NextW(snapshot, &entry))
+        if (entry.th32ProcessID == parent)
+            name = entry.szExeFile;
+    CloseHandle(snapshot);
+    return Narrow(name);
 }
 
 void WriteText(std::FILE* stream, std::string_view utf8)

@@ -43,15 +43,49 @@ void ThrowInOutError(std::string_view path, std::string_view failure, int error)
 
 void ThrowInOutError(std::string_view path, std::string_view failure, std::string_view reason)
 {
+    throw InOutError(path, failure, reason);
+}
+
+namespace {
+
+std::string InOutMessage(std::string_view path, std::string_view rest)
+{
     std::string message(messages::kInOutErrorStart);
     message += '"';
     message += path;
-    message += "\" ";
-    message += failure;
-    message += "。(";
-    message += reason;
-    message += ")";
-    throw InOutError(message);
+    message += rest;
+    return message;
+}
+
+std::string AfterThePath(std::string_view failure, std::string_view reason)
+{
+    std::string rest = "\" ";
+    rest += failure;
+    rest += "。(";
+    rest += reason;
+    rest += ")";
+    return rest;
+}
+
+} // namespace
+
+InOutError::InOutError(std::string_view path, std::string_view failure, std::string_view reason)
+    : std::runtime_error(InOutMessage(path, AfterThePath(failure, reason))), path_(path),
+      rest_(AfterThePath(failure, reason))
+{
+}
+
+std::string InOutError::Message(const TCodePage& fileNames) const
+{
+    std::string scratch;
+    return InOutMessage(fileNames.Decode(path_, scratch), rest_);
+}
+
+std::string ErrorMessage(const std::exception& error, const TCodePage& fileNames)
+{
+    if (const auto* inOut = dynamic_cast<const InOutError*>(&error))
+        return inOut->Message(fileNames);
+    return error.what();
 }
 
 } // namespace wayfold

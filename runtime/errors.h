@@ -2,6 +2,8 @@
 // file operation that did not succeed. Both carry a message ready to be shown.
 #pragma once
 
+#include "runtime/code_page.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,10 +15,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// "ファイル "<path>" <failure>。(<reason>)". The path is kept as the system
+// gave it (on POSIX, bytes in the file names' code page), so that the
+// message shown decodes it as every other message does; what() has it raw.
 class InOutError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    InOutError(std::string_view path, std::string_view failure, std::string_view reason);
+    // The message, the file's name decoded from `fileNames`.
+    std::string Message(const TCodePage& fileNames) const;
+
+private:
+    std::string path_;
+    std::string rest_; // what follows the path
 };
+
+// An error's message as a box shows it: an input/output error's file name
+// decoded from `fileNames`, any other error's text as it stands.
+std::string ErrorMessage(const std::exception& error, const TCodePage& fileNames);
 
 // "'<text>' は浮動小数点数ではありません"
 [[noreturn]] void ThrowRealConversionError(std::string_view text);

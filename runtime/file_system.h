@@ -47,6 +47,10 @@ void CreateFolders(const std::string& folder);
 // Elsewhere the shell has expanded them, and an argument names one file.
 std::vector<std::string> FilesMatching(const std::string& argument);
 
+// The user's temporary folder, its names in their long form (Windows); empty
+// on POSIX, where no archive viewer of note extracts into one fixed folder.
+std::string TemporaryFolder();
+
 // The running program's full path; empty when the system cannot tell.
 std::string ExecutablePath();
 

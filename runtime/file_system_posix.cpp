@@ -58,6 +58,8 @@ void CreateFolders(const std::string& folder)
 
 std::vector<std::string> FilesMatching(const std::string& argument) { return {argument}; }
 
+std::string TemporaryFolder() { return {}; }
+
 std::string ExecutablePath()
 {
     std::string path(4096, '\0');

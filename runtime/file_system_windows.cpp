@@ -108,6 +108,20 @@ void CreateFolders(const std::string& path)
     }
 }
 
+namespace {
+
+// As file names compare on Windows: the invariant culture's upper case.
+std::wstring UpperCase(std::wstring_view text)
+{
+    std::wstring upper(text);
+    if (!upper.empty())
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()), upper.data(),
+                      static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    return upper;
+}
+
+} // namespace
+
 std::vector<std::string> FilesMatching(const std::string& argument)
 {
     const std::string_view pattern = FileName(argument);
@@ -119,8 +133,12 @@ std::vector<std::string> FilesMatching(const std::string& argument)
                                            nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE)
         return {argument};
+    // The search also matches 8.3 short names ("*.kml" finds "walk.kml_old"
+    // as WALK~1.KML): each long name is matched again, in Windows' own case.
+    const std::string folded = Narrow(UpperCase(Widen(pattern)));
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            && MatchesWildcard(Narrow(UpperCase(found.cFileName)), folded))
             names.emplace_back(found.cFileName);
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -135,6 +153,22 @@ std::vector<std::string> FilesMatching(const std::string& argument)
     for (const std::wstring& name : names)
         paths.push_back(WithFileName(argument, Narrow(name)));
     return paths;
+}
+
+// GetTempPathW gives the 8.3 form where the user's name is long
+// (C:\Users\KAZUHI~1\...), the shell the long one.
+std::string TemporaryFolder()
+{
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    std::wstring full(32768, L'\0');
+    const DWORD longLength = GetLongPathNameW(folder, full.data(), static_cast<DWORD>(full.size()));
+    if (longLength == 0 || longLength >= full.size())
+        return Narrow(folder);
+    full.resize(longLength);
+    return Narrow(full);
 }
 
 std::string ExecutablePath()

@@ -6,8 +6,9 @@
 
 namespace wayfold {
 
-// From now on: SIGINT and SIGTERM (POSIX); the console's Ctrl+C, Ctrl+Break,
-// close, logoff and shutdown events (Windows).
+// From now on: SIGINT and SIGTERM (POSIX); the console's Ctrl+C, Ctrl+Break
+// and close (Windows, which sends a program that loads user32.dll no logoff
+// or shutdown event).
 void CatchInterruptions();
 
 // Whether one has arrived: a flag that the handler sets, cheap to ask often.

@@ -17,8 +17,11 @@ BOOL WINAPI NoteInterruption(DWORD event)
         return FALSE; // asked again: the default handler ends the process
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
         return TRUE;
-    // Close, logoff, shutdown: the process ends when this returns, so it
-    // waits for the run to stop and the program to exit by itself.
+    // The console's close: the process ends when this returns, so it waits
+    // for the run to stop and the program to exit by itself. A console
+    // program that loads user32.dll, as this one does through shell32.dll,
+    // is never sent the logoff or shutdown events: then the process is
+    // simply ended, and the temporary output's delete mark removes it.
     Sleep(kGraceMilliseconds);
     return TRUE;
 }

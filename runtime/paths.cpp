@@ -54,4 +54,63 @@ std::string ChangeExtension(std::string_view path, std::string_view extension)
     return result;
 }
 
+namespace {
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The bytes of the UTF-8 character that starts at `text[at]`.
+std::size_t CharacterLength(std::string_view text, std::size_t at)
+{
+    std::size_t length = 1;
+    while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+        ++length;
+    return length;
+}
+
+} // namespace
+
+bool IsInsideFolder(std::string_view path, std::string_view folder)
+{
+    while (!folder.empty() && IsPathSeparator(folder.back()))
+        folder.remove_suffix(1);
+    if (folder.empty() || path.size() <= folder.size() || !IsPathSeparator(path[folder.size()]))
+        return false;
+    const bool ignoreCase = FileNamesIgnoreCase();
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        const char a = path[i], b = folder[i];
+        if (ignoreCase ? FoldAscii(a) != FoldAscii(b) : a != b)
+            return false;
+    }
+    return true;
+}
+
+bool MatchesWildcard(std::string_view name, std::string_view pattern)
+{
+    // The greedy match with one point to go back to: the last "*" and where
+    // the name stood when it was met.
+    std::size_t n = 0, p = 0;
+    std::size_t star = std::string_view::npos, starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starName = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += CharacterLength(name, n);
+        } else if (p < pattern.size() && FoldAscii(pattern[p]) == FoldAscii(name[n])) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            starName += CharacterLength(name, starName);
+            n = starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
 } // namespace wayfold

@@ -25,5 +25,13 @@ std::string FolderOf(std::string_view path);
 std::string WithFileName(std::string_view path, std::string_view name);
 // Keeps everything before the extension's dot, or appends when there is none.
 std::string ChangeExtension(std::string_view path, std::string_view extension);
+// Whether `path` lies in `folder` or below it (names in either case where
+// file names ignore case); never for an empty folder.
+bool IsInsideFolder(std::string_view path, std::string_view folder);
+// Whether a file's name matches a command line's pattern, as cmd.exe's
+// wildcards mean it: "*" any run of characters, "?" one character (not
+// byte), ASCII letters in either case. A caller whose names differ in case
+// beyond ASCII folds them first.
+bool MatchesWildcard(std::string_view name, std::string_view pattern);
 
 } // namespace wayfold

@@ -28,6 +28,8 @@ using test::TScriptedAppHost;
 using test::TTempDir;
 using test::WriteFile;
 
+const TCodePage kUtf8Names = TCodePage::Named("UTF-8");
+
 constexpr std::string_view kOneFix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 
 // A program folder that this process may not write: a read-only mount for
@@ -100,12 +102,12 @@ TEST(Settings, TheFileReadIsTheFileWritten)
         const auto location = LocateSettings((bin / "wayfold").string(), (dir / "config").string());
         TScriptedAppHost host;
         TOptions options;
-        EXPECT_TRUE(LoadSettingsAtStart(location, options, host)) << row.name;
+        EXPECT_TRUE(LoadSettingsAtStart(location, options, host, kUtf8Names)) << row.name;
         EXPECT_EQ(options.Conversion.ShiftTokyoDatum, row.transGeo) << row.name;
 
         // The user changes the options, and the window closes.
         options = TOptions{{false, TDisplayForm::Point, false}};
-        EXPECT_EQ(SaveSettingsAtClose(location, options, host), row.saved) << row.name;
+        EXPECT_EQ(SaveSettingsAtClose(location, options, host, kUtf8Names), row.saved) << row.name;
         if (!row.saved) {
             ASSERT_EQ(host.Shown.size(), 1u) << row.name;
             EXPECT_EQ(host.Shown[0].Kind, "error");
@@ -114,7 +116,7 @@ TEST(Settings, TheFileReadIsTheFileWritten)
         }
         EXPECT_EQ(ReadFile(location.ForReading()), row.readBack) << row.name;
         TOptions next;
-        LoadSettingsAtStart(location, next, host);
+        LoadSettingsAtStart(location, next, host, kUtf8Names);
         EXPECT_EQ(next.SelectedForm(), TDisplayForm::Point) << row.name;
         EXPECT_TRUE(host.Shown.empty()) << row.name;
     }
@@ -185,6 +187,23 @@ TEST(Intake, AnOutputWhoseStatusCannotBeReadIsAnError)
     EXPECT_TRUE(host.Shown.empty()) << "no question";
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "walk.kml"));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+// Under a Shift-JIS locale a file's name is Shift-JIS bytes: the error box
+// decodes it as every other message does (it used to show the raw bytes).
+TEST(Intake, AnInOutErrorDecodesTheFilesName)
+{
+    TTempDir dir;
+    const std::string walk = "\x95\xe0\x82\xa2\x82\xbd"; // 歩いた in CP932
+    WriteFile(dir / (walk + ".nmea"), "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    ASSERT_EQ(::symlink((walk + ".kml").c_str(), (dir / (walk + ".kml")).c_str()), 0); // its status cannot be read
+    TEnvironment environment = test::TestEnvironment();
+    environment.FileNameCodePage = TCodePage::Named("CP932");
+    TScriptedAppHost host;
+    ConvertFiles({(dir / (walk + ".nmea")).string()}, host, environment);
+    ASSERT_EQ(host.Shown.size(), 1u);
+    EXPECT_EQ(host.Shown[0].Kind, "error");
+    EXPECT_NE(host.Shown[0].Text.find("歩いた.kml\" を作成できません。"), std::string::npos) << host.Shown[0].Text;
 }
 
 // The built program, without a display, on a small log beside a copy of it.

@@ -29,6 +29,8 @@ using test::TScriptedAppHost;
 using test::TTempDir;
 using test::WriteFile;
 
+const TCodePage kUtf8Names = TCodePage::Named("UTF-8");
+
 constexpr TDisplayForm kLine = TDisplayForm::Line;
 constexpr TDisplayForm kPoint = TDisplayForm::Point;
 
@@ -145,7 +147,7 @@ TEST(Startup, UnreadableSettingsAreReported)
     WriteFile(dir / "wayfold.ini", "1\r\nx\r\n");
     TScriptedAppHost host;
     TOptions options;
-    EXPECT_FALSE(LoadSettingsAtStart(LocateSettings((dir / "wayfold").string(), ""), options, host));
+    EXPECT_FALSE(LoadSettingsAtStart(LocateSettings((dir / "wayfold").string(), ""), options, host, kUtf8Names));
     EXPECT_TRUE(options.Conversion.ShiftTokyoDatum);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
@@ -157,7 +159,7 @@ TEST(Startup, SettingsThatCannotBeWrittenAreReportedAndTheCloseGoesOn)
     TScriptedAppHost host;
     TSettingsLocation location;
     location.BesideExecutable = (dir / "missing" / "wayfold.ini").string();
-    EXPECT_FALSE(SaveSettingsAtClose(location, TOptions(), host));
+    EXPECT_FALSE(SaveSettingsAtClose(location, TOptions(), host, kUtf8Names));
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
 }
@@ -256,15 +258,22 @@ TEST(CommandLine, UsageFitsEightyColumns)
 }
 
 // Double-clicked in Explorer, wayfold-cli.exe is alone on a console that
-// closes with it; from a shell, the shell shares it.
+// closes with it; from a shell, the shell shares it. Task Scheduler
+// (svchost.exe) gives it a console of its own too, which nobody may see:
+// the task used to wait there for ever.
 TEST(ConsoleProgram, WaitsOnlyWhereItsConsoleClosesWithIt)
 {
     const struct {
         unsigned long processes;
+        const char* parent;
         bool waits;
-    } cases[] = {{0, false}, {1, true}, {2, false}, {3, false}};
+    } cases[] = {
+        {1, "explorer.exe", true},  {1, "EXPLORER.EXE", true}, {1, "svchost.exe", false}, {1, "cmd.exe", false},
+        {1, "", false},             {2, "explorer.exe", false}, {2, "cmd.exe", false},    {0, "explorer.exe", false},
+        {3, "powershell.exe", false},
+    };
     for (const auto& row : cases)
-        EXPECT_EQ(ConsoleClosesWithProgram(row.processes), row.waits) << row.processes;
+        EXPECT_EQ(ConsoleClosesWithProgram(row.processes, row.parent), row.waits) << row.processes << " " << row.parent;
 }
 
 // The design's place on a screen whose work area does not start at the

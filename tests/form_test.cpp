@@ -520,6 +520,33 @@ TEST_F(FormLogic, ACloseDuringAFileStopsItAtOnce)
     }
 }
 
+// A file dragged out of an opened zip arrives from the viewer's temporary
+// folder, which the system empties later: it is not converted there, and a
+// box says why. The other files of the drop are converted.
+TEST_F(FormLogic, AFileFromTheTemporaryFolderIsNotConverted)
+{
+    std::filesystem::create_directories(dir / "Temp" / "Temp1_logs.zip");
+    WriteFile(dir / "Temp" / "Temp1_logs.zip" / "walk.nmea", kOneFix);
+    WriteFile(dir / "ride.nmea", kOneFix);
+    TEnvironment environment = test::TestEnvironment();
+    environment.ArchiveViewerFolder = Path("Temp");
+    struct TView : TFakeView {
+        std::vector<std::string> Texts;
+        void ShowMessage(std::string_view text) override
+        {
+            Texts.emplace_back(text);
+            TFakeView::ShowMessage(text);
+        }
+    } view;
+    TFormLogic logic(view, environment, settings);
+    logic.ConvertDropped({Path("Temp/Temp1_logs.zip/walk.nmea"), Path("ride.nmea")});
+    ASSERT_TRUE(RunEnds(view));
+    EXPECT_EQ(view.Texts, (std::vector<std::string>{"圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。"
+                                                    "ほかのフォルダーに展開してからドロップしてください。\nwalk.nmea"}));
+    EXPECT_FALSE(Exists("Temp/Temp1_logs.zip/walk.kml"));
+    EXPECT_TRUE(Exists("ride.kml"));
+}
+
 // The session ends during a run: the run stops at once, the options are
 // saved without a box, and the window is left to the system.
 TEST_F(FormLogic, TheEndOfTheSessionStopsARunAndSavesQuietly)

@@ -375,6 +375,57 @@ TEST(Paths, NamesOfAPath)
     EXPECT_EQ(ChangeExtension("/data/back\\slash:x.log", ".kml"), "/data/back\\slash:x.kml");
 }
 
+// Windows also matches a pattern against 8.3 short names: "*.kml" found
+// "walk.kml_old" (WALK~1.KML). Each name found is matched again, by its
+// long name alone.
+TEST(Paths, WildcardsMatchTheWholeLongName)
+{
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"a.kml", "*.kml", true},
+        {"walk.kml_old", "*.kml", false},
+        {"WALK.KML", "*.kml", true},
+        {"walk.kml", "*.KML", true},
+        {"walk.kml.kml", "*.kml", true},
+        {"a.kml", "?.kml", true},
+        {"ab.kml", "?.kml", false},
+        {"歩道.kml", "??.kml", true},
+        {"歩道.kml", "?.kml", false},
+        {"2024-01.nmea", "2024-*.nmea", true},
+        {"2023-12.nmea", "2024-*.nmea", false},
+        {"log", "*", true},
+        {"", "*", true},
+        {"abc", "a*b*c", true},
+        {"abcbc", "a*bc", true},
+        {"abcb", "a*bc", false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(MatchesWildcard(row.name, row.pattern), row.matches) << row.name << " ~ " << row.pattern;
+}
+
+TEST(Paths, InsideAFolder)
+{
+    const bool windows = FileNamesIgnoreCase();
+    const struct {
+        const char* path;
+        const char* folder;
+        bool inside;
+    } cases[] = {
+        {"/tmp/Temp1_a.zip/walk.log", "/tmp", true},
+        {"/tmp/Temp1_a.zip/walk.log", "/tmp/", true},
+        {"/tmp/walk.log", "/tmp", true},
+        {"/tmpfiles/walk.log", "/tmp", false},
+        {"/tmp", "/tmp", false},
+        {"/data/walk.log", "", false},
+        {"/TMP/walk.log", "/tmp", windows},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(IsInsideFolder(row.path, row.folder), row.inside) << row.path << " in " << row.folder;
+}
+
 TEST(Text, Utf16CountsAndSlices)
 {
     EXPECT_EQ(Utf16Length("abc"), 3u);

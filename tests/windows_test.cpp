@@ -248,6 +248,22 @@ TEST(Windows, ConsoleProgramExpandsWildcards)
     EXPECT_FALSE(fs::exists(dir / "c.kml"));
 }
 
+// "*.kml" used to find "walk.kml_old" by its short name WALK~1.KML (Wine
+// makes short names too) and convert it as a track log onto walk.kml.
+TEST(Windows, AWildcardMatchesLongNamesOnly)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n0\r\n");
+    WriteFile(dir / "a.kml", "<kml><Placemark><Point><coordinates>139.1,35.2,0</coordinates></Point></Placemark></kml>\r\n");
+    WriteFile(dir / "walk.kml_old", "not a track log\r\n");
+    const auto run = test::RunProgramHeadless(dir.Path(), "--yes *.kml");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(fs::exists(dir / "a.pot"));
+    EXPECT_FALSE(fs::exists(dir / "walk.kml")) << run.Err;
+    EXPECT_EQ(run.Err.find("緯度・経度"), std::string::npos) << run.Err;
+}
+
 // A read-only earlier output is refused before the conversion, with the
 // system's reason. One that another program holds without sharing deletion
 // (OneDrive uploading it, a viewer) is waited for by the rename, and when it

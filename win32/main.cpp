@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "runtime/console.h"
 #include "runtime/environment.h"
+#include "runtime/file_system.h"
 #include "runtime/running_program.h"
 #include "runtime/windows_text.h"
 #include "win32/main_window.h"
@@ -46,7 +47,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 
     // The taskbar button's progress is a COM object of the shell.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    TMainWindow window(WithProgramSeams(ReadSystemEnvironment()), ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM));
+    TEnvironment environment = WithProgramSeams(ReadSystemEnvironment());
+    // What the window is given out of an opened zip lies there (the console
+    // program converts wherever a script says).
+    environment.ArchiveViewerFolder = TemporaryFolder();
+    TMainWindow window(environment, ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM));
     if (!window.Create(instance))
         return 1;
     window.Start(commandLine.Files, show);

@@ -61,7 +61,7 @@ HFONT MakeFont(UINT dpi)
 
 // Windows 10's per-monitor DPI calls, looked up at run time: Windows 7 and
 // 8.1 lack them (a static import would keep the program from starting
-// there), and their one system DPI is then every window's.
+// there).
 template <typename Function>
 Function User32Function(const char* name)
 {
@@ -69,11 +69,31 @@ Function User32Function(const char* name)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
 }
 
+// Windows 8.1's per-monitor DPI, in shcore.dll (which Windows 7 lacks),
+// loaded from the system's folder alone.
+using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+TGetDpiForMonitor ShcoreGetDpiForMonitor()
+{
+    const HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return shcore ? reinterpret_cast<TGetDpiForMonitor>(
+                        reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                  : nullptr;
+}
+
+// The window's DPI: Windows 10's own call; on 8.1 its monitor's (the
+// manifest makes the program per-monitor aware there too, and the system
+// DPI would lay it out at the wrong scale); on 7 the one system DPI.
 UINT DpiOf(HWND window)
 {
     static const auto getDpiForWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
     if (getDpiForWindow)
         return getDpiForWindow(window);
+    static const TGetDpiForMonitor getDpiForMonitor = ShcoreGetDpiForMonitor();
+    UINT x = 0, y = 0;
+    constexpr int kEffectiveDpi = 0; // MDT_EFFECTIVE_DPI
+    if (getDpiForMonitor
+        && SUCCEEDED(getDpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), kEffectiveDpi, &x, &y)))
+        return x;
     const HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);

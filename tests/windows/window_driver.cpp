@@ -208,7 +208,8 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc < 4)
         return 2;
-    const fs::path folder = fs::temp_directory_path() / ("wayfold-window-" + std::to_string(GetCurrentProcessId()));
+    // Outside the temporary folder, whose files the window refuses (zip items).
+    const fs::path folder = fs::current_path() / ("wayfold-window-" + std::to_string(GetCurrentProcessId()));
     // Wine gives process ids again: a run that crashed may have left the folder.
     RemoveTree(L"\\\\?\\" + folder.wstring());
     fs::create_directories(folder / "a folder.nmea");
@@ -385,6 +386,29 @@ int wmain(int argc, wchar_t** argv)
     Check(locked.Ended(), "then the window closes");
     locked.Close();
     SetFileAttributesW((folder / "wayfold.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // A file that Explorer extracted out of an opened zip into the temporary
+    // folder (here named on the command line, as Send To does): a box says
+    // to extract it first, and nothing is written there.
+    {
+        wchar_t temporary[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, temporary);
+        const fs::path zipped = fs::path(temporary) / "Temp1_logs.zip";
+        fs::create_directories(zipped);
+        Write(zipped / "walk.log", log);
+        TProgram fromZip;
+        HWND refused = nullptr;
+        Check(fromZip.Start(exe, L"\"" + (zipped / "walk.log").wstring() + L"\"") && (refused = fromZip.Box()) != nullptr,
+              "a box for a file inside the temporary folder");
+        Check(refused && BoxText(refused).find(std::string(messages::kInsideTemporaryFolder)) != std::string::npos
+                  && BoxText(refused).find("walk.log") != std::string::npos,
+              "it says to extract the file first: " + (refused ? BoxText(refused) : std::string()));
+        if (refused)
+            Answer(refused, IDOK);
+        Check(!fs::exists(zipped / "walk.kml"), "and nothing is written there");
+        fromZip.Close();
+        fs::remove_all(zipped);
+    }
 
     // --help and /? answer with the usage in a box that points scripts to
     // wayfold-cli.exe, and open no window.
