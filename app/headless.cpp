@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 namespace wayfold {
 
 void TConsoleHost::PrintLine(std::string_view caption, std::string_view text)

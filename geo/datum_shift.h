@@ -10,18 +10,15 @@ namespace wayfold {
 struct TEllipsoid {
     double SemiMajorAxis;
     double Flattening;
-    double SemiMinorAxis;              // (1 - f) a
-    double EccentricitySquared;        // 2f - f²
-    double BowringEccentricitySquared; // (a² - b²) / a², the first, as Bowring's formula has it
-    double SecondEccentricitySquared;  // (a² - b²) / b²
+    double SemiMinorAxis;             // (1 - f) a
+    double EccentricitySquared;       // 2f - f², which is (a² - b²) / a²
+    double SecondEccentricitySquared; // (a² - b²) / b²
 
     constexpr TEllipsoid(double semiMajorAxis, double flattening)
         : SemiMajorAxis(semiMajorAxis),
           Flattening(flattening),
           SemiMinorAxis((1 - flattening) * semiMajorAxis),
           EccentricitySquared(2 * flattening - flattening * flattening),
-          BowringEccentricitySquared((semiMajorAxis * semiMajorAxis - SemiMinorAxis * SemiMinorAxis)
-                                     / (semiMajorAxis * semiMajorAxis)),
           SecondEccentricitySquared((semiMajorAxis * semiMajorAxis - SemiMinorAxis * SemiMinorAxis)
                                     / (SemiMinorAxis * SemiMinorAxis))
     {
@@ -45,9 +42,9 @@ inline constexpr TEllipsoid kGrs80{6378137.0, 1 / 298.257222101};
 // The Tokyo datum (on Bessel 1841) to the world datum (on GRS80).
 inline constexpr TTranslation kTokyoToWorld{-147.54, 507.26, 680.47};
 
-// Longitudes come out in (-pi, pi]; a point on the polar axis keeps its
-// longitude.
-TGeodetic TokyoToWgs(const TGeodetic& position, const TEllipsoid& source, const TEllipsoid& target,
+// A position on `source` moved by `translation` onto `target`. Longitudes
+// come out in (-pi, pi]; a point on the polar axis keeps its longitude.
+TGeodetic ShiftDatum(const TGeodetic& position, const TEllipsoid& source, const TEllipsoid& target,
                      const TTranslation& translation);
 
 // The run's datum correction: a position in decimal degrees on the Tokyo

@@ -68,7 +68,6 @@ void ConvertAll(iconv_t converter, std::string_view in, std::string& out,
 
 } // namespace
 
-
 void TCodePage::DecodeWith(const TConverter& converter, std::string_view bytes, std::string& out)
 {
     // A byte that does not decode, or a sequence the end cuts off: one

@@ -28,9 +28,9 @@ std::tm LocalTimeOf(std::time_t time);
 struct TEnvironment {
     // The system's code page: the POT files are written in it.
     TCodePage CodePage = TCodePage::Named("UTF-8");
-    // Input files (track logs, KML and POT files, the settings file) are read
-    // as UTF-8 when they are valid UTF-8 throughout, as today's editors save
-    // them; any other file in this code page: the system's own, or CP932
+    // Input files (track logs, KML and POT files) are read as UTF-8 when
+    // they are valid UTF-8 throughout, as today's editors save them; any
+    // other file in this code page: the system's own, or CP932
     // where that is UTF-8, since the files this program's users bring are
     // written by Japanese Windows software in Shift-JIS.
     TCodePage FallbackCodePage = TCodePage::Named("UTF-8");

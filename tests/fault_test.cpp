@@ -57,8 +57,7 @@ std::string Tuples(int count)
     return kml + "</coordinates>\r\n";
 }
 
-// A disk that takes `room` bytes and then reports itself full.
-// A disk that holds `room` more bytes of the document.
+// A disk that holds `room` more bytes of the document, then reports itself full.
 auto DiskWithRoom(std::size_t room)
 {
     return [room](const void* data, std::size_t size, const TOutputFile::TWriteStep& system) mutable -> long {

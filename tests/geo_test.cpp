@@ -64,7 +64,7 @@ TEST(DatumShift, PolarAxisNeedsNoDivisionByZero)
 {
     // A translation that moves the point exactly onto the axis of a sphere.
     const TEllipsoid sphere{1000, 0};
-    const TGeodetic shifted = TokyoToWgs({0, 0, 0}, sphere, sphere, {-1000, 0, 500});
+    const TGeodetic shifted = ShiftDatum({0, 0, 0}, sphere, sphere, {-1000, 0, 500});
     EXPECT_TRUE(std::isfinite(shifted.Latitude) && std::isfinite(shifted.Longitude) && std::isfinite(shifted.Height));
     EXPECT_DOUBLE_EQ(shifted.Latitude, std::numbers::pi / 2);
     EXPECT_DOUBLE_EQ(shifted.Longitude, 0);

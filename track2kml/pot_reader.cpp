@@ -3,13 +3,12 @@
 #include "track2kml/record_readers.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace wayfold {
 namespace {
 
-// The text up to the next "/" of `rest` (which always holds one).
+// The text up to the next "/" of `rest`, or its end.
 std::string_view UpToSlash(std::string_view rest) { return rest.substr(0, rest.find('/')); }
 
 struct TPotAngle {
@@ -17,17 +16,17 @@ struct TPotAngle {
     double Degrees = 0;
 };
 
-// The D'M'S'F notation starting right after "ido=" or "kei=" in `rest`, which
-// ends with the appended "/".
+// The D'M'S'F notation starting right after "ido=" or "kei=" in `rest`.
 TPotAngle ReadPotAngle(std::string_view rest)
 {
-    // 35'39'29'9' is 35 degrees 39 minutes 29.9 seconds; "/" also ends a part.
+    // 35'39'29'9' is 35 degrees 39 minutes 29.9 seconds; "/" and the end of
+    // the line also end a part.
     std::int32_t parts[4];
     int count = 0;
     std::size_t partStart = 0;
     std::string_view fourth;
-    for (std::size_t i = 0; i < rest.size() && count < 4; ++i) {
-        if (rest[i] != '\'' && rest[i] != '/')
+    for (std::size_t i = 0; i <= rest.size() && count < 4; ++i) {
+        if (i < rest.size() && rest[i] != '\'' && rest[i] != '/')
             continue;
         const std::string_view part = rest.substr(partStart, i - partStart);
         parts[count++] = ParseInteger(part);
@@ -38,18 +37,10 @@ TPotAngle ReadPotAngle(std::string_view rest)
     if (count < 4)
         return {};
 
-    char digits[64];
-    std::string heap;
-    std::string_view fractionText;
-    if (fourth.size() + 2 <= sizeof digits) {
-        digits[0] = '0';
-        digits[1] = '.';
-        std::memcpy(digits + 2, fourth.data(), fourth.size());
-        fractionText = std::string_view(digits, fourth.size() + 2);
-    } else {
-        heap = "0." + std::string(fourth);
-        fractionText = heap;
-    }
+    // The fourth part is the seconds' decimals: read as "0.<part>", which an
+    // error quotes.
+    std::string fractionText = "0.";
+    fractionText += fourth;
     const double fraction = ParseReal(fractionText);
 
     // A minus sign on the degrees makes the whole angle negative (as the POT
@@ -72,33 +63,18 @@ TPotAngle ReadPotAngle(std::string_view rest)
 //  "alt=", as the POT writer writes it, is not read.
 void ReadPotRecord(std::string_view line, const TRecordContext&, TTrackPoint& point)
 {
-    std::string extendedStorage;
-    char local[512];
-    std::string_view extended;
-    if (line.size() + 1 <= sizeof local) {
-        std::memcpy(local, line.data(), line.size());
-        local[line.size()] = '/';
-        extended = std::string_view(local, line.size() + 1);
-    } else {
-        extendedStorage.reserve(line.size() + 1);
-        extendedStorage.assign(line);
-        extendedStorage += '/';
-        extended = extendedStorage;
-    }
-
     // Every key ends in "=", and no key holds another's "=": looking back from
     // each "=" finds the keys in the order of their first characters.
     std::size_t from = 0;
-    while (from < extended.size()) {
-        const std::size_t equals = extended.find('=', from);
+    while (from < line.size()) {
+        const std::size_t equals = line.find('=', from);
         if (equals == std::string_view::npos)
             break;
         from = equals + 1;
-        const std::string_view rest = extended.substr(equals + 1);
+        const std::string_view rest = line.substr(equals + 1);
         auto keyIs = [&](std::string_view lowerName) {
             return equals >= lowerName.size()
-                && EqualsIgnoringAsciiCase(extended.substr(equals - lowerName.size(), lowerName.size()),
-                                           lowerName);
+                && EqualsIgnoringAsciiCase(line.substr(equals - lowerName.size(), lowerName.size()), lowerName);
         };
         if (keyIs("ido")) {
             if (const TPotAngle angle = ReadPotAngle(rest); angle.Complete) {

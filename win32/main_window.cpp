@@ -282,15 +282,6 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         KillTimer(window_, kCloseTimer);
-        if (taskbar_) {
-            taskbar_->Release();
-            taskbar_ = nullptr;
-        }
-        if (font_)
-            DeleteObject(font_);
-        for (const HICON icon : {smallIcon_, largeIcon_})
-            if (icon)
-                DestroyIcon(icon);
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
@@ -347,9 +338,7 @@ void TMainWindow::SetIcons(UINT dpi)
         if (!icon)
             continue;
         SendMessageW(window_, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
-        if (*held)
-            DestroyIcon(*held);
-        *held = icon;
+        held->reset(icon);
     }
 }
 
@@ -401,9 +390,7 @@ void TMainWindow::Layout(UINT dpi)
                      Scale(place.Height, scale), SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
-    if (font_)
-        DeleteObject(font_);
-    font_ = font;
+    font_.reset(font); // the controls use the new one now
 }
 
 void TMainWindow::OnDropFiles(HDROP handle)
@@ -480,9 +467,12 @@ void TMainWindow::SetOptions(const TOptions& options)
 void TMainWindow::ShowHint(std::string_view text, std::optional<int> percent)
 {
     SetWindowTextW(hint_, Widen(text).c_str());
+    ITaskbarList3* created = nullptr;
     if (!taskbar_ && percent
-        && SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbar_))))
+        && SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&created)))) {
+        taskbar_.reset(created);
         taskbar_->HrInit();
+    }
     if (!taskbar_)
         return;
     if (percent)

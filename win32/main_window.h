@@ -9,11 +9,27 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace wayfold {
+
+// The window's own GDI objects and COM pointers, each released by its owner.
+struct TFontDeleter {
+    void operator()(HFONT font) const { DeleteObject(font); }
+};
+struct TIconDestroyer {
+    void operator()(HICON icon) const { DestroyIcon(icon); }
+};
+struct TComReleaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+using TFont = std::unique_ptr<std::remove_pointer_t<HFONT>, TFontDeleter>;
+using TIcon = std::unique_ptr<std::remove_pointer_t<HICON>, TIconDestroyer>;
+using TTaskbar = std::unique_ptr<ITaskbarList3, TComReleaser>;
 
 class TMainWindow : public TFormView {
 public:
@@ -71,9 +87,9 @@ private:
     HWND window_ = nullptr;
     HWND hint_ = nullptr, datumShift_ = nullptr, displayForm_ = nullptr, lineItem_ = nullptr, pointItem_ = nullptr,
          flattenAltitudes_ = nullptr;
-    HFONT font_ = nullptr;
-    HICON smallIcon_ = nullptr, largeIcon_ = nullptr; // set for a DPI change
-    ITaskbarList3* taskbar_ = nullptr; // the taskbar button's progress, once asked for
+    TFont font_;
+    TIcon smallIcon_, largeIcon_; // set for a DPI change
+    TTaskbar taskbar_;            // the taskbar button's progress, once asked for
     int show_ = SW_SHOWNORMAL;
     HWND focused_ = nullptr; // the control that has the focus back on activation
 };
