@@ -240,12 +240,11 @@ void TFormLogic::EndRun()
 void TFormLogic::SaveQuietly()
 {
     // Errors go unshown: nobody is left to read them.
-    class TUnshown : public TApplicationHost {
+    class TUnshown : public TMessageBoxes {
     public:
         void ShowMessage(std::string_view) override {}
         bool ConfirmOkCancel(std::string_view, std::string_view) override { return false; }
         void ShowError(std::string_view) override {}
-        TConversionOptions Options() const override { return {}; }
     } unshown;
     SaveSettingsAtClose(settings_, view_.CurrentOptions(), unshown, environment_.FileNameCodePage);
 }

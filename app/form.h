@@ -21,7 +21,7 @@
 
 namespace wayfold {
 
-class TFormView : public TApplicationHost {
+class TFormView : public TMessageBoxes {
 public:
     // The three controls as the user set them, and setting them.
     virtual TOptions CurrentOptions() const = 0;
@@ -49,8 +49,6 @@ public:
     // percentage (`percent` from 0 to 100, or none with the drop hint; a
     // view may also show it on its taskbar button).
     virtual void ShowHint(std::string_view text, std::optional<int> percent) = 0;
-
-    TConversionOptions Options() const override { return CurrentOptions().ForConversion(); }
 };
 
 class TFormLogic final : private TRunWindowSide {

@@ -101,22 +101,18 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
     const std::vector<TInputFile> files = CommandLineFiles(commandLine.Files);
 
     CatchInterruptions();
-    const auto console = [&](const TOptions& options) {
-        return TConsoleHost(options, stdin, stderr, StandardInputIsTerminal(), commandLine.Overwrite,
-                            StandardErrorIsTerminal(), Interrupted);
-    };
-    // The settings' own errors before the options are known, then a host
-    // with the run's options.
-    TConsoleHost settingsHost = console(TOptions{});
+    TConsoleHost console(stdin, stderr, StandardInputIsTerminal(), commandLine.Overwrite, StandardErrorIsTerminal(),
+                         Interrupted);
     TOptions saved;
     bool allConverted = false;
-    if (LoadSettingsAtStart(settings, saved, settingsHost, environment.FileNameCodePage)) {
-        TConsoleHost host = console(commandLine.Apply(saved));
-        allConverted = ConvertFiles(files, host, environment).AllConverted;
+    if (LoadSettingsAtStart(settings, saved, console, environment.FileNameCodePage)) {
+        // The run's options: the command line's over the settings, taken once.
+        const TConversionOptions options = commandLine.Apply(saved).ForConversion();
+        allConverted = ConvertFiles(files, options, console, environment).AllConverted;
     }
     if (Interrupted())
         return InterruptedExitStatus();
-    SaveSettingsAtClose(settings, saved, settingsHost, environment.FileNameCodePage);
+    SaveSettingsAtClose(settings, saved, console, environment.FileNameCodePage);
     return allConverted ? 0 : 1;
 }
 

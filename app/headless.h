@@ -19,21 +19,19 @@ namespace wayfold {
 // Message boxes as lines "caption: text" on `err`. A prompt is asked on the
 // terminal when `in` is one; otherwise it is answered Cancel, which is said.
 // An answer given on the command line takes the place of the question.
-class TConsoleHost : public TApplicationHost {
+class TConsoleHost : public TApplicationHost, public TMessageBoxes {
 public:
     // `showProgress`: `err` is a terminal, on which a long conversion shows
     // one line of progress, redrawn in place and cleared when it ends.
     // `stopRequested`: whether the user interrupted the run (Ctrl+C).
-    TConsoleHost(TOptions options, std::FILE* in, std::FILE* err, bool interactive,
-                 TOverwriteAnswer answer = TOverwriteAnswer::Ask, bool showProgress = false,
-                 std::function<bool()> stopRequested = {})
-        : options_(std::move(options)), in_(in), err_(err), interactive_(interactive), answer_(answer),
-          showProgress_(showProgress), stopRequested_(std::move(stopRequested))
+    TConsoleHost(std::FILE* in, std::FILE* err, bool interactive, TOverwriteAnswer answer = TOverwriteAnswer::Ask,
+                 bool showProgress = false, std::function<bool()> stopRequested = {})
+        : in_(in), err_(err), interactive_(interactive), answer_(answer), showProgress_(showProgress),
+          stopRequested_(std::move(stopRequested))
     {
     }
     void ShowMessage(std::string_view text) override;
     bool ConfirmOkCancel(std::string_view caption, std::string_view text) override;
-    TConversionOptions Options() const override { return options_.ForConversion(); }
     void ShowError(std::string_view message) override;
     void ReportProgress(const TProgress& progress) override;
     void EndProgress() override;
@@ -42,7 +40,6 @@ public:
 private:
     void PrintLine(std::string_view caption, std::string_view text);
 
-    TOptions options_;
     std::FILE* in_;
     std::FILE* err_;
     bool interactive_;

@@ -1,6 +1,7 @@
 #include "app/intake.h"
 
 #include "app/messages.h"
+#include "conversion/messages.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
 #include "runtime/file_system.h"
@@ -10,23 +11,17 @@
 
 namespace wayfold {
 
-TConversionOutcome ConvertFile(const TInputFile& file, TApplicationHost& host, const TEnvironment& environment)
+namespace {
+
+// The open tests, then the conversion its extension calls for.
+TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
+                           const TEnvironment& environment)
 {
     const std::string& path = file.Path;
-    auto refuse = [&](std::string_view why, TConversionOutcome outcome) {
-        std::string scratch;
-        std::string message(why);
-        message += '\n';
-        message += environment.FileNameCodePage.Decode(FileName(path), scratch);
-        host.ShowMessage(message);
-        return outcome;
-    };
     if (IsInsideFolder(path, environment.ArchiveViewerFolder))
-        return refuse(messages::kInsideTemporaryFolder, TConversionOutcome::InsideTemporaryFolder);
+        return TConversionOutcome::InsideTemporaryFolder;
     if (!CanOpenForReading(path))
-        return refuse(messages::kCannotOpenFile, TConversionOutcome::CannotOpen);
-    // The options as they are when the file starts, for the whole file.
-    const TConversionOptions options = host.Options();
+        return TConversionOutcome::CannotOpen;
     if (ToLowerAscii(Extension(path)) == ".kml") {
         if (options.ShiftTokyoDatum)
             host.ShowMessage(messages::kNoDatumShiftForKml);
@@ -35,8 +30,38 @@ TConversionOutcome ConvertFile(const TInputFile& file, TApplicationHost& host, c
     return ConvertTrackToKml(file, options, host, environment);
 }
 
-TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHost& host,
-                           const TEnvironment& environment, const std::function<bool()>& stop)
+} // namespace
+
+TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
+                               const TEnvironment& environment)
+{
+    // Shown once the conversion has let go of its input, output and progress.
+    const TConversionOutcome outcome = Convert(file, options, host, environment);
+    std::string_view why;
+    switch (outcome) {
+    case TConversionOutcome::Converted:
+    case TConversionOutcome::Declined:
+        return outcome;
+    case TConversionOutcome::NoData:
+        host.ShowMessage(messages::kNoData);
+        return outcome;
+    case TConversionOutcome::CannotOpen:
+        why = messages::kCannotOpenFile;
+        break;
+    case TConversionOutcome::InsideTemporaryFolder:
+        why = messages::kInsideTemporaryFolder;
+        break;
+    }
+    std::string scratch;
+    std::string message(why);
+    message += '\n';
+    message += environment.FileNameCodePage.Decode(FileName(file.Path), scratch);
+    host.ShowMessage(message);
+    return outcome;
+}
+
+TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversionOptions& options,
+                           TApplicationHost& host, const TEnvironment& environment, const std::function<bool()>& stop)
 {
     TIntakeResult result;
     for (const TInputFile& file : files) {
@@ -47,7 +72,7 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHos
         try {
             if (host.StopRequested())
                 throw TConversionStopped{};
-            if (ConvertFile(file, host, environment) != TConversionOutcome::Converted)
+            if (ConvertFile(file, options, host, environment) != TConversionOutcome::Converted)
                 result.AllConverted = false;
         } catch (const TConversionStopped&) {
             result.Stopped = true;

@@ -4,6 +4,7 @@
 
 #include "app/application_host.h"
 #include "conversion/input_file.h"
+#include "conversion/options.h"
 #include "runtime/environment.h"
 
 #include <functional>
@@ -17,7 +18,8 @@ namespace wayfold {
 // can't-open message; a file in the environment's ArchiveViewerFolder a
 // message that it must be extracted first. Conversion errors travel to the
 // caller.
-TConversionOutcome ConvertFile(const TInputFile& file, TApplicationHost& host, const TEnvironment& environment);
+TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
+                               const TEnvironment& environment);
 
 struct TIntakeResult {
     bool Completed = true;    // false when an error ended the run (and was shown)
@@ -25,13 +27,15 @@ struct TIntakeResult {
     bool Stopped = false;     // the host asked the run to stop, and it did
 };
 
-// Converts the files in order. The first error is shown through the host's
+// Converts the files in order, all with the run's `options`, taken when the
+// run began. The first error is shown through the host's
 // error report, and the files after it are not converted; nor are they when
 // `stop` says so after a file. When the host asks to stop, the file being
 // converted is abandoned (its earlier output stays, and nothing is shown for
 // it, nor for the error of a system call that the stop cut short) and the
 // files after it are not converted.
-TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, TApplicationHost& host,
-                           const TEnvironment& environment, const std::function<bool()>& stop = {});
+TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversionOptions& options,
+                           TApplicationHost& host, const TEnvironment& environment,
+                           const std::function<bool()>& stop = {});
 
 } // namespace wayfold

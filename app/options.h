@@ -2,7 +2,7 @@
 // keeps them, and what they mean to the conversions.
 #pragma once
 
-#include "conversion/conversion_host.h"
+#include "conversion/options.h"
 
 #include <optional>
 

@@ -89,7 +89,7 @@ void ReadSettings(const std::string& path, TOptions& options)
     // might never end: only a regular file is read, as with the inputs.
     if (kind == TFileKind::Other)
         ThrowInOutError(path, messages::kCannotRead, messages::kNotARegularFile);
-    TTextReader reader(path, 4096);
+    TTextReader reader(path, TTextReading{4096, {}});
     TCharacters in(reader);
     options.Conversion.ShiftTokyoDatum = ReadValue(in, path) == 1;
     options.SelectForm(FormOfItemIndex(ReadValue(in, path)));

@@ -4,26 +4,26 @@
 
 namespace wayfold {
 
-bool LoadSettingsAtStart(const TSettingsLocation& settings, TOptions& options, TApplicationHost& host,
+bool LoadSettingsAtStart(const TSettingsLocation& settings, TOptions& options, TMessageBoxes& boxes,
                          const TCodePage& fileNames)
 {
     try {
         ReadSettings(settings.ForReading(), options);
         return true;
     } catch (const std::exception& error) {
-        host.ShowError(ErrorMessage(error, fileNames));
+        boxes.ShowError(ErrorMessage(error, fileNames));
         return false;
     }
 }
 
-bool SaveSettingsAtClose(const TSettingsLocation& settings, const TOptions& options, TApplicationHost& host,
+bool SaveSettingsAtClose(const TSettingsLocation& settings, const TOptions& options, TMessageBoxes& boxes,
                          const TCodePage& fileNames)
 {
     try {
         WriteSettings(settings.ForWriting(), options);
         return true;
     } catch (const std::exception& error) {
-        host.ShowError(ErrorMessage(error, fileNames));
+        boxes.ShowError(ErrorMessage(error, fileNames));
         return false;
     }
 }

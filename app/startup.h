@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/application_host.h"
-#include "app/intake.h"
+#include "app/options.h"
 #include "app/settings.h"
 
 #include <string>
@@ -15,11 +15,11 @@ namespace wayfold {
 // their effect. An error is shown (the file's name decoded from
 // `fileNames`), and then nothing of the command line may be converted: the
 // result is false.
-bool LoadSettingsAtStart(const TSettingsLocation& settings, TOptions& options, TApplicationHost& host,
+bool LoadSettingsAtStart(const TSettingsLocation& settings, TOptions& options, TMessageBoxes& boxes,
                          const TCodePage& fileNames);
 
 // Saves the options; a failure is shown, and the close goes on.
-bool SaveSettingsAtClose(const TSettingsLocation& settings, const TOptions& options, TApplicationHost& host,
+bool SaveSettingsAtClose(const TSettingsLocation& settings, const TOptions& options, TMessageBoxes& boxes,
                          const TCodePage& fileNames);
 
 } // namespace wayfold

@@ -34,10 +34,7 @@ using TShared = TWindowRun::TShared;
 // window's thread, the stop read from the atomic the window sets.
 class TWorkerHost final : public TApplicationHost {
 public:
-    TWorkerHost(std::shared_ptr<TShared> shared, TConversionOptions options)
-        : shared_(std::move(shared)), options_(options)
-    {
-    }
+    explicit TWorkerHost(std::shared_ptr<TShared> shared) : shared_(std::move(shared)) {}
 
     void ShowMessage(std::string_view text) override { Ask(TBoxKind::Message, messages::kApplicationCaption, text); }
     bool ConfirmOkCancel(std::string_view caption, std::string_view text) override
@@ -45,7 +42,6 @@ public:
         return Ask(TBoxKind::Question, caption, text);
     }
     void ShowError(std::string_view message) override { Ask(TBoxKind::Error, messages::kApplicationCaption, message); }
-    TConversionOptions Options() const override { return options_; }
     bool StopRequested() const override { return shared_->Stop.load() == TStopLevel::Now; }
 
     void ReportProgress(const TProgress& progress) override
@@ -120,7 +116,6 @@ private:
     }
 
     std::shared_ptr<TShared> shared_;
-    TConversionOptions options_;
     std::uint64_t lastAsked_ = 0;
     int shownPercent_ = -1; // none shown
 };
@@ -133,8 +128,8 @@ TWindowRun::TWindowRun(std::vector<TInputFile> files, TConversionOptions options
 {
     worker_ = std::make_unique<TWorkerThread>(
         [shared = shared_, files = std::move(files), options, environment = std::move(environment)] {
-            TWorkerHost host(shared, options);
-            const TIntakeResult result = ConvertFiles(files, host, environment, [&shared] {
+            TWorkerHost host(shared);
+            const TIntakeResult result = ConvertFiles(files, options, host, environment, [&shared] {
                 return shared->Stop.load() != TStopLevel::None;
             });
             shared->Post([shared, result] {

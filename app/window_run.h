@@ -9,6 +9,7 @@
 
 #include "app/intake.h"
 #include "conversion/input_file.h"
+#include "conversion/options.h"
 #include "runtime/environment.h"
 #include "runtime/worker_thread.h"
 

@@ -1,6 +1,6 @@
 // What a conversion tells the program that runs it, and asks of it: its
 // progress, its modal message boxes, whether to stop. Its options are given
-// to it as a value. The window implements it with dialogs, the headless batch on
+// to it as a value (conversion/options.h). The window implements it with dialogs, the headless batch on
 // the terminal, and tests with scripted answers.
 #pragma once
 
@@ -12,21 +12,6 @@
 #include <string_view>
 
 namespace wayfold {
-
-// How a track log is shown: one line track, or one placemark per position.
-enum class TDisplayForm { Line, Point };
-
-// The POT records of a line-form choice carry the time they were written: a
-// track is a sequence in time, while points are places and carry none.
-inline bool PotRecordsCarryTime(TDisplayForm form) { return form == TDisplayForm::Line; }
-
-struct TConversionOptions {
-    bool ShiftTokyoDatum = false; // from the Tokyo datum to the world datum
-    TDisplayForm Form = TDisplayForm::Line;
-    bool FlattenAltitudes = true; // write every altitude as 0 m
-
-    bool operator==(const TConversionOptions&) const = default;
-};
 
 // A conversion's progress: `Done` of `Total` bytes of reading, `Seconds`
 // after it began. `File` is the input's name without its folder, in UTF-8;

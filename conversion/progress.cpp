@@ -9,8 +9,7 @@ namespace wayfold {
 
 TProgressMeter::TProgressMeter(TConversionHost& host, TTextReader& reader, int passes,
                                const TEnvironment& environment)
-    : host_(host), reader_(reader), clock_(environment.Clock), afterBlock_(environment.Reading.AfterBlock),
-      size_(reader.FileSize()),
+    : host_(host), reader_(reader), clock_(environment.Clock), size_(reader.FileSize()),
       total_(size_ * static_cast<std::uint64_t>(passes)), start_(clock_()), lastTold_(start_)
 {
     std::string scratch;
@@ -26,8 +25,6 @@ TProgressMeter::~TProgressMeter()
 
 void TProgressMeter::BlockRead(std::uint64_t offset)
 {
-    if (afterBlock_)
-        afterBlock_();
     const auto now = clock_();
     if (now - lastTold_ >= kInterval) {
         lastTold_ = now;

@@ -44,7 +44,6 @@ private:
     TConversionHost& host_;
     TTextReader& reader_;
     TClock clock_;
-    std::function<void()> afterBlock_;
     std::string file_;
     std::uint64_t size_;
     std::uint64_t total_;

@@ -12,7 +12,6 @@ namespace {
 
 class THost : public wayfold::TConversionHost {
 public:
-    wayfold::TConversionOptions options;
     void ShowMessage(std::string_view) override {}
     bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
 };
@@ -27,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input = fuzz::ScratchFolder() + "/track.log";
     fuzz::WriteBytes(input, data + 1, size - 1);
     THost host;
-    host.options.ShiftTokyoDatum = data[0] & 1;
-    host.options.Form = (data[0] & 2) ? TDisplayForm::Point : TDisplayForm::Line;
-    host.options.FlattenAltitudes = data[0] & 8;
+    TConversionOptions options;
+    options.ShiftTokyoDatum = data[0] & 1;
+    options.Form = (data[0] & 2) ? TDisplayForm::Point : TDisplayForm::Line;
+    options.FlattenAltitudes = data[0] & 8;
     TEnvironment environment;
     // A system of code page 932, or a UTF-8 one with or without CP932 for
     // the files that are not UTF-8.
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         environment.FallbackCodePage = TCodePage::Named("CP932");
     environment.Locale.DecimalSeparator = (data[0] & 32) ? ',' : '.';
     try {
-        ConvertTrackToKml(input, host.options, host, environment);
+        ConvertTrackToKml(input, options, host, environment);
     } catch (const ConversionError&) {
     } catch (const InOutError&) {
         std::abort(); // the scratch folder is always writable

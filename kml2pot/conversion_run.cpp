@@ -14,6 +14,10 @@
 namespace wayfold {
 namespace {
 
+// The POT records of a line-form choice carry the time they were written: a
+// track is a sequence in time, while points are places and carry none.
+bool PotRecordsCarryTime(TDisplayForm form) { return form == TDisplayForm::Line; }
+
 class TDiscardingSink : public TKmlPointSink {
 public:
     void Add(const TKmlPoint&) override {}
@@ -35,7 +39,7 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
 
     // The records are written as the scan finds them, so the points are never
     // held; the document appears only when the scan went through.
-    TTextReader input(file.Path, environment.Reading.BlockSize);
+    TTextReader input(file.Path, environment.Reading);
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
     ReadInFileCodePage(input, environment, [&](TFileCodePage& codePage) {

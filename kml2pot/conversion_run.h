@@ -5,6 +5,7 @@
 
 #include "conversion/conversion_host.h"
 #include "conversion/input_file.h"
+#include "conversion/options.h"
 #include "runtime/environment.h"
 
 #include <string>

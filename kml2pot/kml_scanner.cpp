@@ -248,7 +248,7 @@ void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSi
     auto replay = [&](TTextPosition from, TTextPosition to,
                       const std::function<void(std::string_view)>& piece) {
         if (!again)
-            again = std::make_unique<TTextReader>(input.Path(), 1 << 16);
+            again = std::make_unique<TTextReader>(input.Path(), TTextReading{1 << 16, {}});
         again->Seek(from.LineOffset);
         std::string scratch;
         std::string_view raw;

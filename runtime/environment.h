@@ -5,6 +5,7 @@
 
 #include "runtime/code_page.h"
 #include "runtime/output_seams.h"
+#include "runtime/text_reader.h"
 
 #include <chrono>
 #include <ctime>
@@ -56,13 +57,8 @@ struct TEnvironment {
     std::function<std::tm(std::time_t)> LocalTime = LocalTimeOf;
     // The clock that times a conversion's progress.
     std::function<std::chrono::steady_clock::time_point()> Clock = [] { return std::chrono::steady_clock::now(); };
-    // How the conversions read their input. Tests make a run slow with small
-    // blocks and a pause after each, to act while it lasts.
-    struct TReading {
-        std::size_t BlockSize = 1 << 20;
-        std::function<void()> AfterBlock; // nothing when empty
-    };
-    TReading Reading;
+    // How the conversions read their input.
+    TTextReading Reading;
 };
 
 // The user's own settings, read once at start-up.

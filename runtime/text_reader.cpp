@@ -9,9 +9,10 @@ namespace {
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 } // namespace
 
-TTextReader::TTextReader(std::string path, std::size_t blockSize)
-    : path_(std::move(path)), file_(path_)
+TTextReader::TTextReader(std::string path, TTextReading reading)
+    : path_(std::move(path)), file_(path_), afterBlock_(std::move(reading.AfterBlock))
 {
+    const std::size_t blockSize = reading.BlockSize;
     // A small file gets a block of its size, not a megabyte to map and give
     // back (the daily logs of a batch, every run of a fuzzer).
     const std::uint64_t wanted = std::max<std::uint64_t>(file_.Size() + 1, 4096);
@@ -54,6 +55,8 @@ bool TTextReader::Fill()
     // it belongs to no line.
     if (atStart && std::string_view(fresh, count).starts_with(kUtf8ByteOrderMark))
         begin_ = kUtf8ByteOrderMark.size();
+    if (afterBlock_)
+        afterBlock_();
     if (blockRead_)
         blockRead_(bufferOffset_ + end_);
     return count > 0;

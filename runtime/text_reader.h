@@ -15,10 +15,17 @@
 
 namespace wayfold {
 
+// How a reader reads its file. Tests make a conversion slow with small
+// blocks and a pause after each, to act while it lasts.
+struct TTextReading {
+    std::size_t BlockSize = 1 << 20;
+    std::function<void()> AfterBlock; // nothing when empty
+};
+
 class TTextReader {
 public:
     // Raises the input/output error when the file cannot be opened.
-    explicit TTextReader(std::string path, std::size_t blockSize = 1 << 20);
+    explicit TTextReader(std::string path, TTextReading reading = {});
     ~TTextReader();
     TTextReader(const TTextReader&) = delete;
     TTextReader& operator=(const TTextReader&) = delete;
@@ -80,6 +87,7 @@ private:
     bool atEnd_ = false;      // no more bytes from the file (or 0x1A seen)
     std::uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
     std::uint64_t lineOffset_ = 0;
+    std::function<void()> afterBlock_;
     std::function<void(std::uint64_t)> blockRead_;
 };
 

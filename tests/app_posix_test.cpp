@@ -165,7 +165,7 @@ TEST(Intake, FilesThatCannotBeOpened)
     const char* names[] = {"a folder.log", "missing.nmea", "pipe", "zero"};
     for (int i = 0; i < 4; ++i) {
         TScriptedAppHost host;
-        EXPECT_EQ(ConvertFile(paths[i], host, test::TestEnvironment()), TConversionOutcome::CannotOpen) << paths[i];
+        EXPECT_EQ(ConvertFile(paths[i], TConversionOptions{}, host, test::TestEnvironment()), TConversionOutcome::CannotOpen) << paths[i];
         ASSERT_EQ(host.Shown.size(), 1u);
         EXPECT_EQ(host.Shown[0].Text, std::string("ファイルが開けません。\n") + names[i]);
     }
@@ -182,7 +182,7 @@ TEST(Intake, AnOutputWhoseStatusCannotBeReadIsAnError)
     ASSERT_EQ(::symlink("walk.kml", (dir / "walk.kml").c_str()), 0);
     TScriptedAppHost host;
     test::ExpectError<InOutError>(
-        [&] { ConvertFile((dir / "walk.nmea").string(), host, test::TestEnvironment()); },
+        [&] { ConvertFile((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()); },
         "walk.kml\" を作成できません。(" + std::generic_category().message(ELOOP) + ")");
     EXPECT_TRUE(host.Shown.empty()) << "no question";
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "walk.kml"));
@@ -200,7 +200,7 @@ TEST(Intake, AnInOutErrorDecodesTheFilesName)
     TEnvironment environment = test::TestEnvironment();
     environment.FileNameCodePage = TCodePage::Named("CP932");
     TScriptedAppHost host;
-    ConvertFiles({(dir / (walk + ".nmea")).string()}, host, environment);
+    ConvertFiles({(dir / (walk + ".nmea")).string()}, TConversionOptions{}, host, environment);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
     EXPECT_NE(host.Shown[0].Text.find("歩いた.kml\" を作成できません。"), std::string::npos) << host.Shown[0].Text;

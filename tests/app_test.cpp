@@ -92,8 +92,9 @@ TEST(Intake, KmlInAnyCaseGoesToPotWithTheDatumNoticeOnlyWhenChecked)
             TTempDir dir;
             WriteFile(dir / name, "<coordinates>139.1,35.2,10</coordinates>");
             TScriptedAppHost host;
-            host.CurrentOptions.Conversion.ShiftTokyoDatum = transGeo;
-            EXPECT_EQ(ConvertFile((dir / name).string(), host, test::TestEnvironment()), TConversionOutcome::Converted);
+            TConversionOptions options;
+            options.ShiftTokyoDatum = transGeo;
+            EXPECT_EQ(ConvertFile((dir / name).string(), options, host, test::TestEnvironment()), TConversionOutcome::Converted);
             EXPECT_TRUE(std::filesystem::exists(dir / "route.pot")) << name;
             ASSERT_EQ(host.Shown.size(), transGeo ? 1u : 0u) << name;
             if (transGeo) {
@@ -109,7 +110,7 @@ TEST(Intake, OtherExtensionsGoToTheTrackRun)
         TTempDir dir;
         WriteFile(dir / name, kOneFix);
         TScriptedAppHost host;
-        EXPECT_EQ(ConvertFile((dir / name).string(), host, test::TestEnvironment()), TConversionOutcome::Converted);
+        EXPECT_EQ(ConvertFile((dir / name).string(), TConversionOptions{}, host, test::TestEnvironment()), TConversionOutcome::Converted);
         EXPECT_TRUE(std::filesystem::exists(dir / "walk.kml")) << name;
     }
 }
@@ -121,7 +122,7 @@ TEST(Intake, ErrorStopsTheRestOfTheBatch)
     WriteFile(dir / "good.nmea", kOneFix);
     TScriptedAppHost host;
     const TIntakeResult result =
-        ConvertFiles({(dir / "bad.nmea").string(), (dir / "good.nmea").string()}, host, test::TestEnvironment());
+        ConvertFiles({(dir / "bad.nmea").string(), (dir / "good.nmea").string()}, TConversionOptions{}, host, test::TestEnvironment());
     EXPECT_FALSE(result.Completed);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
@@ -135,7 +136,7 @@ TEST(Intake, CannotOpenDoesNotStopTheBatch)
     WriteFile(dir / "good.nmea", kOneFix);
     TScriptedAppHost host;
     const TIntakeResult result =
-        ConvertFiles({(dir / "missing.nmea").string(), (dir / "good.nmea").string()}, host, test::TestEnvironment());
+        ConvertFiles({(dir / "missing.nmea").string(), (dir / "good.nmea").string()}, TConversionOptions{}, host, test::TestEnvironment());
     EXPECT_TRUE(result.Completed);
     EXPECT_FALSE(result.AllConverted);
     EXPECT_TRUE(std::filesystem::exists(dir / "good.kml"));
@@ -331,12 +332,42 @@ TEST(Intake, AStopRequestedByTheHostEndsTheRunWithoutAWord)
         bool StopRequested() const override { return ++Asked > 5; }
     } host;
     const TIntakeResult result =
-        ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")}, host, SlowEnvironment());
+        ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")}, TConversionOptions{}, host, SlowEnvironment());
     EXPECT_TRUE(result.Stopped);
     EXPECT_FALSE(result.AllConverted);
     EXPECT_TRUE(result.Completed);
     EXPECT_TRUE(host.Shown.empty());
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"after.nmea", "long.nmea"}));
+}
+
+// "No data" used to be shown by the conversion while its progress was still
+// in the hint ("file 100%" under the box): the intake shows it once the
+// conversion has ended its progress and let go of its files.
+TEST(Intake, NoDataIsShownAfterTheConversionHasEnded)
+{
+    TTempDir dir;
+    std::string log;
+    for (int k = 0; k < 2000; ++k)
+        log += "$GPGSV,3,1,11,03,03,111,00*74\r\n";
+    WriteFile(dir / "sky.nmea", log);
+    struct THost : TScriptedAppHost {
+        std::vector<std::string> Calls;
+        void ReportProgress(const TProgress&) override
+        {
+            if (Calls.empty() || Calls.back() != "progress")
+                Calls.push_back("progress");
+        }
+        void EndProgress() override { Calls.push_back("end"); }
+        void ShowMessage(std::string_view text) override
+        {
+            Calls.emplace_back(text);
+            TScriptedAppHost::ShowMessage(text);
+        }
+    } host;
+    EXPECT_EQ(ConvertFile(test::Utf8(dir / "sky.nmea"), TConversionOptions{}, host, SlowEnvironment()),
+              TConversionOutcome::NoData);
+    EXPECT_EQ(host.Calls, (std::vector<std::string>{"progress", "end", "緯度・経度のデータが見つかりませんでした。"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"sky.nmea"}));
 }
 
 // A window's stop cuts a waiting read or write short (Windows), which then
@@ -357,7 +388,7 @@ TEST(Intake, AnErrorAfterTheStopIsTheStop)
         return -1L;
     };
     const TIntakeResult result =
-        ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")}, host, environment);
+        ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")}, TConversionOptions{}, host, environment);
     EXPECT_TRUE(result.Stopped);
     EXPECT_TRUE(result.Completed);
     EXPECT_TRUE(host.Shown.empty()) << host.Shown.front().Text;
@@ -382,7 +413,7 @@ TEST(Intake, AStopDuringTheCommitsFlushKeepsTheEarlierOutput)
             host.Stop = true; // as the window asks, while the flush waits
         return system();
     };
-    const TIntakeResult result = ConvertFiles({test::Utf8(dir / "walk.nmea")}, host, environment);
+    const TIntakeResult result = ConvertFiles({test::Utf8(dir / "walk.nmea")}, TConversionOptions{}, host, environment);
     EXPECT_TRUE(result.Stopped);
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
@@ -391,9 +422,8 @@ TEST(Intake, AStopDuringTheCommitsFlushKeepsTheEarlierOutput)
 
 TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
 {
-    TOptions options;
     std::FILE* err = std::tmpfile();
-    TConsoleHost host(options, stdin, err, false);
+    TConsoleHost host(stdin, err, false);
     host.ShowMessage("ファイルが開けません。\nlog.nmea");
     EXPECT_FALSE(host.ConfirmOkCancel("Look", "出力ファイル: a.pot がすでに存在します.　上書きしますか？"));
     EXPECT_EQ(test::TextWrittenTo(err),
@@ -406,9 +436,8 @@ TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
 // pre-scan's reading too, and showed 1,306 MB/s for a 1 GB log read at 635.
 TEST(ConsoleHost, ProgressRateIsTheInputsBytesASecond)
 {
-    const TOptions options;
     std::FILE* err = std::tmpfile();
-    TConsoleHost host(options, stdin, err, false, TOverwriteAnswer::Ask, true);
+    TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, true);
     // 1 GB read twice (pre-scan and records): three quarters done after 1.2 s.
     host.ReportProgress({"big.nmea", 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
     EXPECT_EQ(test::TextWrittenTo(err), "\rbig.nmea  75%  625.0 MB/s");
@@ -416,11 +445,10 @@ TEST(ConsoleHost, ProgressRateIsTheInputsBytesASecond)
 
 TEST(ConsoleHost, AnswersGivenOnTheCommandLine)
 {
-    const TOptions options;
     std::FILE* err = std::tmpfile();
     // Even on a terminal: the question is not asked.
-    EXPECT_TRUE(TConsoleHost(options, stdin, err, true, TOverwriteAnswer::Yes).ConfirmOkCancel("Look", "q?"));
-    EXPECT_FALSE(TConsoleHost(options, stdin, err, true, TOverwriteAnswer::No).ConfirmOkCancel("Look", "q?"));
+    EXPECT_TRUE(TConsoleHost(stdin, err, true, TOverwriteAnswer::Yes).ConfirmOkCancel("Look", "q?"));
+    EXPECT_FALSE(TConsoleHost(stdin, err, true, TOverwriteAnswer::No).ConfirmOkCancel("Look", "q?"));
     EXPECT_EQ(test::TextWrittenTo(err), "Look: q?\nLook: --no のため、キャンセルしました。\n");
 }
 

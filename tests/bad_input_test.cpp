@@ -56,11 +56,12 @@ TEST(BadInput, Catalogue)
         // The row's page for every file, whether or not it is valid UTF-8.
         environment.CodePage = environment.FallbackCodePage = TCodePage::Named(row.codePage);
         TScriptedAppHost host;
-        host.CurrentOptions.Conversion.FlattenAltitudes = false;
-        host.CurrentOptions.Conversion.Form = input.extension() == ".csv" ? TDisplayForm::Point : TDisplayForm::Line;
+        TConversionOptions options;
+        options.FlattenAltitudes = false;
+        options.Form = input.extension() == ".csv" ? TDisplayForm::Point : TDisplayForm::Line;
         std::string error;
         try {
-            ConvertFile(input.string(), host, environment);
+            ConvertFile(input.string(), options, host, environment);
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -96,7 +97,7 @@ TEST(BadInput, HundredMegabyteLineWithoutALineEnd)
             out << block;
     }
     TScriptedAppHost host;
-    EXPECT_EQ(ConvertFile((dir / "endless.log").string(), host, test::TestEnvironment()), TConversionOutcome::NoData);
+    EXPECT_EQ(ConvertFile((dir / "endless.log").string(), TConversionOptions{}, host, test::TestEnvironment()), TConversionOutcome::NoData);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"endless.log"});
 }
 
@@ -105,7 +106,7 @@ TEST(BadInput, KmlWithAMillionOpeningBracketsAndNoClosingOne)
     TTempDir dir;
     WriteFile(dir / "brackets.kml", "<coordinates>139.1,35.2,10 " + std::string(1000000, '<'));
     TScriptedAppHost host;
-    EXPECT_EQ(ConvertFile((dir / "brackets.kml").string(), host, test::TestEnvironment()), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertFile((dir / "brackets.kml").string(), TConversionOptions{}, host, test::TestEnvironment()), TConversionOutcome::Converted);
     EXPECT_EQ(ReadFile(dir / "brackets.pot"), "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n");
 }
 

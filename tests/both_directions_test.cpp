@@ -27,11 +27,10 @@ TEST(KmlToPot, RoundTripThroughPot)
     const std::string kml = ReadFile(test::CorpusPath("libkml__kml_kmlsamples.kml"));
     WriteFile(dir / "samples.kml", kml);
     TScriptedHost host;
-    host.CurrentOptions.Form = TDisplayForm::Line;
-    host.CurrentOptions.FlattenAltitudes = true;
-    ConvertKmlToPot((dir / "samples.kml").string(), host.Options(), host, TEnvironment());
+    const TConversionOptions options{false, TDisplayForm::Line, true};
+    ConvertKmlToPot((dir / "samples.kml").string(), options, host, TEnvironment());
     std::filesystem::rename(dir / "samples.kml", dir / "original.kml");
-    ConvertTrackToKml((dir / "samples.pot").string(), host.Options(), host, TEnvironment());
+    ConvertTrackToKml((dir / "samples.pot").string(), options, host, TEnvironment());
 
     const auto original = ScanKmlCoordinates((dir / "original.kml").string(), TCodePage::Named("UTF-8"));
     const auto again = ScanKmlCoordinates((dir / "samples.kml").string(), TCodePage::Named("UTF-8"));
@@ -83,7 +82,7 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         auto now = std::chrono::steady_clock::time_point();
         environment.Clock = [&] { return now += std::chrono::milliseconds(150); };
         TRecordingHost host;
-        EXPECT_EQ(direction.convert(test::Utf8(dir / direction.name), host.Options(), host, environment),
+        EXPECT_EQ(direction.convert(test::Utf8(dir / direction.name), TConversionOptions{}, host, environment),
                   TConversionOutcome::Converted);
         const std::uint64_t total = direction.content.size() * static_cast<std::uint64_t>(direction.passes);
         ASSERT_GE(host.Told.size(), 3u) << direction.name;
@@ -100,7 +99,7 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         // A declined conversion tells nothing; one that fails part-way ends its progress too.
         TRecordingHost declining;
         declining.Answers = {false};
-        direction.convert(test::Utf8(dir / direction.name), declining.Options(), declining, environment);
+        direction.convert(test::Utf8(dir / direction.name), TConversionOptions{}, declining, environment);
         EXPECT_TRUE(declining.Told.empty());
         EXPECT_EQ(declining.Ends, 0);
     }

@@ -24,9 +24,8 @@ TEST_P(Corpus, ConvertsToItsExpectedDocument)
     TTempDir dir;
     std::filesystem::copy_file(test::CorpusPath(name), dir / name);
     TScriptedAppHost host;
-    host.CurrentOptions.Conversion.Form = TDisplayForm::Line;
-    host.CurrentOptions.Conversion.FlattenAltitudes = false;
-    const TConversionOutcome outcome = ConvertFile((dir / name).string(), host, test::TestEnvironment());
+    const TConversionOptions options{false, TDisplayForm::Line, false};
+    const TConversionOutcome outcome = ConvertFile((dir / name).string(), options, host, test::TestEnvironment());
     ASSERT_EQ(outcome, TConversionOutcome::Converted) << (host.Shown.empty() ? "" : host.Shown[0].Text);
     EXPECT_TRUE(host.Shown.empty());
 

@@ -70,24 +70,17 @@ auto DiskWithRoom(std::size_t room)
     };
 }
 
-// A conversion with the options of its host, as the intake gives them.
-template <auto Convert>
-TConversionOutcome WithTheHostsOptions(const TInputFile& file, TApplicationHost& host, const TEnvironment& environment)
-{
-    return Convert(file, host.Options(), host, environment);
-}
-
 struct TDirection {
     const char* input;
     const char* output;
     std::string content;
-    TConversionOutcome (*convert)(const TInputFile&, TApplicationHost&, const TEnvironment&);
+    TConversionOutcome (*convert)(const TInputFile&, const TConversionOptions&, TConversionHost&, const TEnvironment&);
 };
 
 std::vector<TDirection> BothDirections(int size)
 {
-    return {{"walk.nmea", "walk.kml", Fixes(size), WithTheHostsOptions<ConvertTrackToKml>},
-            {"route.kml", "route.pot", Tuples(size), WithTheHostsOptions<ConvertKmlToPot>}};
+    return {{"walk.nmea", "walk.kml", Fixes(size), ConvertTrackToKml},
+            {"route.kml", "route.pot", Tuples(size), ConvertKmlToPot}};
 }
 
 // Root may write a folder whose mode bits say read-only, so the read-only
@@ -114,7 +107,7 @@ TEST(Faults, ReadOnlyOutputFolder)
             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         }
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { direction.convert((folder / direction.input).string(), host, test::TestEnvironment()); },
+        test::ExpectError<InOutError>([&] { direction.convert((folder / direction.input).string(), {}, host, test::TestEnvironment()); },
                          direction.output);
         std::error_code ignored;
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -132,7 +125,7 @@ TEST(Faults, FolderWritableDespiteItsModeBitsIsWritten)
         WriteFile(dir / direction.input, direction.content);
         fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
         TScriptedAppHost host;
-        EXPECT_EQ(direction.convert((dir / direction.input).string(), host, test::TestEnvironment()),
+        EXPECT_EQ(direction.convert((dir / direction.input).string(), {}, host, test::TestEnvironment()),
                   TConversionOutcome::Converted);
         EXPECT_TRUE(fs::is_regular_file(dir / direction.output)) << direction.input;
         EXPECT_EQ(dir.Names().size(), 2u) << "a temporary file was left";
@@ -147,7 +140,7 @@ TEST(Faults, FolderAtTheOutputPath)
         WriteFile(dir / direction.input, direction.content);
         fs::create_directories(dir / direction.output / "inside");
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, test::TestEnvironment()); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), {}, host, test::TestEnvironment()); },
                          direction.output);
         EXPECT_TRUE(host.Shown.empty()) << direction.input << ": " << host.Shown[0].Text;
         EXPECT_TRUE(fs::is_directory(dir / direction.output / "inside"));
@@ -170,13 +163,13 @@ TEST(Faults, NamingTheUnnamedFileFailsAndTheNamedFallbackIsUsed)
             return false;
         };
         TScriptedAppHost host;
-        EXPECT_EQ(direction.convert((dir / direction.input).string(), host, environment),
+        EXPECT_EQ(direction.convert((dir / direction.input).string(), {}, host, environment),
                   TConversionOutcome::Converted);
 
         // The same document as without the fault.
         TTempDir plain;
         WriteFile(plain / direction.input, direction.content);
-        direction.convert((plain / direction.input).string(), host, test::TestEnvironment());
+        direction.convert((plain / direction.input).string(), {}, host, test::TestEnvironment());
         EXPECT_EQ(ReadFile(dir / direction.output), ReadFile(plain / direction.output)) << direction.input;
         EXPECT_EQ(dir.Names(), plain.Names()) << "a temporary file was left";
         EXPECT_GE(links, 1) << "the unnamed file was not used";
@@ -185,7 +178,7 @@ TEST(Faults, NamingTheUnnamedFileFailsAndTheNamedFallbackIsUsed)
         WriteFile(dir / direction.output, "earlier");
         environment.Output.Write = DiskWithRoom(50000);
         const TSnapshot before = Snapshot(dir.Path());
-        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, environment); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), {}, host, environment); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
@@ -206,7 +199,7 @@ TEST(Faults, ReplacedFileIsFlushedBeforeAndItsFolderAfterTheRename)
             return system();
         };
         TScriptedAppHost host;
-        EXPECT_EQ(direction.convert((dir / direction.input).string(), host, environment),
+        EXPECT_EQ(direction.convert((dir / direction.input).string(), {}, host, environment),
                   TConversionOutcome::Converted);
         ASSERT_EQ(atPathWhenFlushed.size(), 2u) << direction.input;
         EXPECT_EQ(atPathWhenFlushed[0], "earlier") << "the file's data after the rename";
@@ -218,7 +211,7 @@ TEST(Faults, ReplacedFileIsFlushedBeforeAndItsFolderAfterTheRename)
             errno = EIO;
             return false;
         };
-        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, environment); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), {}, host, environment); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
@@ -263,7 +256,7 @@ TEST(Faults, ReadOnlyExistingOutput)
         fs::permissions(dir / direction.output, fs::perms::owner_read);
         const TSnapshot before = Snapshot(dir.Path());
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, test::TestEnvironment()); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), {}, host, test::TestEnvironment()); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
@@ -279,7 +272,7 @@ TEST(Faults, DiskFullDuringTheWrite)
         TEnvironment environment = test::TestEnvironment();
         environment.Output.Write = DiskWithRoom(100000);
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), host, environment); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), {}, host, environment); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
@@ -300,8 +293,8 @@ TEST(Faults, FullTmpfs)
         WriteFile(dir / "disk" / direction.output, "earlier");
         const TSnapshot before = Snapshot(dir / "disk");
         TScriptedAppHost host;
-        host.CurrentOptions.Conversion.Form = TDisplayForm::Point; // point form: the document outgrows the disk
-        test::ExpectError<InOutError>([&] { direction.convert((dir / "disk" / direction.input).string(), host, test::TestEnvironment()); },
+        const TConversionOptions points{false, TDisplayForm::Point, true}; // the document outgrows the disk
+        test::ExpectError<InOutError>([&] { direction.convert((dir / "disk" / direction.input).string(), points, host, test::TestEnvironment()); },
                          direction.output);
         EXPECT_EQ(Snapshot(dir / "disk"), before) << direction.input;
         ::umount((dir / "disk").c_str());
@@ -324,7 +317,7 @@ TEST(Faults, InputRemovedAfterTheOpenTest)
             }
         } host;
         host.victim = dir / direction.input;
-        test::ExpectError<InOutError>([&] { ConvertFile((dir / direction.input).string(), host, test::TestEnvironment()); },
+        test::ExpectError<InOutError>([&] { ConvertFile((dir / direction.input).string(), TConversionOptions{}, host, test::TestEnvironment()); },
                          direction.input);
         EXPECT_EQ(Snapshot(dir.Path()), (TSnapshot{{direction.output, "earlier"}}));
     }
@@ -348,7 +341,7 @@ TEST(Faults, OutputFolderMovedAwayPartWay)
             return system(data, size);
         };
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { direction.convert((dir / "tracks" / direction.input).string(), host, environment); },
+        test::ExpectError<InOutError>([&] { direction.convert((dir / "tracks" / direction.input).string(), {}, host, environment); },
                          direction.output);
         EXPECT_TRUE(moved);
         EXPECT_EQ(Snapshot(dir / "moved"), before) << direction.input;

@@ -144,8 +144,9 @@ TEST(KmlToPot, RealDocumentInBothForms)
         TTempDir dir;
         WriteFile(dir / "outline.kml", kml);
         TScriptedHost host;
-        host.CurrentOptions.Form = style == 0 ? TDisplayForm::Line : TDisplayForm::Point;
-        EXPECT_EQ(ConvertKmlToPot((dir / "outline.kml").string(), host.Options(), host, TEnvironment()),
+        TConversionOptions options;
+        options.Form = style == 0 ? TDisplayForm::Line : TDisplayForm::Point;
+        EXPECT_EQ(ConvertKmlToPot((dir / "outline.kml").string(), options, host, TEnvironment()),
                   TConversionOutcome::Converted);
         EXPECT_TRUE(host.Shown.empty());
         const std::string pot = ReadFile(dir / "outline.pot");
@@ -165,7 +166,7 @@ TEST(KmlToPot, TimeStampUsesTheTimeSeparator)
     TScriptedHost host;
     TEnvironment environment = test::TestEnvironment();
     environment.Locale.TimeSeparator = '.';
-    ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, environment);
+    ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, environment);
     EXPECT_EQ(ReadFile(dir / "a.pot"),
               "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
               "ORD=POI/tex=1/ido=35'39'31'0'/kei=139'44'43'5'/alt=12.30/adr=1/ptime=14.03.27\r\n");
@@ -186,7 +187,7 @@ TEST(KmlToPot, ShiftJisDocumentUnderAUtf8Locale)
         TTempDir dir;
         WriteFile(dir / "a.kml", kml);
         TScriptedHost host;
-        EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, i == 0 ? utf8Locale : shiftJisLocale),
+        EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, i == 0 ? utf8Locale : shiftJisLocale),
                   TConversionOutcome::Converted);
         pots[i] = ReadFile(dir / "a.pot");
     }
@@ -208,14 +209,14 @@ TEST(KmlToPot, ALaterLineDecidesTheCodePageOfTheWholeDocument)
     WriteFile(dir / "a.kml", "<name>\xC3\xA9</name>\r\n<coordinates>139.74543,35.6586,12.3</coordinates>\r\n" +
                                  shiftJisName);
     TScriptedHost host;
-    EXPECT_EQ(ConvertKmlToPot(test::Utf8(dir / "a.kml"), host.Options(), host, environment),
+    EXPECT_EQ(ConvertKmlToPot(test::Utf8(dir / "a.kml"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
     EXPECT_NE(ReadFile(dir / "a.pot").find("/kei=139'44'43'5'/"), std::string::npos);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.pot"}));
 
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,1\xC3\xA9</coordinates>\r\n" + shiftJisName);
     test::ExpectErrorMessage<ConversionError>(
-        [&] { ConvertKmlToPot(test::Utf8(dir / "b.kml"), host.Options(), host, environment); },
+        [&] { ConvertKmlToPot(test::Utf8(dir / "b.kml"), TConversionOptions{}, host, environment); },
         "'1ﾃｩ' は浮動小数点数ではありません");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.pot", "b.kml"}));
 }
@@ -225,7 +226,7 @@ TEST(KmlToPot, NoTokenGivesTheHeaderAlone)
     TTempDir dir;
     WriteFile(dir / "a.kml", "<kml><Placemark><name>x</name></Placemark></kml>");
     TScriptedHost host;
-    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, TEnvironment()), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()), TConversionOutcome::Converted);
     EXPECT_TRUE(host.Shown.empty());
     EXPECT_EQ(ReadFile(dir / "a.pot"), "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n");
 }
@@ -237,7 +238,7 @@ TEST(KmlToPot, DeclinedPromptLeavesTheOldFile)
     WriteFile(dir / "a.pot", "old waypoints\r\n");
     TScriptedHost host;
     host.Answers = {false};
-    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, TEnvironment()), TConversionOutcome::Declined);
+    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()), TConversionOutcome::Declined);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Caption, "Look");
     EXPECT_EQ(host.Shown[0].Text, "出力ファイル: a.pot がすでに存在します.\u3000上書きしますか？");
@@ -251,8 +252,8 @@ TEST(KmlToPot, ScanErrorCreatesNoFile)
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>");
     WriteFile(dir / "b.pot", "old");
     TScriptedHost host;
-    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, TEnvironment()), ConversionError);
-    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), host.Options(), host, TEnvironment()), ConversionError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()), ConversionError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()), ConversionError);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "b.kml", "b.pot"}));
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
 }
@@ -264,10 +265,10 @@ TEST(KmlToPot, ScanErrorOutranksAnUnwritableOutput)
     WriteFile(dir / "a.pot", "old");
     std::filesystem::permissions(dir / "a.pot", std::filesystem::perms::owner_read);
     TScriptedHost host;
-    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), host.Options(), host, TEnvironment()), ConversionError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()), ConversionError);
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10</coordinates>");
     std::filesystem::copy_file(dir / "a.pot", dir / "b.pot");
-    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), host.Options(), host, TEnvironment()), InOutError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()), InOutError);
     EXPECT_EQ(ReadFile(dir / "a.pot"), "old");
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
 }
@@ -302,8 +303,7 @@ TEST(KmlToPot, LongElementCutOffByTheEndOfTheFileGivesNoRecord)
     TTempDir dir;
     WriteFile(dir / "cut.kml", document);
     TScriptedHost host;
-    host.CurrentOptions.Form = TDisplayForm::Point;
-    ConvertKmlToPot((dir / "cut.kml").string(), host.Options(), host, TEnvironment());
+    ConvertKmlToPot((dir / "cut.kml").string(), {false, TDisplayForm::Point, true}, host, TEnvironment());
     EXPECT_EQ(ReadFile(dir / "cut.pot"),
               "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
               "ORD=POI/tex=1/ido=35'00'00'0'/kei=139'00'00'0'/alt=1.00\r\n");

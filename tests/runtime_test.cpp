@@ -24,7 +24,7 @@ using test::WriteFile;
 
 std::vector<std::string> LinesOf(const std::string& path, std::size_t blockSize)
 {
-    TTextReader reader(path, blockSize);
+    TTextReader reader(path, TTextReading{blockSize, {}});
     std::vector<std::string> lines;
     std::string_view line;
     while (reader.ReadLine(line))
@@ -80,7 +80,7 @@ TEST(TextReader, LinesThatAreAscii)
     TTempDir dir;
     WriteFile(dir / "in.txt", mixed);
     for (const std::size_t block : {16, 64, 1 << 20}) {
-        TTextReader reader((dir / "in.txt").string(), block);
+        TTextReader reader((dir / "in.txt").string(), TTextReading{block, {}});
         for (int pass = 0; pass < 2; ++pass) {
             std::string_view line;
             for (std::size_t i = 0; i < ascii.size(); ++i) {
@@ -111,7 +111,7 @@ TEST(TextReader, RewindReadsAgainAndKeepsLineEnds)
 {
     TTempDir dir;
     WriteFile(dir / "in.txt", "one\r\ntwo\nthree");
-    TTextReader reader((dir / "in.txt").string(), 16);
+    TTextReader reader((dir / "in.txt").string(), TTextReading{16, {}});
     std::string_view line;
     ASSERT_TRUE(reader.ReadLine(line));
     ASSERT_TRUE(reader.ReadLine(line));

@@ -38,11 +38,8 @@ struct TScript {
 
 class TScriptedHost : public TConversionHost, public TScript {
 public:
-    TConversionOptions CurrentOptions;
-
     void ShowMessage(std::string_view text) override { Show("message", "Wayfold", text); }
     bool ConfirmOkCancel(std::string_view caption, std::string_view text) override { return Answer(caption, text); }
-    TConversionOptions Options() const { return CurrentOptions; }
 };
 
 } // namespace wayfold::test

@@ -34,8 +34,7 @@ std::string Convert(const std::string& name, std::string_view content, const TCo
     TTempDir dir;
     WriteFile(dir / name, content);
     TScriptedHost host;
-    host.CurrentOptions = options;
-    EXPECT_EQ(ConvertTrackToKml(test::Utf8(dir / name), host.Options(), host, environment), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertTrackToKml(test::Utf8(dir / name), options, host, environment), TConversionOutcome::Converted);
     EXPECT_TRUE(host.Shown.empty());
     return ReadFile((dir / name).replace_extension(".kml"));
 }
@@ -153,7 +152,7 @@ TEST(ConversionRun, CsvTableInTheSystemCodePage)
     TTempDir dir;
     WriteFile(dir / "table.csv", table);
     TScriptedHost host;
-    test::ExpectErrorMessage<ConversionError>([&] { ConvertTrackToKml((dir / "table.csv").string(), host.Options(), host, environment); },
+    test::ExpectErrorMessage<ConversionError>([&] { ConvertTrackToKml((dir / "table.csv").string(), TConversionOptions{}, host, environment); },
                                               "'503000000.5' は浮動小数点数ではありません");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"table.csv"});
 }
@@ -190,8 +189,8 @@ TEST(ConversionRun, EachFilesCodePage)
             TTempDir dir;
             WriteFile(dir / "table.csv", file.content);
             TScriptedHost host;
-            host.CurrentOptions = OptionsOf(TDisplayForm::Point, true);
-            const TConversionOutcome outcome = ConvertTrackToKml(test::Utf8(dir / "table.csv"), host.Options(), host, environment);
+            const TConversionOutcome outcome =
+                ConvertTrackToKml(test::Utf8(dir / "table.csv"), OptionsOf(TDisplayForm::Point, true), host, environment);
             EXPECT_EQ(outcome == TConversionOutcome::Converted, file.converted[system]);
             if (outcome == TConversionOutcome::Converted && file.content != nmea)
                 test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
@@ -253,7 +252,7 @@ TEST(ConversionRun, ExistingOutputAndCancelLeavesItUntouched)
     WriteFile(dir / "walk.kml", "old document\n");
     TScriptedHost host;
     host.Answers = {false};
-    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), host.Options(), host, test::TestEnvironment()),
+    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()),
               TConversionOutcome::Declined);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Caption, "Wayfold");
@@ -261,13 +260,14 @@ TEST(ConversionRun, ExistingOutputAndCancelLeavesItUntouched)
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "old document\n");
 
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), host.Options(), host, test::TestEnvironment()),
+    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()),
               TConversionOutcome::Converted);
     EXPECT_TRUE(ReadFile(dir / "walk.kml").starts_with("<?xml"));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
 }
 
-TEST(ConversionRun, NoDataShowsTheMessageAndLeavesNoFile)
+// The run says so; its message is the intake's, once the run has let go.
+TEST(ConversionRun, NoDataLeavesNoFile)
 {
     const struct {
         const char* name;
@@ -281,11 +281,10 @@ TEST(ConversionRun, NoDataShowsTheMessageAndLeavesNoFile)
         TTempDir dir;
         WriteFile(dir / "log.txt", row.content);
         TScriptedHost host;
-        EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), host.Options(), host, test::TestEnvironment()),
+        EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), TConversionOptions{}, host, test::TestEnvironment()),
                   TConversionOutcome::NoData)
             << row.name;
-        ASSERT_EQ(host.Shown.size(), 1u) << row.name;
-        EXPECT_EQ(host.Shown[0].Text, "緯度・経度のデータが見つかりませんでした。");
+        EXPECT_TRUE(host.Shown.empty()) << row.name;
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"log.txt"}) << row.name;
     }
 }
@@ -296,7 +295,7 @@ TEST(ConversionRun, NoDataKeepsAnEarlierDocument)
     WriteFile(dir / "log.txt", "nothing here\n");
     WriteFile(dir / "log.kml", "earlier");
     TScriptedHost host;
-    EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), host.Options(), host, test::TestEnvironment()),
+    EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), TConversionOptions{}, host, test::TestEnvironment()),
               TConversionOutcome::NoData);
     EXPECT_EQ(ReadFile(dir / "log.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"log.kml", "log.txt"}));
@@ -309,7 +308,7 @@ TEST(ConversionRun, ReadOnlyExistingOutputRaisesInOutError)
     WriteFile(dir / "walk.kml", "old");
     std::filesystem::permissions(dir / "walk.kml", std::filesystem::perms::owner_read);
     TScriptedHost host;
-    test::ExpectError<InOutError>([&] { ConvertTrackToKml((dir / "walk.nmea").string(), host.Options(), host, test::TestEnvironment()); },
+    test::ExpectError<InOutError>([&] { ConvertTrackToKml((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()); },
                                   "walk.kml");
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "old");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
@@ -324,7 +323,7 @@ TEST(ConversionRun, ErrorInTheRecordPassLeavesNoPartialFile)
     WriteFile(dir / "walk.kml", "earlier");
     TScriptedHost host;
     test::ExpectErrorMessage<ConversionError>(
-        [&] { ConvertTrackToKml((dir / "walk.log").string(), host.Options(), host, test::TestEnvironment()); },
+        [&] { ConvertTrackToKml((dir / "walk.log").string(), TConversionOptions{}, host, test::TestEnvironment()); },
         "'12.5m' は浮動小数点数ではありません");
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.log"}));
@@ -335,7 +334,7 @@ TEST(ConversionRun, ErrorInThePreScanCreatesNoFile)
     TTempDir dir;
     WriteFile(dir / "walk.nmea", "$GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,12.5m,M,46.9,M,,*47\r\n");
     TScriptedHost host;
-    EXPECT_THROW(ConvertTrackToKml((dir / "walk.nmea").string(), host.Options(), host, test::TestEnvironment()),
+    EXPECT_THROW(ConvertTrackToKml((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()),
                  ConversionError);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"walk.nmea"});
 }

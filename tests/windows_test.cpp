@@ -92,10 +92,10 @@ TEST(Windows, ShiftJisFilesThroughTheAnsiCodePage)
     fs::copy_file(test::FixturePath("table.csv"), dir / "table.csv");
     WriteFile(dir / "names.pot", pot);
     TScriptedAppHost host;
-    host.CurrentOptions.Conversion = {false, TDisplayForm::Point, true};
-    EXPECT_EQ(ConvertFile(Utf8(dir / "table.csv"), host, SystemEnvironment()), TConversionOutcome::Converted);
+    const TConversionOptions points{false, TDisplayForm::Point, true};
+    EXPECT_EQ(ConvertFile(Utf8(dir / "table.csv"), points, host, SystemEnvironment()), TConversionOutcome::Converted);
     test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
-    EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), host, SystemEnvironment()), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), points, host, SystemEnvironment()), TConversionOutcome::Converted);
     EXPECT_NE(ReadFile(dir / "names.kml").find("<name> 東京駅 </name>"), std::string::npos);
     EXPECT_TRUE(host.Shown.empty());
 }
@@ -115,10 +115,10 @@ TEST(Windows, AUtf8AnsiCodePageDecidesEachFile)
     fs::copy_file(test::FixturePath("table.csv"), dir / "table.csv"); // Shift-JIS header
     WriteFile(dir / "names.pot", "ORD=POI/tex=東京駅/ido=35'40'52'0'/kei=139'46'00'0'/alt=3.00\r\n");
     TScriptedAppHost host;
-    host.CurrentOptions.Conversion = {false, TDisplayForm::Point, true};
-    EXPECT_EQ(ConvertFile(Utf8(dir / "table.csv"), host, environment), TConversionOutcome::Converted);
+    const TConversionOptions points{false, TDisplayForm::Point, true};
+    EXPECT_EQ(ConvertFile(Utf8(dir / "table.csv"), points, host, environment), TConversionOutcome::Converted);
     test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
-    EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), host, environment), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), points, host, environment), TConversionOutcome::Converted);
     EXPECT_NE(ReadFile(dir / "names.kml").find("<name> 東京駅 </name>"), std::string::npos);
     EXPECT_TRUE(host.Shown.empty());
 }
@@ -191,7 +191,7 @@ TEST(Windows, TheTemporaryOutputOfAFileAtADrivesRoot)
         return system();
     };
     TScriptedAppHost host;
-    const TConversionOutcome outcome = ConvertTrackToKml(Utf8(log), host.Options(), host, environment);
+    const TConversionOutcome outcome = ConvertTrackToKml(Utf8(log), TConversionOptions{}, host, environment);
     SetCurrentDirectoryW(current);
     const bool kml = fs::exists(root / "walk.kml");
     fs::remove(log);
@@ -300,7 +300,7 @@ TEST(Windows, OutputsThatCannotBeReplaced)
         TScriptedAppHost host;
         host.Answers = {true};
         test::ExpectError<InOutError>(
-            [&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), host.Options(), host, SystemEnvironment()); },
+            [&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()); },
             row.error);
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
@@ -329,7 +329,7 @@ TEST(Windows, AHeldEarlierOutputIsReplacedOnceLetGo)
     environment.Reading.AfterBlock = [] { Sleep(700); }; // a conversion of about 1.4 s
     TScriptedAppHost host;
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), host.Options(), host, environment),
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
     letGo.join();
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
@@ -389,7 +389,7 @@ TEST(Windows, TheReplaceWaitsForAProgramThatHoldsTheNewFile)
     };
     TScriptedAppHost host;
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), host.Options(), host, environment), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment), TConversionOutcome::Converted);
     ASSERT_TRUE(holder.joinable()) << "no temporary file was found to hold";
     holder.join();
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
@@ -423,7 +423,7 @@ TEST(Windows, AStopEndsTheRenamesWait)
         return system();
     };
     const auto started = std::chrono::steady_clock::now();
-    const TIntakeResult result = ConvertFiles({Utf8(dir / "walk.nmea")}, host, environment);
+    const TIntakeResult result = ConvertFiles({Utf8(dir / "walk.nmea")}, TConversionOptions{}, host, environment);
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     CloseHandle(holder);

@@ -96,7 +96,7 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
                     environment.FileNameCodePage))
         return TConversionOutcome::Declined;
 
-    TTextReader input(file.Path, environment.Reading.BlockSize);
+    TTextReader input(file.Path, environment.Reading);
     TProgressMeter progress(host, input, 2, environment);
     TPreScan facts;
     ReadInFileCodePage(input, environment, [&](TFileCodePage& codePage) { facts = PreScan(input, codePage); });
@@ -133,11 +133,8 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
     }
     document.WriteTail();
 
-    if (document.PointCount() == 0) {
-        // The temporary document is dropped; an earlier file of that name stays.
-        host.ShowMessage(messages::kNoData);
-        return TConversionOutcome::NoData;
-    }
+    if (document.PointCount() == 0)
+        return TConversionOutcome::NoData; // the temporary document is dropped; an earlier file stays
     if (!output.Commit([&host] { return host.StopRequested(); }))
         throw TConversionStopped{};
     progress.Finish();

@@ -3,7 +3,7 @@
 // without byte-order mark, CR LF after every line.
 #pragma once
 
-#include "conversion/conversion_host.h"
+#include "conversion/options.h"
 #include "runtime/output_file.h"
 #include "track2kml/track_point.h"
 

@@ -1,0 +1,17 @@
+// The three options a conversion is given, as a value, for the whole run.
+#pragma once
+
+namespace wayfold {
+
+// How a track log is shown: one line track, or one placemark per position.
+enum class TDisplayForm { Line, Point };
+
+struct TConversionOptions {
+    bool ShiftTokyoDatum = false; // from the Tokyo datum to the world datum
+    TDisplayForm Form = TDisplayForm::Line;
+    bool FlattenAltitudes = true; // write every altitude as 0 m
+
+    bool operator==(const TConversionOptions&) const = default;
+};
+
+} // namespace wayfold
