@@ -4,22 +4,22 @@ namespace wayfold {
 
 TFileCodePage::TFileCodePage(const TEnvironment& environment)
     : codePage_(environment.ChoosesCodePagePerFile() ? &TCodePage::Utf8() : &environment.FallbackCodePage),
-      fallback_(&environment.FallbackCodePage), open_(environment.ChoosesCodePagePerFile())
+      fallback_(&environment.FallbackCodePage),
+      state_(environment.ChoosesCodePagePerFile() ? TState::Undecided : TState::Decided)
 {
 }
 
 void TFileCodePage::Settle()
 {
-    open_ = false;
     codePage_ = fallback_;
-    revised_ = decodedWhileOpen_;
+    state_ = state_ == TState::DecodedAsUtf8 ? TState::Revised : TState::Decided;
 }
 
 void TFileCodePage::SeeRest(TTextReader& input)
 {
     std::string_view raw;
-    while (open_ && input.ReadLine(raw))
-        See(raw, input.LineIsAscii());
+    while (Open() && input.ReadLine(raw))
+        Line(raw, input.LineIsAscii());
 }
 
 } // namespace wayfold

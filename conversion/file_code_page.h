@@ -6,6 +6,7 @@
 // the end whether that was right.
 #pragma once
 
+#include "conversion/progress.h"
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
 #include "runtime/errors.h"
@@ -24,49 +25,69 @@ public:
     // Every line in `page` (which must outlive this), no choice made.
     static TFileCodePage Fixed(const TCodePage& page) { return TFileCodePage(page); }
 
-    // Every line of the file goes by here, in order, before it is decoded.
-    void See(std::string_view raw, bool ascii)
+    // A line the step has seen, decoded only when its text is asked for.
+    class TLine {
+    public:
+        // The text in the code page chosen so far (ASCII as it stands).
+        std::string_view Text(std::string& scratch) const
+        {
+            if (ascii_)
+                return raw_;
+            if (step_.state_ == TState::Undecided)
+                step_.state_ = TState::DecodedAsUtf8;
+            return step_.codePage_->Decode(raw_, scratch);
+        }
+
+    private:
+        friend class TFileCodePage;
+        TLine(TFileCodePage& step, std::string_view raw, bool ascii) : step_(step), raw_(raw), ascii_(ascii) {}
+        TFileCodePage& step_;
+        std::string_view raw_;
+        bool ascii_;
+    };
+
+    // Every line of the file comes here, in order, once: a line that is not
+    // UTF-8 decides the file's code page before any text of it is decoded.
+    TLine Line(std::string_view raw, bool ascii)
     {
-        if (!ascii && open_ && !IsValidUtf8(raw))
+        if (!ascii && Open() && !IsValidUtf8(raw))
             Settle();
+        return TLine(*this, raw, ascii);
     }
     // The rest of the file's lines, read until the choice is made.
     void SeeRest(TTextReader& input);
 
-    // The line's text in the code page chosen so far.
-    std::string_view Decode(std::string_view raw, bool ascii, std::string& scratch)
-    {
-        if (ascii)
-            return raw;
-        decodedWhileOpen_ = decodedWhileOpen_ || open_;
-        return codePage_->Decode(raw, scratch);
-    }
-
     const TCodePage& CodePage() const { return *codePage_; }
     // UTF-8 so far: a later line may still show that the file is not.
-    bool Open() const { return open_; }
+    bool Open() const { return state_ == TState::Undecided || state_ == TState::DecodedAsUtf8; }
     // A line outside ASCII was decoded as UTF-8 in a file that is not UTF-8:
     // what was read must be read again in the fallback code page.
-    bool Revised() const { return revised_; }
+    bool Revised() const { return state_ == TState::Revised; }
 
 private:
-    explicit TFileCodePage(const TCodePage& page) : codePage_(&page), fallback_(&page), open_(false) {}
+    // Undecided: UTF-8 so far, no line outside ASCII decoded. DecodedAsUtf8:
+    // such a line was decoded as UTF-8 while undecided. Decided: the code
+    // page is known, and what was decoded holds. Revised: decided on the
+    // fallback after a line had been decoded as UTF-8.
+    enum class TState { Undecided, DecodedAsUtf8, Decided, Revised };
+
+    explicit TFileCodePage(const TCodePage& page) : codePage_(&page), fallback_(&page), state_(TState::Decided) {}
     void Settle();
 
     const TCodePage* codePage_;
     const TCodePage* fallback_;
-    bool open_;
-    bool decodedWhileOpen_ = false;
-    bool revised_ = false;
+    TState state_;
 };
 
-// Runs `read(page)`, which reads `input` through `page`, seeing every line
-// and decoding those it needs. When the file is revised to its fallback code
-// page, the reading, or the conversion error that it raised while the choice
-// was open, is set aside, and `read` runs again from the start of the file in
-// the fallback. `read` commits nothing while `page.Revised()`.
+// Runs `read(page)`, which reads `input` through `page.Line()` and asks for
+// the text of the lines it needs. When the file is revised to its fallback
+// code page, the reading, or the conversion error that it raised while the
+// choice was open, is set aside, and `read` runs again from the start of the
+// file in the fallback, counted in `progress` as reading on top of the
+// planned passes. `read` makes nothing that outlives it but through what
+// its next run starts afresh (an output file it opens again, say).
 template <typename Read>
-void ReadInFileCodePage(TTextReader& input, const TEnvironment& environment, Read&& read)
+void ReadInFileCodePage(TTextReader& input, const TEnvironment& environment, TProgressMeter& progress, Read&& read)
 {
     {
         TFileCodePage page(environment);
@@ -83,6 +104,7 @@ void ReadInFileCodePage(TTextReader& input, const TEnvironment& environment, Rea
                 throw;
         }
     }
+    progress.ReadAgain();
     input.Rewind();
     TFileCodePage fallback = TFileCodePage::Fixed(environment.FallbackCodePage);
     read(fallback);

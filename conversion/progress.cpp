@@ -25,10 +25,11 @@ TProgressMeter::~TProgressMeter()
 
 void TProgressMeter::BlockRead(std::uint64_t offset)
 {
+    reached_ = std::min(offset, size_);
     const auto now = clock_();
     if (now - lastTold_ >= kInterval) {
         lastTold_ = now;
-        Tell(passStart_ + std::min(offset, size_));
+        Tell(passStart_ + reached_);
     }
     // After the report, which lets a window handle its Escape or close.
     if (host_.StopRequested())

@@ -30,7 +30,16 @@ public:
     TProgressMeter& operator=(const TProgressMeter&) = delete;
 
     // The reader starts pass `pass` (from 0) at the start of the file.
-    void StartPass(int pass) { passStart_ = static_cast<std::uint64_t>(pass) * size_; }
+    void StartPass(int pass) { passStart_ = static_cast<std::uint64_t>(pass) * size_ + readAgain_; }
+    // The reader starts the current pass over (the file read again in
+    // another code page): what it read of it counts on top of the passes.
+    void ReadAgain()
+    {
+        readAgain_ += reached_;
+        passStart_ += reached_;
+        total_ += reached_;
+        reached_ = 0;
+    }
     // All read: 100 %.
     void Finish();
 
@@ -48,6 +57,8 @@ private:
     std::uint64_t size_;
     std::uint64_t total_;
     std::uint64_t passStart_ = 0;
+    std::uint64_t reached_ = 0;   // of the file in the current pass
+    std::uint64_t readAgain_ = 0; // read before a pass started over
     std::uint64_t done_ = 0; // never told less than before
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastTold_;

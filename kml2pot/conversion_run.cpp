@@ -42,7 +42,7 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
     TTextReader input(file.Path, environment.Reading);
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
-    ReadInFileCodePage(input, environment, [&](TFileCodePage& codePage) {
+    ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {
         output.reset(); // a reading in the wrong code page leaves nothing
         try {
             output.emplace(outputPath, environment.Output);

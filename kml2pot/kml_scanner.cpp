@@ -243,7 +243,10 @@ private:
 void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSink& sink)
 {
     // The replay reads the element again with a reader of its own, so that
-    // the main one keeps its place.
+    // the main one keeps its place. Its lines went by the code-page step
+    // already, on the main reader: it decodes them in the page chosen so
+    // far without showing them to the step again, which would take the
+    // file's lines out of order.
     std::unique_ptr<TTextReader> again;
     auto replay = [&](TTextPosition from, TTextPosition to,
                       const std::function<void(std::string_view)>& piece) {
@@ -266,11 +269,8 @@ void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSi
     TKmlCoordinateScanner scanner(sink, replay);
     std::string scratch;
     std::string_view raw;
-    while (input.ReadLineWithEnd(raw)) {
-        const bool ascii = input.LineIsAscii();
-        codePage.See(raw, ascii);
-        scanner.Feed(codePage.Decode(raw, ascii, scratch), input.LineOffset());
-    }
+    while (input.ReadLineWithEnd(raw))
+        scanner.Feed(codePage.Line(raw, input.LineIsAscii()).Text(scratch), input.LineOffset());
     scanner.Finish();
 }
 

@@ -1,16 +1,21 @@
 #include "conversion/file_code_page.h"
 #include "runtime/errors.h"
 #include "runtime/text_reader.h"
+#include "scripted_host.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace wayfold {
 namespace {
 
+using test::TScriptedHost;
 using test::TTempDir;
 using test::WriteFile;
 
@@ -36,9 +41,7 @@ std::vector<std::string> ReadAll(TTextReader& input, TFileCodePage& codePage, in
     std::string scratch;
     std::string_view raw;
     while (input.ReadLine(raw)) {
-        const bool ascii = input.LineIsAscii();
-        codePage.See(raw, ascii);
-        const std::string_view text = codePage.Decode(raw, ascii, scratch);
+        const std::string_view text = codePage.Line(raw, input.LineIsAscii()).Text(scratch);
         if (text.starts_with("!"))
             throw ConversionError(std::string(text));
         lines.emplace_back(text);
@@ -67,17 +70,28 @@ TEST(FileCodePage, AFileIsReadInOneCodePageAndReadAgainOnlyWhenItWasGuessedWrong
         SCOPED_TRACE(row.name);
         TTempDir dir;
         WriteFile(dir / "log.txt", row.content);
-        const TEnvironment environment = EnvironmentOfSystem(row.system);
+        TEnvironment environment = EnvironmentOfSystem(row.system);
+        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+        environment.Clock = [now] { return *now += std::chrono::milliseconds(150); }; // every block told
         TTextReader input(test::Utf8(dir / "log.txt"));
+        struct THost : TScriptedHost {
+            std::uint64_t Total = 0;
+            void ReportProgress(const TProgress& progress) override { Total = progress.Total; }
+        } host;
         int readings = 0;
         std::vector<std::string> lines;
         bool utf8 = false;
-        ReadInFileCodePage(input, environment, [&](TFileCodePage& codePage) {
-            lines = ReadAll(input, codePage, readings);
-            utf8 = codePage.CodePage().IsUtf8();
-        });
+        {
+            TProgressMeter progress(host, input, 1, environment);
+            ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {
+                lines = ReadAll(input, codePage, readings);
+                utf8 = codePage.CodePage().IsUtf8();
+            });
+        }
         EXPECT_EQ(utf8, row.utf8);
         EXPECT_EQ(readings, row.readings);
+        // A second reading counts in the progress (the hint stood still through it).
+        EXPECT_EQ(host.Total, row.content.size() * static_cast<std::size_t>(row.readings));
         // Every line as the file's code page reads it, the early ones too.
         const TCodePage& page = row.utf8 ? TCodePage::Utf8() : environment.FallbackCodePage;
         std::string scratch;
@@ -104,9 +118,11 @@ TEST(FileCodePage, AnErrorIsShownInTheFilesCodePage)
         TTempDir dir;
         WriteFile(dir / "log.txt", row.content);
         TTextReader input(test::Utf8(dir / "log.txt"));
+        TScriptedHost host;
+        TProgressMeter progress(host, input, 1, environment);
         int readings = 0;
         try {
-            ReadInFileCodePage(input, environment,
+            ReadInFileCodePage(input, environment, progress,
                                [&](TFileCodePage& codePage) { ReadAll(input, codePage, readings); });
             ADD_FAILURE() << "no error";
         } catch (const ConversionError& error) {

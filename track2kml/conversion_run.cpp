@@ -35,11 +35,10 @@ TPreScan PreScan(TTextReader& input, TFileCodePage& codePage)
     std::string scratch;
     std::string_view raw;
     while (input.ReadLine(raw)) {
-        const bool ascii = input.LineIsAscii();
-        codePage.See(raw, ascii);
+        const TFileCodePage::TLine seen = codePage.Line(raw, input.LineIsAscii());
         if (raw.empty() || raw[0] != '$')
             continue;
-        const std::string_view line = codePage.Decode(raw, ascii, scratch);
+        const std::string_view line = seen.Text(scratch);
         const TSentenceKind* kind = RecogniseSentence(line, true);
         if (!kind || !kind->IsGgaOrGns)
             continue;
@@ -99,7 +98,7 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
     TTextReader input(file.Path, environment.Reading);
     TProgressMeter progress(host, input, 2, environment);
     TPreScan facts;
-    ReadInFileCodePage(input, environment, [&](TFileCodePage& codePage) { facts = PreScan(input, codePage); });
+    ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) { facts = PreScan(input, codePage); });
     const TCodePage& codePage = *facts.CodePage;
 
     input.Rewind();
