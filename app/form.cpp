@@ -224,8 +224,8 @@ void TFormLogic::BeginRun(std::vector<TInputFile> files)
 
 void TFormLogic::StartWorker()
 {
-    run_ = std::make_unique<TWindowRun>(std::exchange(runFiles_, {}), runOptions_, environment_,
-                                        view_.PostToWindow(), static_cast<TRunWindowSide&>(*this));
+    run_ = std::make_unique<TWindowRun>(std::exchange(runFiles_, {}), runOptions_, environment_, view_.PostToWindow(),
+                                        static_cast<TRunWindowSide&>(*this));
 }
 
 void TFormLogic::EndRun()

@@ -60,9 +60,9 @@ constexpr int HintWidth(int textWidth, int dpi = 96)
 // (proportional Japanese fonts first, as MS PGothic is one; IPAPGothic is its
 // metric-compatible stand-in where Windows' own fonts are missing), else any
 // font with Japanese.
-inline constexpr std::array<std::string_view, 9> kFontFamilies{
-    "ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "MS UI Gothic", "Yu Gothic UI",
-    "Meiryo UI",      "Meiryo",     "VL PGothic", "Noto Sans CJK JP"};
+inline constexpr std::array<std::string_view, 9> kFontFamilies{"ＭＳ Ｐゴシック", "MS PGothic",   "IPAPGothic",
+                                                               "MS UI Gothic",    "Yu Gothic UI", "Meiryo UI",
+                                                               "Meiryo",          "VL PGothic",   "Noto Sans CJK JP"};
 inline constexpr int kFontPixels = 12;
 
 // After a command-line batch that went through, the window closes this long after.

@@ -29,7 +29,8 @@ inline constexpr std::string_view kCannotOpenFile = "ファイルが開けませ
 // A file dropped out of an opened zip (the viewer extracts it into the
 // temporary folder, which the system empties later), then its name.
 inline constexpr std::string_view kInsideTemporaryFolder =
-    "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。ほかのフォルダーに展開してからドロップしてください。";
+    "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。ほかのフォルダーに展開してからドロップしてください"
+    "。";
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
 
 // Information and error boxes carry the application's title.

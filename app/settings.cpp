@@ -123,15 +123,13 @@ std::string TSettingsLocation::ForWriting() const
 TSettingsLocation LocateSettings(const std::string& executablePath, const std::string& configHome)
 {
     TSettingsLocation location;
-    const std::string fileName = executablePath.empty()
-        ? std::string("wayfold.ini")
-        : ChangeExtension(FileName(executablePath), ".ini");
+    const std::string fileName =
+        executablePath.empty() ? std::string("wayfold.ini") : ChangeExtension(FileName(executablePath), ".ini");
     if (!executablePath.empty())
         location.BesideExecutable = ChangeExtension(executablePath, ".ini");
     if (!configHome.empty())
         location.UserConfig = configHome + "/wayfold/" + fileName;
-    location.BesideIsWritable =
-        !executablePath.empty() && FolderIsWritable(FolderOf(location.BesideExecutable));
+    location.BesideIsWritable = !executablePath.empty() && FolderIsWritable(FolderOf(location.BesideExecutable));
     return location;
 }
 

@@ -129,9 +129,8 @@ TWindowRun::TWindowRun(std::vector<TInputFile> files, TConversionOptions options
     worker_ = std::make_unique<TWorkerThread>(
         [shared = shared_, files = std::move(files), options, environment = std::move(environment)] {
             TWorkerHost host(shared);
-            const TIntakeResult result = ConvertFiles(files, options, host, environment, [&shared] {
-                return shared->Stop.load() != TStopLevel::None;
-            });
+            const TIntakeResult result = ConvertFiles(files, options, host, environment,
+                                                      [&shared] { return shared->Stop.load() != TStopLevel::None; });
             shared->Post([shared, result] {
                 if (shared->Window)
                     shared->Window->RunEnded(result);

@@ -59,8 +59,8 @@ public:
 class TWindowRun {
 public:
     // Starts converting `files` on a worker thread at once.
-    TWindowRun(std::vector<TInputFile> files, TConversionOptions options, TEnvironment environment,
-               TPostToWindow post, TRunWindowSide& window);
+    TWindowRun(std::vector<TInputFile> files, TConversionOptions options, TEnvironment environment, TPostToWindow post,
+               TRunWindowSide& window);
     // Stops the worker at once and waits until it has let go of its file.
     ~TWindowRun();
     TWindowRun(const TWindowRun&) = delete;

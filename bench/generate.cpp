@@ -29,10 +29,7 @@ int Checksum(const char* sentence)
     return sum;
 }
 
-void Sentence(std::FILE* out, const char* body)
-{
-    std::fprintf(out, "%s*%02X\r\n", body, Checksum(body));
-}
+void Sentence(std::FILE* out, const char* body) { std::fprintf(out, "%s*%02X\r\n", body, Checksum(body)); }
 
 void Nmea(std::FILE* out, long fixes)
 {
@@ -48,11 +45,11 @@ void Nmea(std::FILE* out, long fixes)
                   ss = static_cast<int>(seconds % 60);
         const double latField = static_cast<int>(latitude) * 100 + (latitude - static_cast<int>(latitude)) * 60;
         const double lonField = static_cast<int>(longitude) * 100 + (longitude - static_cast<int>(longitude)) * 60;
-        std::snprintf(body, sizeof body, "$GPGGA,%02d%02d%02d.00,%010.5f,N,%011.5f,E,1,08,0.9,%.1f,M,39.4,M,,",
-                      hh, mm, ss, latField, lonField, altitude);
+        std::snprintf(body, sizeof body, "$GPGGA,%02d%02d%02d.00,%010.5f,N,%011.5f,E,1,08,0.9,%.1f,M,39.4,M,,", hh, mm,
+                      ss, latField, lonField, altitude);
         Sentence(out, body);
-        std::snprintf(body, sizeof body, "$GPRMC,%02d%02d%02d.00,A,%010.5f,N,%011.5f,E,0.5,54.7,151226,,,A",
-                      hh, mm, ss, latField, lonField);
+        std::snprintf(body, sizeof body, "$GPRMC,%02d%02d%02d.00,A,%010.5f,N,%011.5f,E,0.5,54.7,151226,,,A", hh, mm, ss,
+                      latField, lonField);
         Sentence(out, body);
         Sentence(out, "$GPGSA,A,3,04,05,09,12,24,25,29,31,,,,,1.8,0.9,1.5");
         std::snprintf(body, sizeof body, "$GPGSV,2,1,08,04,%02u,120,42,05,31,290,38,09,12,045,35,12,65,180,44",
@@ -67,19 +64,21 @@ void Mixed(std::FILE* out, long lines)
     for (long i = 0; i < lines; ++i) {
         const unsigned a = random.Next() % 600000, b = random.Next() % 600000;
         if (i % 2 == 0)
-            std::fprintf(out, "RAW %ld 1 2 35%04u.%02u 139%04u.%02u 12.5 8\r\n", i, a % 6000, a % 100,
-                         b % 6000, b % 100);
+            std::fprintf(out, "RAW %ld 1 2 35%04u.%02u 139%04u.%02u 12.5 8\r\n", i, a % 6000, a % 100, b % 6000,
+                         b % 100);
         else
-            std::fprintf(out, "ORD=POI/tex=%ld/ido=35'%02u'%02u'%u'/kei=139'%02u'%02u'%u'/altitude=%u.5\r\n", i,
-                         a % 60, a / 60 % 60, a % 10, b % 60, b / 60 % 60, b % 10, b % 3000);
+            std::fprintf(out, "ORD=POI/tex=%ld/ido=35'%02u'%02u'%u'/kei=139'%02u'%02u'%u'/altitude=%u.5\r\n", i, a % 60,
+                         a / 60 % 60, a % 10, b % 60, b / 60 % 60, b % 10, b % 3000);
     }
 }
 
 void KmlLine(std::FILE* out, long points)
 {
     TRandom random;
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
-               "<Document><Placemark><name>track</name><LineString>\r\n<coordinates>\r\n", out);
+    std::fputs(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+        "<Document><Placemark><name>track</name><LineString>\r\n<coordinates>\r\n",
+        out);
     for (long i = 0; i < points; ++i)
         std::fprintf(out, "        %.8f,%.8f,%.1f\r\n", 139 + random.Uniform(), 35 + random.Uniform(),
                      random.Uniform() * 3000);
@@ -89,10 +88,14 @@ void KmlLine(std::FILE* out, long points)
 void KmlPlacemarks(std::FILE* out, long points)
 {
     TRandom random;
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n<Document>\r\n", out);
+    std::fputs(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml "
+        "xmlns=\"http://www.opengis.net/kml/2.2\">\r\n<Document>\r\n",
+        out);
     for (long i = 0; i < points; ++i)
-        std::fprintf(out, "<Placemark><name>%ld</name><Point><coordinates>%.8f,%.8f,%.1f</coordinates></Point></Placemark>\r\n",
-                     i + 1, 139 + random.Uniform(), 35 + random.Uniform(), random.Uniform() * 3000);
+        std::fprintf(
+            out, "<Placemark><name>%ld</name><Point><coordinates>%.8f,%.8f,%.1f</coordinates></Point></Placemark>\r\n",
+            i + 1, 139 + random.Uniform(), 35 + random.Uniform(), random.Uniform() * 3000);
     std::fputs("</Document></kml>\r\n", out);
 }
 

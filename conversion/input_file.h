@@ -13,10 +13,7 @@ namespace wayfold {
 // names are, so a folder whose names keep their case (WSL's) still works.
 struct TInputFile {
     // Implicit: a path alone is a file read and named as given.
-    TInputFile(std::string path, bool lowerCaseNames = false)
-        : Path(std::move(path)), LowerCaseNames(lowerCaseNames)
-    {
-    }
+    TInputFile(std::string path, bool lowerCaseNames = false) : Path(std::move(path)), LowerCaseNames(lowerCaseNames) {}
 
     std::string Path;
     bool LowerCaseNames;

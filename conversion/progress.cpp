@@ -7,8 +7,7 @@
 
 namespace wayfold {
 
-TProgressMeter::TProgressMeter(TConversionHost& host, TTextReader& reader, int passes,
-                               const TEnvironment& environment)
+TProgressMeter::TProgressMeter(TConversionHost& host, TTextReader& reader, int passes, const TEnvironment& environment)
     : host_(host), reader_(reader), clock_(environment.Clock), size_(reader.FileSize()),
       total_(size_ * static_cast<std::uint64_t>(passes)), start_(clock_()), lastTold_(start_)
 {

@@ -59,7 +59,7 @@ private:
     std::uint64_t passStart_ = 0;
     std::uint64_t reached_ = 0;   // of the file in the current pass
     std::uint64_t readAgain_ = 0; // read before a pass started over
-    std::uint64_t done_ = 0; // never told less than before
+    std::uint64_t done_ = 0;      // never told less than before
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastTold_;
 };

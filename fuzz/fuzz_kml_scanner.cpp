@@ -19,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<TKmlPoint> fromText, fromFile;
     std::string textError = "none", fileError = "none";
-    try { fromText = ScanKmlText(text); } catch (const ConversionError& error) { textError = error.what(); }
+    try {
+        fromText = ScanKmlText(text);
+    } catch (const ConversionError& error) {
+        textError = error.what();
+    }
 
     const std::string path = fuzz::ScratchFolder() + "/scan.kml";
     fuzz::WriteBytes(path, data, size);

@@ -22,15 +22,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     for (const bool hasGgaOrGns : {false, true}) {
         TTrackPoint point = carried();
-        try { ReadNmeaSentence(line, {.HasGgaOrGns = hasGgaOrGns}, point); } catch (const ConversionError&) {}
+        try {
+            ReadNmeaSentence(line, {.HasGgaOrGns = hasGgaOrGns}, point);
+        } catch (const ConversionError&) {
+        }
     }
     for (const char separator : {'.', ','}) {
         TTrackPoint point = carried();
-        try { ReadRawRecord(line, {.DecimalSeparator = separator}, point); } catch (const ConversionError&) {}
+        try {
+            ReadRawRecord(line, {.DecimalSeparator = separator}, point);
+        } catch (const ConversionError&) {
+        }
         point = carried();
-        try { ReadCsvRecord(line, {.DecimalSeparator = separator}, point); } catch (const ConversionError&) {}
+        try {
+            ReadCsvRecord(line, {.DecimalSeparator = separator}, point);
+        } catch (const ConversionError&) {
+        }
     }
     TTrackPoint point = carried();
-    try { ReadPotRecord(line, {}, point); } catch (const ConversionError&) {}
+    try {
+        ReadPotRecord(line, {}, point);
+    } catch (const ConversionError&) {
+    }
     return 0;
 }

@@ -27,9 +27,8 @@ TGeodetic ShiftDatum(const TGeodetic& position, const TEllipsoid& source, const 
     const double theta = std::atan((z * a) / (p * b));
     const double sinTheta = std::sin(theta);
     const double cosTheta = std::cos(theta);
-    const double latitude =
-        std::atan((z + target.SecondEccentricitySquared * b * sinTheta * sinTheta * sinTheta)
-                  / (p - target.EccentricitySquared * a * cosTheta * cosTheta * cosTheta));
+    const double latitude = std::atan((z + target.SecondEccentricitySquared * b * sinTheta * sinTheta * sinTheta)
+                                      / (p - target.EccentricitySquared * a * cosTheta * cosTheta * cosTheta));
     // Two-argument arctangent: the quadrant of (x, y), so that points outside
     // Japan keep their own meridian and longitudes stay within (-pi, pi].
     const double longitude = std::atan2(y, x);

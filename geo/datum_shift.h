@@ -15,9 +15,7 @@ struct TEllipsoid {
     double SecondEccentricitySquared; // (a² - b²) / b²
 
     constexpr TEllipsoid(double semiMajorAxis, double flattening)
-        : SemiMajorAxis(semiMajorAxis),
-          Flattening(flattening),
-          SemiMinorAxis((1 - flattening) * semiMajorAxis),
+        : SemiMajorAxis(semiMajorAxis), Flattening(flattening), SemiMinorAxis((1 - flattening) * semiMajorAxis),
           EccentricitySquared(2 * flattening - flattening * flattening),
           SecondEccentricitySquared((semiMajorAxis * semiMajorAxis - SemiMinorAxis * SemiMinorAxis)
                                     / (SemiMinorAxis * SemiMinorAxis))

@@ -27,8 +27,8 @@ public:
 
 } // namespace
 
-TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOptions& options,
-                                   TConversionHost& host, const TEnvironment& environment)
+TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
+                                   const TEnvironment& environment)
 {
     const std::string outputPath = file.OutputPath(".pot");
     if (!MayReplace(outputPath, messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion, host,

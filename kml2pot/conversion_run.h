@@ -12,7 +12,7 @@
 
 namespace wayfold {
 
-TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOptions& options,
-                                   TConversionHost& host, const TEnvironment& environment);
+TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
+                                   const TEnvironment& environment);
 
 } // namespace wayfold

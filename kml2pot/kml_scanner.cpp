@@ -156,10 +156,7 @@ void TKmlCoordinateScanner::ReplayElement(TTextPosition to)
     EndToken();
 }
 
-void TKmlCoordinateScanner::Finish()
-{
-    sink_.Rollback();
-}
+void TKmlCoordinateScanner::Finish() { sink_.Rollback(); }
 
 void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset)
 {
@@ -248,8 +245,7 @@ void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSi
     // far without showing them to the step again, which would take the
     // file's lines out of order.
     std::unique_ptr<TTextReader> again;
-    auto replay = [&](TTextPosition from, TTextPosition to,
-                      const std::function<void(std::string_view)>& piece) {
+    auto replay = [&](TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece) {
         if (!again)
             again = std::make_unique<TTextReader>(input.Path(), TTextReading{1 << 16, {}});
         again->Seek(from.LineOffset);
@@ -286,8 +282,7 @@ std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePa
 std::vector<TKmlPoint> ScanKmlText(std::string_view text)
 {
     TVectorSink sink;
-    auto replay = [&](TTextPosition from, TTextPosition to,
-                      const std::function<void(std::string_view)>& piece) {
+    auto replay = [&](TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece) {
         piece(text.substr(from.Index, to.Index - from.Index));
     };
     TKmlCoordinateScanner scanner(sink, replay);

@@ -51,8 +51,8 @@ struct TTextPosition {
 class TKmlCoordinateScanner {
 public:
     // Hands over the decoded text from `from` up to, not including, `to`.
-    using TReplay = std::function<void(TTextPosition from, TTextPosition to,
-                                       const std::function<void(std::string_view)>& piece)>;
+    using TReplay =
+        std::function<void(TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece)>;
 
     TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay);
     void Feed(std::string_view text, std::uint64_t lineOffset);

@@ -25,10 +25,7 @@
 namespace wayfold {
 namespace {
 
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QRect Rect(const form_design::TPlace& place) { return QRect(place.Left, place.Top, place.Width, place.Height); }
 
@@ -102,9 +99,9 @@ public:
 std::unique_ptr<TDialogs> MakeMessageBoxDialogs() { return std::make_unique<TMessageBoxDialogs>(); }
 
 TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsLocation settings)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs), logic_(*this, std::move(environment), std::move(settings))
 {
     using namespace form_design;
@@ -152,20 +149,18 @@ TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsL
     connect(closeTimer_, &QTimer::timeout, this, [this] { logic_.CloseTimerTicked(); });
 
     // The session's end, and a quit without a close: a run stops at once.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { logic_.EndSession(); },
-            Qt::DirectConnection);
+    connect(
+        qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { logic_.EndSession(); },
+        Qt::DirectConnection);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { logic_.Quit(); });
 
     // The window sees every key first, whichever control has the focus.
     for (QWidget* control : std::initializer_list<QWidget*>{this, hint_, datumShift_, displayForm_, lineItem_,
-                                                             pointItem_, flattenAltitudes_})
+                                                            pointItem_, flattenAltitudes_})
         control->installEventFilter(this);
 }
 
-void TMainWindow::Start(const std::vector<std::string>& commandLineArguments)
-{
-    logic_.Start(commandLineArguments);
-}
+void TMainWindow::Start(const std::vector<std::string>& commandLineArguments) { logic_.Start(commandLineArguments); }
 
 TPostToWindow TMainWindow::PostToWindow()
 {
@@ -195,10 +190,7 @@ void TMainWindow::SetBusy(bool busy)
     }
 }
 
-void TMainWindow::ShowHint(std::string_view text, std::optional<int>)
-{
-    hint_->setText(FromUtf8(text));
-}
+void TMainWindow::ShowHint(std::string_view text, std::optional<int>) { hint_->setText(FromUtf8(text)); }
 
 void TMainWindow::SetOptions(const TOptions& options)
 {
@@ -218,9 +210,9 @@ TOptions TMainWindow::CurrentOptions() const
 {
     TOptions options;
     options.Conversion.ShiftTokyoDatum = datumShift_->isChecked();
-    options.SelectForm(lineItem_->isChecked()    ? std::optional(TDisplayForm::Line)
-                       : pointItem_->isChecked() ? std::optional(TDisplayForm::Point)
-                                                 : std::nullopt);
+    options.SelectForm(lineItem_->isChecked()        ? std::optional(TDisplayForm::Line)
+                           : pointItem_->isChecked() ? std::optional(TDisplayForm::Point)
+                                                     : std::nullopt);
     options.Conversion.FlattenAltitudes = flattenAltitudes_->isChecked();
     return options;
 }
@@ -266,7 +258,8 @@ void TMainWindow::dropEvent(QDropEvent* event)
     // The batch starts once the drop has ended, so that the program that
     // started the drag is released at once, not after the conversions.
     if (!paths.empty())
-        QMetaObject::invokeMethod(this, [this, paths] { ConvertDropped(paths); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, paths] { ConvertDropped(paths); }, Qt::QueuedConnection);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event)
@@ -285,8 +278,7 @@ void TMainWindow::closeEvent(QCloseEvent* event)
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         close();
         return true;
     }

@@ -17,12 +17,16 @@ std::size_t ValidSequence(const unsigned char* p, std::size_t available)
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F; // no surrogates
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F; // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
     } else {
         return 0;
     }
@@ -44,10 +48,10 @@ std::string CanonicalCharset(std::string_view charset)
         std::string_view Alias;
         std::string_view Name;
     } kAliases[] = {
-        {"", "UTF-8"},           {"utf-8", "UTF-8"},       {"utf8", "UTF-8"},      {"cp65001", "UTF-8"},
-        {"ascii", "UTF-8"},      {"us-ascii", "UTF-8"},    {"ansi_x3.4-1968", "UTF-8"},
-        {"shift_jis", "CP932"},  {"shift-jis", "CP932"},   {"sjis", "CP932"},      {"windows-31j", "CP932"},
-        {"cp932", "CP932"},      {"euc-jp", "EUC-JP"},     {"eucjp", "EUC-JP"},
+        {"", "UTF-8"},          {"utf-8", "UTF-8"},    {"utf8", "UTF-8"},           {"cp65001", "UTF-8"},
+        {"ascii", "UTF-8"},     {"us-ascii", "UTF-8"}, {"ansi_x3.4-1968", "UTF-8"}, {"shift_jis", "CP932"},
+        {"shift-jis", "CP932"}, {"sjis", "CP932"},     {"windows-31j", "CP932"},    {"cp932", "CP932"},
+        {"euc-jp", "EUC-JP"},   {"eucjp", "EUC-JP"},
     };
     const std::string lower = ToLowerAscii(charset);
     for (const auto& [alias, name] : kAliases)

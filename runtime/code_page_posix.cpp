@@ -12,8 +12,10 @@ struct TCodePage::TConverter {
     iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
     ~TConverter()
     {
-        if (toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf8);
-        if (fromUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(fromUtf8);
+        if (toUtf8 != reinterpret_cast<iconv_t>(-1))
+            iconv_close(toUtf8);
+        if (fromUtf8 != reinterpret_cast<iconv_t>(-1))
+            iconv_close(fromUtf8);
     }
 };
 
@@ -44,8 +46,7 @@ namespace {
 // Converts all of `in` to `out`. Where the converter refuses a sequence,
 // `replacement` is written and `skip` tells how many bytes to pass over.
 template <typename Skip>
-void ConvertAll(iconv_t converter, std::string_view in, std::string& out,
-                std::string_view replacement, Skip skip)
+void ConvertAll(iconv_t converter, std::string_view in, std::string& out, std::string_view replacement, Skip skip)
 {
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
     char* next = const_cast<char*>(in.data());

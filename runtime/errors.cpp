@@ -27,10 +27,7 @@ std::string Quoted(std::string_view text, std::string_view sentence)
 
 } // namespace
 
-void ThrowRealConversionError(std::string_view text)
-{
-    throw ConversionError(Quoted(text, messages::kNotAReal));
-}
+void ThrowRealConversionError(std::string_view text) { throw ConversionError(Quoted(text, messages::kNotAReal)); }
 
 std::string IntegerConversionMessage(std::string_view text) { return Quoted(text, messages::kNotAnInteger); }
 

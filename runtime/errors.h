@@ -43,7 +43,6 @@ std::string IntegerConversionMessage(std::string_view text);
 // `error` is an errno value; its system text is appended.
 [[noreturn]] void ThrowInOutError(std::string_view path, std::string_view failure, int error);
 // As above with the reason given as text.
-[[noreturn]] void ThrowInOutError(std::string_view path, std::string_view failure,
-                                  std::string_view reason);
+[[noreturn]] void ThrowInOutError(std::string_view path, std::string_view failure, std::string_view reason);
 
 } // namespace wayfold

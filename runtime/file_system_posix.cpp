@@ -17,9 +17,9 @@ unsigned long StatusOf(const std::string& path, TFileStatus& status)
         status = {};
         return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     }
-    status.Kind = S_ISREG(info.st_mode)   ? TFileKind::File
-                  : S_ISDIR(info.st_mode) ? TFileKind::Folder
-                                          : TFileKind::Other;
+    status.Kind = S_ISREG(info.st_mode) ? TFileKind::File
+        : S_ISDIR(info.st_mode)         ? TFileKind::Folder
+                                        : TFileKind::Other;
     status.ReadOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     status.Mode = info.st_mode & 07777;
     return 0;

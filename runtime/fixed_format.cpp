@@ -76,7 +76,10 @@ char* FormatFromDigits(char* out, double value, int decimals)
         ++first;
     bool allZero = true;
     for (int i = first; i < roundedLength; ++i)
-        if (rounded[i] != '0') { allZero = false; break; }
+        if (rounded[i] != '0') {
+            allZero = false;
+            break;
+        }
 
     if (negative && !allZero)
         *out++ = '-';

@@ -27,14 +27,12 @@ long LeadingMagnitude(std::string_view digits, std::size_t pointAt, long exponen
     return magnitude + exponent;
 }
 
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Every other accepted spelling: exponents, long digit strings, a separator
 // other than '.'.
-[[gnu::noinline]] std::optional<double> TryParseGeneralReal(std::string_view text,
-                                                             char decimalSeparator)
+[[gnu::noinline]] std::optional<double> TryParseGeneralReal(std::string_view text, char decimalSeparator)
 {
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -45,11 +43,17 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
     }
     const std::size_t mantissaBegin = i;
     std::size_t digitCount = 0;
-    while (i < n && IsDigit(text[i])) { ++i; ++digitCount; }
+    while (i < n && IsDigit(text[i])) {
+        ++i;
+        ++digitCount;
+    }
     std::size_t pointAt = i - mantissaBegin;
     if (i < n && text[i] == decimalSeparator) {
         ++i;
-        while (i < n && IsDigit(text[i])) { ++i; ++digitCount; }
+        while (i < n && IsDigit(text[i])) {
+            ++i;
+            ++digitCount;
+        }
     }
     if (digitCount == 0)
         return std::nullopt;
@@ -92,13 +96,13 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
     }
 
     double value = 0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                           std::chars_format::general);
+    const auto [end, ec] =
+        std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
         const std::string_view mantissa = text.substr(mantissaBegin, mantissaEnd - mantissaBegin);
         if (LeadingMagnitude(mantissa, pointAt, exponent) > 0)
             return std::nullopt; // too large for a double
-        value = 0; // too small: underflows to zero
+        value = 0;               // too small: underflows to zero
     } else if (ec != std::errc() || end != number.data() + number.size()) {
         return std::nullopt;
     }

@@ -161,8 +161,8 @@ bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
         const TError linked = NameTemporary(
             [&](const std::string& name) { return Through(seams_.Link, [&] { return Link(*file_, name); }); });
         if (linked) {
-            const TError copied = NameTemporary(
-                [&](const std::string& name) { return CopyInto(*file_, name, mode_, flushed_); });
+            const TError copied =
+                NameTemporary([&](const std::string& name) { return CopyInto(*file_, name, mode_, flushed_); });
             if (copied)
                 Fail(messages::kCannotWrite, copied);
         }

@@ -296,9 +296,8 @@ TError CloseFile(TSystemFile& file)
 
 TError Rename(TSystemFile& file, const std::string& temporaryPath, const std::string& path)
 {
-    return ::renameat(file.folderFd, NameInFolder(temporaryPath).c_str(), AT_FDCWD, path.c_str()) == 0
-        ? 0
-        : LastError();
+    return ::renameat(file.folderFd, NameInFolder(temporaryPath).c_str(), AT_FDCWD, path.c_str()) == 0 ? 0
+                                                                                                       : LastError();
 }
 
 void Remove(TSystemFile& file, const std::string& temporaryPath) noexcept

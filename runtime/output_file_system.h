@@ -21,12 +21,12 @@ TError LastError();
 // What the codes mean to the shared logic.
 extern const TError kIsAFolder;
 extern const TError kAccessDenied;
-bool IsInterrupted(TError error);   // a call to try again at once
-bool IsNameTaken(TError error);     // another file has the temporary name
-bool IsUnsupported(TError error);   // the folder cannot hold an unnamed file
+bool IsInterrupted(TError error);    // a call to try again at once
+bool IsNameTaken(TError error);      // another file has the temporary name
+bool IsUnsupported(TError error);    // the folder cannot hold an unnamed file
 bool FolderCannotSync(TError error); // a file system that does not flush folders
-bool IsBusy(TError error);          // another program holds the file for a moment
-bool IsHeldByAnother(TError error); // another program has the file open: the rename will wait
+bool IsBusy(TError error);           // another program holds the file for a moment
+bool IsHeldByAnother(TError error);  // another program has the file open: the rename will wait
 
 // Opens the existing file as the replace will need it, and closes it again:
 // for writing (POSIX), for deleting (Windows, where a program that holds the

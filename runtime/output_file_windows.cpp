@@ -53,9 +53,9 @@ bool IsHeldByAnother(TError error) { return error == ERROR_SHARING_VIOLATION || 
 // a virus scanner, a viewer) is waited for by the rename.
 TError ProbeReplace(const std::string& path)
 {
-    const HANDLE probe = CreateFileW(SystemPath(path).c_str(), DELETE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE probe =
+        CreateFileW(SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
         return GetLastError();
     CloseHandle(probe);

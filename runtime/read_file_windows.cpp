@@ -16,9 +16,9 @@ TReadFile::TReadFile(const std::string& path) : path_(path)
 {
     // Delete sharing too: another program may rename or replace the file
     // while it is read, as POSIX allows.
-    const HANDLE file = CreateFileW(SystemPath(path_).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file =
+        CreateFileW(SystemPath(path_).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         ThrowInOutError(path_, messages::kCannotOpen, SystemErrorText(GetLastError()));
     handle_ = reinterpret_cast<std::intptr_t>(file);

@@ -84,7 +84,7 @@ private:
     std::size_t lineStart_ = 0;
     std::size_t lineEnd_ = 0;
     std::size_t asciiEnd_ = 0;
-    bool atEnd_ = false;      // no more bytes from the file (or 0x1A seen)
+    bool atEnd_ = false;             // no more bytes from the file (or 0x1A seen)
     std::uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
     std::uint64_t lineOffset_ = 0;
     std::function<void()> afterBlock_;

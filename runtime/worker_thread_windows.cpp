@@ -8,8 +8,8 @@ void Attach(TThreadHandle& thread)
 {
     // A real handle of the worker (GetCurrentThread's is only a stand-in for "this thread").
     HANDLE handle = nullptr;
-    if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &handle, THREAD_TERMINATE,
-                        FALSE, 0))
+    if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &handle, THREAD_TERMINATE, FALSE,
+                        0))
         thread.Value = handle;
 }
 

@@ -46,14 +46,15 @@ public:
     ~TUnwritableFolder()
     {
         std::error_code ignored;
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
     }
     // Call after filling it; false when the system refused.
     bool Seal()
     {
         if (!mount_) {
-            std::filesystem::permissions(folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            std::filesystem::permissions(folder_,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
             return true;
         }
         return mount_->Mounted() && mount_->MakeReadOnly();
@@ -71,15 +72,17 @@ TEST(Settings, TheFileReadIsTheFileWritten)
     const struct {
         const char* name;
         bool programFolderWritable;
-        const char* beside;     // nullptr: none
-        const char* userFile;   // nullptr: none; "<folder>": a folder of that name
-        bool transGeo;          // as read at start
-        bool saved;             // the close succeeds
-        const char* readBack;   // what the next start reads, from the file written
+        const char* beside;   // nullptr: none
+        const char* userFile; // nullptr: none; "<folder>": a folder of that name
+        bool transGeo;        // as read at start
+        bool saved;           // the close succeeds
+        const char* readBack; // what the next start reads, from the file written
     } cases[] = {
-        {"writable program folder: the file beside it", true, "1\r\n1\r\n0\r\n", "0\r\n0\r\n1\r\n", true, true, "0\r\n1\r\n0\r\n"},
+        {"writable program folder: the file beside it", true, "1\r\n1\r\n0\r\n", "0\r\n0\r\n1\r\n", true, true,
+         "0\r\n1\r\n0\r\n"},
         {"read-only: beside gives starting values", false, "1\r\n1\r\n0\r\n", nullptr, true, true, "0\r\n1\r\n0\r\n"},
-        {"read-only: the user's file wins once it exists", false, "1\r\n1\r\n0\r\n", "0\r\n0\r\n1\r\n", false, true, "0\r\n1\r\n0\r\n"},
+        {"read-only: the user's file wins once it exists", false, "1\r\n1\r\n0\r\n", "0\r\n0\r\n1\r\n", false, true,
+         "0\r\n1\r\n0\r\n"},
         {"read-only: no file anywhere", false, nullptr, nullptr, false, true, "0\r\n1\r\n0\r\n"},
         {"a folder named like the file", false, "1\r\n1\r\n0\r\n", "<folder>", false, false, nullptr},
     };
@@ -165,7 +168,9 @@ TEST(Intake, FilesThatCannotBeOpened)
     const char* names[] = {"a folder.log", "missing.nmea", "pipe", "zero"};
     for (int i = 0; i < 4; ++i) {
         TScriptedAppHost host;
-        EXPECT_EQ(ConvertFile(paths[i], TConversionOptions{}, host, test::TestEnvironment()), TConversionOutcome::CannotOpen) << paths[i];
+        EXPECT_EQ(ConvertFile(paths[i], TConversionOptions{}, host, test::TestEnvironment()),
+                  TConversionOutcome::CannotOpen)
+            << paths[i];
         ASSERT_EQ(host.Shown.size(), 1u);
         EXPECT_EQ(host.Shown[0].Text, std::string("ファイルが開けません。\n") + names[i]);
     }
@@ -338,7 +343,8 @@ TEST(BadInput, CommandLinePaths)
     const std::string longName = std::string(150, 'x') + ".log";
     std::filesystem::create_directories(dir / "deep" / std::string(200, 'd'));
     const std::filesystem::path longPath = dir / "deep" / std::string(200, 'd') / longName; // beyond 300 characters
-    for (const std::filesystem::path& path : {dir / "with space.log", dir / "歩いた道.log", dir / "-dash.log", longPath})
+    for (const std::filesystem::path& path :
+         {dir / "with space.log", dir / "歩いた道.log", dir / "-dash.log", longPath})
         WriteFile(path, fix);
     ASSERT_EQ(::mkfifo((dir / "pipe.log").c_str(), 0600), 0);
 
@@ -347,7 +353,7 @@ TEST(BadInput, CommandLinePaths)
     EXPECT_EQ(run.Status, 1); // the FIFO and the device cannot be opened
     EXPECT_EQ(run.Err, "Wayfold: ファイルが開けません。 pipe.log\nWayfold: ファイルが開けません。 null\n");
     for (const std::filesystem::path& path : {dir / "with space.kml", dir / "歩いた道.kml", dir / "-dash.kml",
-                                 std::filesystem::path(longPath).replace_extension(".kml")})
+                                              std::filesystem::path(longPath).replace_extension(".kml")})
         EXPECT_TRUE(std::filesystem::exists(path)) << path;
     EXPECT_NE(ReadFile(dir / "歩いた道.kml").find("             歩いた道\r\n"), std::string::npos);
 }

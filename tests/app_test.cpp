@@ -56,7 +56,10 @@ TEST(Settings, ReadingAndTheNextClose)
         {"2 is not checked", "2\r\n0\r\n2\r\n", false, kLine, false, "0\r\n0\r\n0\r\n"},
         {"fewer than three values", "1\r\n", true, kLine, false, "1\r\n0\r\n0\r\n"},
         {"lf line ends", "1\n1\n1\n", true, kPoint, true, "1\r\n1\r\n1\r\n"},
-        {"byte-order mark (Notepad)", "\xEF\xBB\xBF" "1\r\n1\r\n0\r\n", true, kPoint, false, "1\r\n1\r\n0\r\n"},
+        {"byte-order mark (Notepad)",
+         "\xEF\xBB\xBF"
+         "1\r\n1\r\n0\r\n",
+         true, kPoint, false, "1\r\n1\r\n0\r\n"},
     };
     for (const auto& row : cases) {
         TTempDir dir;
@@ -79,7 +82,8 @@ TEST(Settings, ValueWithLettersIsRefusedAfterTheEarlierValuesTookEffect)
     const auto path = (dir / "wayfold.ini").string();
     WriteFile(path, "1\r\n1a\r\n0\r\n");
     TOptions options;
-    test::ExpectError<InOutError>([&] { ReadSettings(path, options); }, "wayfold.ini\" を読み込めません。('1a' は整数ではありません)");
+    test::ExpectError<InOutError>([&] { ReadSettings(path, options); },
+                                  "wayfold.ini\" を読み込めません。('1a' は整数ではありません)");
     EXPECT_TRUE(options.Conversion.ShiftTokyoDatum);
     EXPECT_EQ(options.SelectedForm(), TDisplayForm::Line);
     EXPECT_TRUE(options.Conversion.FlattenAltitudes);
@@ -94,7 +98,8 @@ TEST(Intake, KmlInAnyCaseGoesToPotWithTheDatumNoticeOnlyWhenChecked)
             TScriptedAppHost host;
             TConversionOptions options;
             options.ShiftTokyoDatum = transGeo;
-            EXPECT_EQ(ConvertFile((dir / name).string(), options, host, test::TestEnvironment()), TConversionOutcome::Converted);
+            EXPECT_EQ(ConvertFile((dir / name).string(), options, host, test::TestEnvironment()),
+                      TConversionOutcome::Converted);
             EXPECT_TRUE(std::filesystem::exists(dir / "route.pot")) << name;
             ASSERT_EQ(host.Shown.size(), transGeo ? 1u : 0u) << name;
             if (transGeo) {
@@ -110,7 +115,8 @@ TEST(Intake, OtherExtensionsGoToTheTrackRun)
         TTempDir dir;
         WriteFile(dir / name, kOneFix);
         TScriptedAppHost host;
-        EXPECT_EQ(ConvertFile((dir / name).string(), TConversionOptions{}, host, test::TestEnvironment()), TConversionOutcome::Converted);
+        EXPECT_EQ(ConvertFile((dir / name).string(), TConversionOptions{}, host, test::TestEnvironment()),
+                  TConversionOutcome::Converted);
         EXPECT_TRUE(std::filesystem::exists(dir / "walk.kml")) << name;
     }
 }
@@ -121,8 +127,8 @@ TEST(Intake, ErrorStopsTheRestOfTheBatch)
     WriteFile(dir / "bad.nmea", "$GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,12.5m,M\r\n");
     WriteFile(dir / "good.nmea", kOneFix);
     TScriptedAppHost host;
-    const TIntakeResult result =
-        ConvertFiles({(dir / "bad.nmea").string(), (dir / "good.nmea").string()}, TConversionOptions{}, host, test::TestEnvironment());
+    const TIntakeResult result = ConvertFiles({(dir / "bad.nmea").string(), (dir / "good.nmea").string()},
+                                              TConversionOptions{}, host, test::TestEnvironment());
     EXPECT_FALSE(result.Completed);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
@@ -135,8 +141,8 @@ TEST(Intake, CannotOpenDoesNotStopTheBatch)
     TTempDir dir;
     WriteFile(dir / "good.nmea", kOneFix);
     TScriptedAppHost host;
-    const TIntakeResult result =
-        ConvertFiles({(dir / "missing.nmea").string(), (dir / "good.nmea").string()}, TConversionOptions{}, host, test::TestEnvironment());
+    const TIntakeResult result = ConvertFiles({(dir / "missing.nmea").string(), (dir / "good.nmea").string()},
+                                              TConversionOptions{}, host, test::TestEnvironment());
     EXPECT_TRUE(result.Completed);
     EXPECT_FALSE(result.AllConverted);
     EXPECT_TRUE(std::filesystem::exists(dir / "good.kml"));
@@ -179,7 +185,13 @@ TEST(CommandLine, OptionsAndFiles)
     } cases[] = {
         {"files only", {"a.log", "/tmp/b.kml"}, false, TAction::Convert, {"a.log", "/tmp/b.kml"}, "", false},
         {"-h", {"-h"}, false, TAction::Help, {}, "", true},
-        {"--help wins over files and --version", {"a.log", "--version", "--help"}, false, TAction::Help, {"a.log"}, "", true},
+        {"--help wins over files and --version",
+         {"a.log", "--version", "--help"},
+         false,
+         TAction::Help,
+         {"a.log"},
+         "",
+         true},
         {"--version", {"--version"}, false, TAction::Version, {}, "", true},
         {"/? on Windows", {"/?"}, true, TAction::Help, {}, "", true},
         {"/? elsewhere is a file", {"/?"}, false, TAction::Convert, {"/?"}, "", false},
@@ -188,7 +200,13 @@ TEST(CommandLine, OptionsAndFiles)
         {"-- ends the options", {"--", "-x.log", "--help"}, false, TAction::Convert, {"-x.log", "--help"}, "", false},
         {"- alone is a file", {"-"}, false, TAction::Convert, {"-"}, "", false},
         {"--headless alone", {"--headless"}, false, TAction::Convert, {}, "", true},
-        {"options after files", {"a.log", "--points", "b.log", "-y"}, false, TAction::Convert, {"a.log", "b.log"}, "", true},
+        {"options after files",
+         {"a.log", "--points", "b.log", "-y"},
+         false,
+         TAction::Convert,
+         {"a.log", "b.log"},
+         "",
+         true},
     };
     for (const auto& row : cases) {
         const TCommandLine line = ParseCommandLine(row.arguments, row.slashHelp);
@@ -269,8 +287,14 @@ TEST(ConsoleProgram, WaitsOnlyWhereItsConsoleClosesWithIt)
         const char* parent;
         bool waits;
     } cases[] = {
-        {1, "explorer.exe", true},  {1, "EXPLORER.EXE", true}, {1, "svchost.exe", false}, {1, "cmd.exe", false},
-        {1, "", false},             {2, "explorer.exe", false}, {2, "cmd.exe", false},    {0, "explorer.exe", false},
+        {1, "explorer.exe", true},
+        {1, "EXPLORER.EXE", true},
+        {1, "svchost.exe", false},
+        {1, "cmd.exe", false},
+        {1, "", false},
+        {2, "explorer.exe", false},
+        {2, "cmd.exe", false},
+        {0, "explorer.exe", false},
         {3, "powershell.exe", false},
     };
     for (const auto& row : cases)
@@ -331,8 +355,8 @@ TEST(Intake, AStopRequestedByTheHostEndsTheRunWithoutAWord)
         mutable int Asked = 0;
         bool StopRequested() const override { return ++Asked > 5; }
     } host;
-    const TIntakeResult result =
-        ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")}, TConversionOptions{}, host, SlowEnvironment());
+    const TIntakeResult result = ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")},
+                                              TConversionOptions{}, host, SlowEnvironment());
     EXPECT_TRUE(result.Stopped);
     EXPECT_FALSE(result.AllConverted);
     EXPECT_TRUE(result.Completed);
@@ -387,8 +411,8 @@ TEST(Intake, AnErrorAfterTheStopIsTheStop)
         errno = EIO;
         return -1L;
     };
-    const TIntakeResult result =
-        ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")}, TConversionOptions{}, host, environment);
+    const TIntakeResult result = ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")},
+                                              TConversionOptions{}, host, environment);
     EXPECT_TRUE(result.Stopped);
     EXPECT_TRUE(result.Completed);
     EXPECT_TRUE(host.Shown.empty()) << host.Shown.front().Text;

@@ -38,8 +38,7 @@ const TBadInput kCatalogue[] = {
     {"negative-zero.nmea", "UTF-8", TEnd::Document, "        0.00000000,0.00000000,0.0\r\n"},
     {"long-digits.nmea", "UTF-8", TEnd::Error, "は浮動小数点数ではありません"},
     {"long-fraction.nmea", "UTF-8", TEnd::Document, "        11.51666667,48.11722222,0.0\r\n"},
-    {"invalid-shift-jis.csv", "CP932", TEnd::Document,
-     "<Placemark> <name> \uFFFD\uFFFD\uFFFD\uFFFD </name>"},
+    {"invalid-shift-jis.csv", "CP932", TEnd::Document, "<Placemark> <name> \uFFFD\uFFFD\uFFFD\uFFFD </name>"},
     {"unterminated.kml", "UTF-8", TEnd::Document, "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"},
 };
 
@@ -97,7 +96,8 @@ TEST(BadInput, HundredMegabyteLineWithoutALineEnd)
             out << block;
     }
     TScriptedAppHost host;
-    EXPECT_EQ(ConvertFile((dir / "endless.log").string(), TConversionOptions{}, host, test::TestEnvironment()), TConversionOutcome::NoData);
+    EXPECT_EQ(ConvertFile((dir / "endless.log").string(), TConversionOptions{}, host, test::TestEnvironment()),
+              TConversionOutcome::NoData);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"endless.log"});
 }
 
@@ -106,7 +106,8 @@ TEST(BadInput, KmlWithAMillionOpeningBracketsAndNoClosingOne)
     TTempDir dir;
     WriteFile(dir / "brackets.kml", "<coordinates>139.1,35.2,10 " + std::string(1000000, '<'));
     TScriptedAppHost host;
-    EXPECT_EQ(ConvertFile((dir / "brackets.kml").string(), TConversionOptions{}, host, test::TestEnvironment()), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertFile((dir / "brackets.kml").string(), TConversionOptions{}, host, test::TestEnvironment()),
+              TConversionOutcome::Converted);
     EXPECT_EQ(ReadFile(dir / "brackets.pot"), "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n");
 }
 

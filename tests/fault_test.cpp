@@ -107,8 +107,9 @@ TEST(Faults, ReadOnlyOutputFolder)
             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         }
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { direction.convert((folder / direction.input).string(), {}, host, test::TestEnvironment()); },
-                         direction.output);
+        test::ExpectError<InOutError>(
+            [&] { direction.convert((folder / direction.input).string(), {}, host, test::TestEnvironment()); },
+            direction.output);
         std::error_code ignored;
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
         EXPECT_EQ(Snapshot(folder), before) << direction.input;
@@ -140,8 +141,9 @@ TEST(Faults, FolderAtTheOutputPath)
         WriteFile(dir / direction.input, direction.content);
         fs::create_directories(dir / direction.output / "inside");
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), {}, host, test::TestEnvironment()); },
-                         direction.output);
+        test::ExpectError<InOutError>(
+            [&] { direction.convert((dir / direction.input).string(), {}, host, test::TestEnvironment()); },
+            direction.output);
         EXPECT_TRUE(host.Shown.empty()) << direction.input << ": " << host.Shown[0].Text;
         EXPECT_TRUE(fs::is_directory(dir / direction.output / "inside"));
         EXPECT_EQ(dir.Names().size(), 2u);
@@ -178,8 +180,8 @@ TEST(Faults, NamingTheUnnamedFileFailsAndTheNamedFallbackIsUsed)
         WriteFile(dir / direction.output, "earlier");
         environment.Output.Write = DiskWithRoom(50000);
         const TSnapshot before = Snapshot(dir.Path());
-        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), {}, host, environment); },
-                         direction.output);
+        test::ExpectError<InOutError>(
+            [&] { direction.convert((dir / direction.input).string(), {}, host, environment); }, direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
 }
@@ -211,8 +213,8 @@ TEST(Faults, ReplacedFileIsFlushedBeforeAndItsFolderAfterTheRename)
             errno = EIO;
             return false;
         };
-        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), {}, host, environment); },
-                         direction.output);
+        test::ExpectError<InOutError>(
+            [&] { direction.convert((dir / direction.input).string(), {}, host, environment); }, direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
 }
@@ -256,8 +258,9 @@ TEST(Faults, ReadOnlyExistingOutput)
         fs::permissions(dir / direction.output, fs::perms::owner_read);
         const TSnapshot before = Snapshot(dir.Path());
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), {}, host, test::TestEnvironment()); },
-                         direction.output);
+        test::ExpectError<InOutError>(
+            [&] { direction.convert((dir / direction.input).string(), {}, host, test::TestEnvironment()); },
+            direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
 }
@@ -272,8 +275,8 @@ TEST(Faults, DiskFullDuringTheWrite)
         TEnvironment environment = test::TestEnvironment();
         environment.Output.Write = DiskWithRoom(100000);
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { direction.convert((dir / direction.input).string(), {}, host, environment); },
-                         direction.output);
+        test::ExpectError<InOutError>(
+            [&] { direction.convert((dir / direction.input).string(), {}, host, environment); }, direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
 }
@@ -294,8 +297,11 @@ TEST(Faults, FullTmpfs)
         const TSnapshot before = Snapshot(dir / "disk");
         TScriptedAppHost host;
         const TConversionOptions points{false, TDisplayForm::Point, true}; // the document outgrows the disk
-        test::ExpectError<InOutError>([&] { direction.convert((dir / "disk" / direction.input).string(), points, host, test::TestEnvironment()); },
-                         direction.output);
+        test::ExpectError<InOutError>(
+            [&] {
+                direction.convert((dir / "disk" / direction.input).string(), points, host, test::TestEnvironment());
+            },
+            direction.output);
         EXPECT_EQ(Snapshot(dir / "disk"), before) << direction.input;
         ::umount((dir / "disk").c_str());
     }
@@ -317,8 +323,9 @@ TEST(Faults, InputRemovedAfterTheOpenTest)
             }
         } host;
         host.victim = dir / direction.input;
-        test::ExpectError<InOutError>([&] { ConvertFile((dir / direction.input).string(), TConversionOptions{}, host, test::TestEnvironment()); },
-                         direction.input);
+        test::ExpectError<InOutError>(
+            [&] { ConvertFile((dir / direction.input).string(), TConversionOptions{}, host, test::TestEnvironment()); },
+            direction.input);
         EXPECT_EQ(Snapshot(dir.Path()), (TSnapshot{{direction.output, "earlier"}}));
     }
 }
@@ -341,8 +348,9 @@ TEST(Faults, OutputFolderMovedAwayPartWay)
             return system(data, size);
         };
         TScriptedAppHost host;
-        test::ExpectError<InOutError>([&] { direction.convert((dir / "tracks" / direction.input).string(), {}, host, environment); },
-                         direction.output);
+        test::ExpectError<InOutError>(
+            [&] { direction.convert((dir / "tracks" / direction.input).string(), {}, host, environment); },
+            direction.output);
         EXPECT_TRUE(moved);
         EXPECT_EQ(Snapshot(dir / "moved"), before) << direction.input;
     }

@@ -203,8 +203,8 @@ TEST_F(FormLogic, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
     ASSERT_TRUE(RunEnds(view));
 
     ASSERT_GE(view.Hints.size(), 2u);
-    EXPECT_EQ(view.Hints.back(), std::make_pair(std::string("POT/NMEA データをドロップしてください。"),
-                                                std::optional<int>()));
+    EXPECT_EQ(view.Hints.back(),
+              std::make_pair(std::string("POT/NMEA データをドロップしてください。"), std::optional<int>()));
     view.Hints.pop_back();
     EXPECT_EQ(view.Hints.back(), std::make_pair(std::string("歩いた道.nmea  100%"), std::optional<int>(100)));
     int last = -1;
@@ -293,8 +293,8 @@ TEST_F(FormLogic, EachEventInEachState)
         WriteFile(folder / "short.nmea", kOneFix);
         WriteFile(folder / "short.kml", "earlier"); // its question is Asking
         TSettingsLocation where;
-        where.BesideExecutable = test::Utf8(row.state == TState::Closing ? folder / "missing" / "wayfold.ini"
-                                                                         : folder / "wayfold.ini");
+        where.BesideExecutable =
+            test::Utf8(row.state == TState::Closing ? folder / "missing" / "wayfold.ini" : folder / "wayfold.ini");
         auto gate = std::make_shared<TGate>();
         TFakeView view;
         TFormLogic logic(view, SlowEnvironment(gate), where);
@@ -324,7 +324,9 @@ TEST_F(FormLogic, EachEventInEachState)
             next = logic.State();
         };
         std::vector<std::string> calls;
-        auto callsOfTheEvent = [&] { return std::vector<std::string>(view.Calls.begin() + callsBefore, view.Calls.end()); };
+        auto callsOfTheEvent = [&] {
+            return std::vector<std::string>(view.Calls.begin() + callsBefore, view.Calls.end());
+        };
         switch (row.state) {
         case TState::Idle:
             event();
@@ -400,8 +402,7 @@ TEST_F(FormLogic, ADropJustAfterTheCommandLineBatchIsConvertedThenTheWindowClose
     gate->Open();
     ASSERT_TRUE(RunEnds(view));
     EXPECT_TRUE(Exists("long.kml"));
-    EXPECT_EQ(view.Calls,
-              (std::vector<std::string>{"busy", "idle", "close timer", "busy", "idle", "close window"}));
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"busy", "idle", "close timer", "busy", "idle", "close window"}));
     EXPECT_TRUE(logic.Close());
 }
 
@@ -541,8 +542,9 @@ TEST_F(FormLogic, AFileFromTheTemporaryFolderIsNotConverted)
     TFormLogic logic(view, environment, settings);
     logic.ConvertDropped({Path("Temp/Temp1_logs.zip/walk.nmea"), Path("ride.nmea")});
     ASSERT_TRUE(RunEnds(view));
-    EXPECT_EQ(view.Texts, (std::vector<std::string>{"圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。"
-                                                    "ほかのフォルダーに展開してからドロップしてください。\nwalk.nmea"}));
+    EXPECT_EQ(view.Texts,
+              (std::vector<std::string>{"圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。"
+                                        "ほかのフォルダーに展開してからドロップしてください。\nwalk.nmea"}));
     EXPECT_FALSE(Exists("Temp/Temp1_logs.zip/walk.kml"));
     EXPECT_TRUE(Exists("ride.kml"));
 }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace wayfold {
 namespace {
 
@@ -53,7 +52,8 @@ TEST(KmlScanner, Documents)
          "<coordinates>\r\n  139.1,35.2,10\r\n  139.2,35.3\r\n</coordinates>",
          {{35.2, 139.1, 10}, {35.3, 139.2, 10}}},
         {"two-value tuple first gets altitude 0", "<coordinates>139.2,35.3</coordinates>", {{35.3, 139.2, 0}}},
-        {"one-value tuple", "<coordinates>139.1,35.2,10 139.12345</coordinates>",
+        {"one-value tuple",
+         "<coordinates>139.1,35.2,10 139.12345</coordinates>",
          {{35.2, 139.1, 10}, {35.2, 139.12345, 10}}},
         {"holders carry over between elements",
          "<coordinates>139.1,35.2,10</coordinates><coordinates>139.2,35.3</coordinates>",
@@ -62,12 +62,17 @@ TEST(KmlScanner, Documents)
         {"comment splits the text twice",
          "<coordinates>139.1,35.2,10 <!-- c --> 139.3,35.4,30</coordinates>",
          {{35.2, 139.1, 10}, {35.2, 139.1, 10}, {35.4, 139.3, 30}}},
-        {"tabs and line feeds separate", "<coordinates>139.1,35.2,10\t139.3,35.4,30\n139.5,35.6,50</coordinates>",
+        {"tabs and line feeds separate",
+         "<coordinates>139.1,35.2,10\t139.3,35.4,30\n139.5,35.6,50</coordinates>",
          {{35.2, 139.1, 10}, {35.4, 139.3, 30}, {35.6, 139.5, 50}}},
         {"cut off before any >", "<coordinates>139.1,35.2,10 139.3,35.4,30", {}},
-        {"non-ascii character counts as one", "<coordinates>1,2\xE3\x80\x80" "3</coordinates>", {}},
+        {"non-ascii character counts as one",
+         "<coordinates>1,2\xE3\x80\x80"
+         "3</coordinates>",
+         {}},
         {"decimal comma: too short, then fields after the third ignored",
-         "<coordinates>139,1 </coordinates> <coordinates>1,2,3,4,5,6</coordinates>", {{2, 1, 3}}},
+         "<coordinates>139,1 </coordinates> <coordinates>1,2,3,4,5,6</coordinates>",
+         {{2, 1, 3}}},
     };
     for (const auto& row : cases)
         EXPECT_EQ(Scan(row.text), row.points) << row.name;
@@ -84,8 +89,11 @@ TEST(KmlScanner, RefusedFields)
          "'10\r139.3' は浮動小数点数ではありません"},
         {"empty field", "<coordinates>139.1,,10</coordinates>", "'' は浮動小数点数ではありません"},
         {"letters", "<coordinates>east,35.2,10</coordinates>", "'east' は浮動小数点数ではありません"},
-        {"non-ascii in a long token", "<coordinates>1,2,\xE3\x80\x80" "34</coordinates>",
-         "'\xE3\x80\x80" "34' は浮動小数点数ではありません"},
+        {"non-ascii in a long token",
+         "<coordinates>1,2,\xE3\x80\x80"
+         "34</coordinates>",
+         "'\xE3\x80\x80"
+         "34' は浮動小数点数ではありません"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -99,10 +107,10 @@ TEST(PotAngle, Notation)
         double degrees;
         const char* text;
     } cases[] = {
-        {35.6586, "35'39'31'0'"},   {139.74543, "139'44'43'5'"}, {139.76713, "139'46'01'7'"},
-        {35.68125, "35'40'52'5'"},  {140.08447, "140'05'04'1'"}, {35.5, "35'30'00'0'"},
-        {35, "35'00'00'0'"},        {35.3, "35'17'60'0'"},       {139.7, "139'41'60'0'"},
-        {0, "0'00'00'0'"},          {-35.51, "-35'30'36'0'"},    {-139.74543, "-139'44'43'5'"},
+        {35.6586, "35'39'31'0'"},  {139.74543, "139'44'43'5'"}, {139.76713, "139'46'01'7'"},
+        {35.68125, "35'40'52'5'"}, {140.08447, "140'05'04'1'"}, {35.5, "35'30'00'0'"},
+        {35, "35'00'00'0'"},       {35.3, "35'17'60'0'"},       {139.7, "139'41'60'0'"},
+        {0, "0'00'00'0'"},         {-35.51, "-35'30'36'0'"},    {-139.74543, "-139'44'43'5'"},
         {-0.5, "-0'30'00'0'"},
     };
     for (const auto& row : cases)
@@ -111,7 +119,10 @@ TEST(PotAngle, Notation)
 
 bool IsClock(std::string_view text)
 {
-    auto digits = [&](std::size_t at) { return std::isdigit(static_cast<unsigned char>(text[at])) && std::isdigit(static_cast<unsigned char>(text[at + 1])); };
+    auto digits = [&](std::size_t at) {
+        return std::isdigit(static_cast<unsigned char>(text[at]))
+            && std::isdigit(static_cast<unsigned char>(text[at + 1]));
+    };
     return text.size() == 8 && digits(0) && text[2] == ':' && digits(3) && text[5] == ':' && digits(6);
 }
 
@@ -187,8 +198,9 @@ TEST(KmlToPot, ShiftJisDocumentUnderAUtf8Locale)
         TTempDir dir;
         WriteFile(dir / "a.kml", kml);
         TScriptedHost host;
-        EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, i == 0 ? utf8Locale : shiftJisLocale),
-                  TConversionOutcome::Converted);
+        EXPECT_EQ(
+            ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, i == 0 ? utf8Locale : shiftJisLocale),
+            TConversionOutcome::Converted);
         pots[i] = ReadFile(dir / "a.pot");
     }
     EXPECT_EQ(pots[0], pots[1]);
@@ -206,8 +218,8 @@ TEST(KmlToPot, ALaterLineDecidesTheCodePageOfTheWholeDocument)
     const std::string shiftJisName = "<name>\x93\x8C\x8B\x9E</name>\r\n"; // 東京
 
     TTempDir dir;
-    WriteFile(dir / "a.kml", "<name>\xC3\xA9</name>\r\n<coordinates>139.74543,35.6586,12.3</coordinates>\r\n" +
-                                 shiftJisName);
+    WriteFile(dir / "a.kml",
+              "<name>\xC3\xA9</name>\r\n<coordinates>139.74543,35.6586,12.3</coordinates>\r\n" + shiftJisName);
     TScriptedHost host;
     EXPECT_EQ(ConvertKmlToPot(test::Utf8(dir / "a.kml"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
@@ -226,7 +238,8 @@ TEST(KmlToPot, NoTokenGivesTheHeaderAlone)
     TTempDir dir;
     WriteFile(dir / "a.kml", "<kml><Placemark><name>x</name></Placemark></kml>");
     TScriptedHost host;
-    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+              TConversionOutcome::Converted);
     EXPECT_TRUE(host.Shown.empty());
     EXPECT_EQ(ReadFile(dir / "a.pot"), "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n");
 }
@@ -238,7 +251,8 @@ TEST(KmlToPot, DeclinedPromptLeavesTheOldFile)
     WriteFile(dir / "a.pot", "old waypoints\r\n");
     TScriptedHost host;
     host.Answers = {false};
-    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()), TConversionOutcome::Declined);
+    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+              TConversionOutcome::Declined);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Caption, "Look");
     EXPECT_EQ(host.Shown[0].Text, "出力ファイル: a.pot がすでに存在します.\u3000上書きしますか？");
@@ -252,8 +266,10 @@ TEST(KmlToPot, ScanErrorCreatesNoFile)
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>");
     WriteFile(dir / "b.pot", "old");
     TScriptedHost host;
-    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()), ConversionError);
-    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()), ConversionError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+                 ConversionError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()),
+                 ConversionError);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "b.kml", "b.pot"}));
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
 }
@@ -265,7 +281,8 @@ TEST(KmlToPot, ScanErrorOutranksAnUnwritableOutput)
     WriteFile(dir / "a.pot", "old");
     std::filesystem::permissions(dir / "a.pot", std::filesystem::perms::owner_read);
     TScriptedHost host;
-    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()), ConversionError);
+    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+                 ConversionError);
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10</coordinates>");
     std::filesystem::copy_file(dir / "a.pot", dir / "b.pot");
     EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()), InOutError);
@@ -275,7 +292,8 @@ TEST(KmlToPot, ScanErrorOutranksAnUnwritableOutput)
 
 TEST(KmlScanner, BadTupleCutOffByTheEndOfTheFileIsNeverSplit)
 {
-    EXPECT_EQ(Scan("<coordinates>139.1,35.2,10</coordinates><coordinates>east,north,up 1,2,3"), (TPoints{{35.2, 139.1, 10}}));
+    EXPECT_EQ(Scan("<coordinates>139.1,35.2,10</coordinates><coordinates>east,north,up 1,2,3"),
+              (TPoints{{35.2, 139.1, 10}}));
 }
 
 TEST(KmlScanner, FileAndTextAgreeWhenAnElementIsSplitAgain)
@@ -288,11 +306,19 @@ TEST(KmlScanner, FileAndTextAgreeWhenAnElementIsSplitAgain)
     const auto fromFile = ScanKmlCoordinates((dir / "a.kml").string(), TCodePage::Named("UTF-8"));
     const auto fromText = ScanKmlText(document);
     TPoints file, text;
-    for (const auto& p : fromFile) file.emplace_back(p.Latitude, p.Longitude, p.Altitude);
-    for (const auto& p : fromText) text.emplace_back(p.Latitude, p.Longitude, p.Altitude);
+    for (const auto& p : fromFile)
+        file.emplace_back(p.Latitude, p.Longitude, p.Altitude);
+    for (const auto& p : fromText)
+        text.emplace_back(p.Latitude, p.Longitude, p.Altitude);
     EXPECT_EQ(file, text);
-    EXPECT_EQ(text, (TPoints{{35.2, 139.1, 10}, {35.2, 139.1, 10}, {35.4, 139.3, 10}, {35.4, 139.55, 10},
-                             {2, 1, 30}, {2, 1, 30}, {5, 4, 60}}));
+    EXPECT_EQ(text,
+              (TPoints{{35.2, 139.1, 10},
+                       {35.2, 139.1, 10},
+                       {35.4, 139.3, 10},
+                       {35.4, 139.55, 10},
+                       {2, 1, 30},
+                       {2, 1, 30},
+                       {5, 4, 60}}));
 }
 
 TEST(KmlToPot, LongElementCutOffByTheEndOfTheFileGivesNoRecord)

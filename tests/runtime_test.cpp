@@ -47,8 +47,16 @@ TEST(TextReader, LineEnds)
         {"no final line end", "a\nlast", {"a", "last"}},
         {"empty file", "", {}},
         {"blank lines", "\n\r\n\n", {"", "", ""}},
-        {"0x1A ends the file", std::string("a\nb\x1A" "c\nd\n", 9), {"a", "b"}},
-        {"0x1A at the start", std::string("\x1A" "abc\n", 5), {}},
+        {"0x1A ends the file",
+         std::string("a\nb\x1A"
+                     "c\nd\n",
+                     9),
+         {"a", "b"}},
+        {"0x1A at the start",
+         std::string("\x1A"
+                     "abc\n",
+                     5),
+         {}},
         {"cr before eof kept", "a\r", {"a\r"}},
     };
     TTempDir dir;
@@ -147,7 +155,11 @@ TEST(CodePage, InvalidBytesBecomeReplacementCharacters)
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"utf-8 stray byte", "UTF-8", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"utf-8 stray byte", "UTF-8",
+         "a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"utf-8 cut sequence", "UTF-8", "a\xE7\xB5", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"utf-8 valid kept", "UTF-8", "経度", "経度"},
         {"cp932 lead byte at end", "CP932", "a\x81", "a\xEF\xBF\xBD"},
@@ -244,10 +256,19 @@ TEST(Numbers, IntegerSpellings)
         const char* text;
         std::optional<std::int32_t> value;
     } cases[] = {
-        {"0", 0}, {"-3", -3}, {"+5", 5}, {"09", 9},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"2147483648", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
-        {"1a", std::nullopt}, {"1.0", std::nullopt}, {" 1", std::nullopt}, {"$1F", std::nullopt},
+        {"0", 0},
+        {"-3", -3},
+        {"+5", 5},
+        {"09", 9},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1a", std::nullopt},
+        {"1.0", std::nullopt},
+        {" 1", std::nullopt},
+        {"$1F", std::nullopt},
         {"99999999999999999999999", std::nullopt},
     };
     for (const auto& row : cases)
@@ -267,13 +288,27 @@ TEST(FixedFormat, Examples)
         int decimals;
         const char* text;
     } cases[] = {
-        {12.25, 1, "12.3"},       {-12.25, 1, "-12.3"},   {-0.04, 1, "0.0"},
-        {-0.05, 1, "-0.1"},       {0.0, 1, "0.0"},        {-0.0, 8, "0.00000000"},
-        {139.5, 8, "139.50000000"}, {35.25, 8, "35.25000000"}, {1.005, 2, "1.00"},
-        {0.125, 2, "0.13"},       {2.675, 2, "2.67"},     {99.95, 1, "100.0"},
-        {9.9999999999, 8, "10.00000000"}, {47.5, 1, "47.5"}, {1e20, 1, "100000000000000000000.0"},
-        {123456789.123456789, 8, "123456789.12345679"}, {0.5, 0, "1"}, {-0.4, 0, "0"},
-        {1e-9, 8, "0.00000000"},  {5e-9, 8, "0.00000001"}, {12.3, 2, "12.30"},
+        {12.25, 1, "12.3"},
+        {-12.25, 1, "-12.3"},
+        {-0.04, 1, "0.0"},
+        {-0.05, 1, "-0.1"},
+        {0.0, 1, "0.0"},
+        {-0.0, 8, "0.00000000"},
+        {139.5, 8, "139.50000000"},
+        {35.25, 8, "35.25000000"},
+        {1.005, 2, "1.00"},
+        {0.125, 2, "0.13"},
+        {2.675, 2, "2.67"},
+        {99.95, 1, "100.0"},
+        {9.9999999999, 8, "10.00000000"},
+        {47.5, 1, "47.5"},
+        {1e20, 1, "100000000000000000000.0"},
+        {123456789.123456789, 8, "123456789.12345679"},
+        {0.5, 0, "1"},
+        {-0.4, 0, "0"},
+        {1e-9, 8, "0.00000000"},
+        {5e-9, 8, "0.00000001"},
+        {12.3, 2, "12.30"},
     };
     for (const auto& row : cases)
         EXPECT_EQ(FormatFixed(row.value, row.decimals), row.text) << row.value << " with " << row.decimals;
@@ -287,8 +322,7 @@ TEST(FixedFormat, Examples)
 std::string ReferenceFixed(double value, int decimals)
 {
     char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, std::fabs(value),
-                                   std::chars_format::scientific, 17).ptr;
+    const auto end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 17).ptr;
     *end = '\0';
     std::int64_t mantissa = text[0] - '0';
     for (int i = 2; i < 19; ++i)
@@ -334,9 +368,15 @@ TEST(FixedFormat, AgreesWithIntegerReferenceOnRandomValues)
     for (int i = 0; i < 1000000; ++i) {
         double value;
         switch (i % 3) {
-        case 0: value = angle(random); break;
-        case 1: value = angle(random) * std::pow(10.0, exponent(random)); break;
-        default: value = (static_cast<double>(halves(random)) + 0.5) / std::pow(10.0, i % 10); break;
+        case 0:
+            value = angle(random);
+            break;
+        case 1:
+            value = angle(random) * std::pow(10.0, exponent(random));
+            break;
+        default:
+            value = (static_cast<double>(halves(random)) + 0.5) / std::pow(10.0, i % 10);
+            break;
         }
         for (const int decimals : {1, 2, 8}) {
             char text[kMaxFixedLength];

@@ -29,10 +29,7 @@ void WriteFile(const std::filesystem::path& path, std::string_view content)
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-std::string FixturePath(const std::string& name)
-{
-    return std::string(WAYFOLD_SOURCE_DIR) + "/tests/fixtures/" + name;
-}
+std::string FixturePath(const std::string& name) { return std::string(WAYFOLD_SOURCE_DIR) + "/tests/fixtures/" + name; }
 
 std::string CorpusPath(const std::string& name) { return std::string(WAYFOLD_CORPUS_DIR) + "/" + name; }
 
@@ -57,8 +54,7 @@ TTempDir::TTempDir()
 TTempDir::~TTempDir()
 {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 

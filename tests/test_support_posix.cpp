@@ -18,9 +18,8 @@ TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::s
     const TTempDir scratch;
     const auto err = scratch / "stderr.txt";
     const auto out = scratch / "stdout.txt";
-    const std::string command = "cd '" + folder.string()
-        + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " ./wayfold " + arguments
-        + " 2> '" + err.string() + "' > '" + out.string() + "' < /dev/null";
+    const std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+        + environment + " ./wayfold " + arguments + " 2> '" + err.string() + "' > '" + out.string() + "' < /dev/null";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err), ReadFile(out)};
 }

@@ -23,8 +23,7 @@ std::string FromRedirectedText(std::string written)
 }
 
 // `environment` is not used here: the Windows tests need no variables of their own.
-TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::string& arguments,
-                               const std::string&)
+TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::string& arguments, const std::string&)
 {
     const TTempDir scratch;
     const auto err = scratch / "stderr.txt";

@@ -83,17 +83,19 @@ TEST(KmlDocument, NamesOfTheFolder)
         if (IsPathSeparator('\\') && std::string_view(row.file).find('<') != std::string_view::npos)
             continue; // Windows allows no "<" in a file's name
         const std::string document = Convert(row.file, kTwoPoints, OptionsOf(TDisplayForm::Line, true));
-        EXPECT_NE(document.find(std::string("          <name>\r\n") + row.expectedName), std::string::npos)
-            << row.file;
+        EXPECT_NE(document.find(std::string("          <name>\r\n") + row.expectedName), std::string::npos) << row.file;
     }
 }
 
 TEST(ConversionRun, AltitudesLiftedByTheLowestGgaAltitude)
 {
     const std::string log = ReadFile(test::FixturePath("altitudes.nmea"));
-    test::ExpectMatchesGolden(Convert("altitudes.nmea", log, OptionsOf(TDisplayForm::Line, false)), "altitudes-line.kml");
-    test::ExpectMatchesGolden(Convert("altitudes.nmea", log, OptionsOf(TDisplayForm::Point, false)), "altitudes-point.kml");
-    test::ExpectMatchesGolden(Convert("altitudes.nmea", log, OptionsOf(TDisplayForm::Line, true)), "altitudes-flat.kml");
+    test::ExpectMatchesGolden(Convert("altitudes.nmea", log, OptionsOf(TDisplayForm::Line, false)),
+                              "altitudes-line.kml");
+    test::ExpectMatchesGolden(Convert("altitudes.nmea", log, OptionsOf(TDisplayForm::Point, false)),
+                              "altitudes-point.kml");
+    test::ExpectMatchesGolden(Convert("altitudes.nmea", log, OptionsOf(TDisplayForm::Line, true)),
+                              "altitudes-flat.kml");
 }
 
 TEST(ConversionRun, MixedFileOfGgaRawAndPot)
@@ -113,8 +115,9 @@ TEST(ConversionRun, ShiftJisFilesUnderAUtf8Locale)
     TEnvironment utf8Locale = test::TestEnvironment();
     utf8Locale.FallbackCodePage = cp932;
 
-    const std::string pot = "ORD=POI/tex=東京駅/ido=35'40'52'0'/kei=139'46'00'0'/alt=3.00\r\n"
-                            "ORD=POI/tex=皇居/ido=35'41'07'0'/kei=139'45'10'0'/alt=20.00\r\n";
+    const std::string pot =
+        "ORD=POI/tex=東京駅/ido=35'40'52'0'/kei=139'46'00'0'/alt=3.00\r\n"
+        "ORD=POI/tex=皇居/ido=35'41'07'0'/kei=139'45'10'0'/alt=20.00\r\n";
     const struct {
         const char* name;
         const char* file;
@@ -127,15 +130,17 @@ TEST(ConversionRun, ShiftJisFilesUnderAUtf8Locale)
         {"utf-8 pot names stay utf-8", "names.pot", pot, test::TestEnvironment(), "<name> 皇居 </name>"},
         // The sentence before the first invalid byte is read again in CP932.
         {"shift-jis after a sentence outside ascii", "mixed.log",
-         "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,-3.0,M,\x93\x8C,M,,*47\r\n" + cp932.Encode(pot),
-         shiftJisLocale, "<name> 皇居 </name>"},
+         "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,-3.0,M,\x93\x8C,M,,*47\r\n" + cp932.Encode(pot), shiftJisLocale,
+         "<name> 皇居 </name>"},
     };
     for (const auto& row : cases) {
         const std::string document = Convert(row.file, row.content, OptionsOf(TDisplayForm::Point, false), utf8Locale);
-        EXPECT_EQ(document, Convert(row.file, row.content, OptionsOf(TDisplayForm::Point, false), row.reference)) << row.name;
+        EXPECT_EQ(document, Convert(row.file, row.content, OptionsOf(TDisplayForm::Point, false), row.reference))
+            << row.name;
         EXPECT_NE(document.find(row.shows), std::string::npos) << row.name << "\n" << document;
     }
-    test::ExpectMatchesGolden(Convert("table.csv", ReadFile(test::FixturePath("table.csv")), OptionsOf(TDisplayForm::Point, true), utf8Locale),
+    test::ExpectMatchesGolden(Convert("table.csv", ReadFile(test::FixturePath("table.csv")),
+                                      OptionsOf(TDisplayForm::Point, true), utf8Locale),
                               "table-point.kml");
 }
 
@@ -144,7 +149,8 @@ TEST(ConversionRun, CsvTableInTheSystemCodePage)
     TEnvironment environment = test::TestEnvironment();
     ChooseFileCodePages(environment, TCodePage::Named("CP932"));
     const std::string table = ReadFile(test::FixturePath("table.csv"));
-    test::ExpectMatchesGolden(Convert("table.csv", table, OptionsOf(TDisplayForm::Point, true), environment), "table-point.kml");
+    test::ExpectMatchesGolden(Convert("table.csv", table, OptionsOf(TDisplayForm::Point, true), environment),
+                              "table-point.kml");
 
     // With "," as the user's decimal separator the integers read the same,
     // and "503000000.5" is no number.
@@ -152,8 +158,9 @@ TEST(ConversionRun, CsvTableInTheSystemCodePage)
     TTempDir dir;
     WriteFile(dir / "table.csv", table);
     TScriptedHost host;
-    test::ExpectErrorMessage<ConversionError>([&] { ConvertTrackToKml((dir / "table.csv").string(), TConversionOptions{}, host, environment); },
-                                              "'503000000.5' は浮動小数点数ではありません");
+    test::ExpectErrorMessage<ConversionError>(
+        [&] { ConvertTrackToKml((dir / "table.csv").string(), TConversionOptions{}, host, environment); },
+        "'503000000.5' は浮動小数点数ではありません");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"table.csv"});
 }
 
@@ -189,8 +196,8 @@ TEST(ConversionRun, EachFilesCodePage)
             TTempDir dir;
             WriteFile(dir / "table.csv", file.content);
             TScriptedHost host;
-            const TConversionOutcome outcome =
-                ConvertTrackToKml(test::Utf8(dir / "table.csv"), OptionsOf(TDisplayForm::Point, true), host, environment);
+            const TConversionOutcome outcome = ConvertTrackToKml(
+                test::Utf8(dir / "table.csv"), OptionsOf(TDisplayForm::Point, true), host, environment);
             EXPECT_EQ(outcome == TConversionOutcome::Converted, file.converted[system]);
             if (outcome == TConversionOutcome::Converted && file.content != nmea)
                 test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
@@ -207,9 +214,10 @@ TEST(ConversionRun, ALaterLineDecidesTheCodePageOfTheEarlierSentences)
 {
     TEnvironment environment = test::TestEnvironment();
     ChooseFileCodePages(environment, TCodePage::Named("UTF-8"));
-    const std::string log = "$\xC3\xA9GGA,000000,3540.000,N,13946.000,E,1,08,0.9,-20.0,M,,M,,*00\r\n"
-                            "\x93\x8C\x8B\x9E\r\n" // 東京
-                            "$GPGGA,000001,3541.000,N,13947.000,E,1,08,0.9,10.0,M,,M,,*00\r\n";
+    const std::string log =
+        "$\xC3\xA9GGA,000000,3540.000,N,13946.000,E,1,08,0.9,-20.0,M,,M,,*00\r\n"
+        "\x93\x8C\x8B\x9E\r\n" // 東京
+        "$GPGGA,000001,3541.000,N,13947.000,E,1,08,0.9,10.0,M,,M,,*00\r\n";
     const std::string document = Convert("walk.nmea", log, OptionsOf(TDisplayForm::Line, false), environment);
     EXPECT_NE(document.find("        139.76666667,35.66666667,0.0\r\n"), std::string::npos) << document;
     EXPECT_NE(document.find("        139.78333333,35.68333333,30.0\r\n"), std::string::npos) << document;
@@ -233,8 +241,8 @@ TEST(ConversionRun, CsvWithDecimalComma)
 {
     TEnvironment environment = test::TestEnvironment();
     environment.Locale.DecimalSeparator = ',';
-    const std::string document =
-        Convert("table.csv", "経度[ms] 緯度[ms]\n502834567 128834567 Home\n", OptionsOf(TDisplayForm::Line, true), environment);
+    const std::string document = Convert("table.csv", "経度[ms] 緯度[ms]\n502834567 128834567 Home\n",
+                                         OptionsOf(TDisplayForm::Line, true), environment);
     EXPECT_NE(document.find("        139.67626861,35.78737972,0.0\r\n"), std::string::npos);
 }
 
@@ -242,7 +250,8 @@ TEST(ConversionRun, TokyoDatumShiftedInBothForms)
 {
     const std::string log = ReadFile(test::FixturePath("tokyo.nmea"));
     test::ExpectMatchesGolden(Convert("tokyo.nmea", log, OptionsOf(TDisplayForm::Line, false, true)), "tokyo-line.kml");
-    test::ExpectMatchesGolden(Convert("tokyo.nmea", log, OptionsOf(TDisplayForm::Point, false, true)), "tokyo-point.kml");
+    test::ExpectMatchesGolden(Convert("tokyo.nmea", log, OptionsOf(TDisplayForm::Point, false, true)),
+                              "tokyo-point.kml");
 }
 
 TEST(ConversionRun, ExistingOutputAndCancelLeavesItUntouched)
@@ -308,8 +317,9 @@ TEST(ConversionRun, ReadOnlyExistingOutputRaisesInOutError)
     WriteFile(dir / "walk.kml", "old");
     std::filesystem::permissions(dir / "walk.kml", std::filesystem::perms::owner_read);
     TScriptedHost host;
-    test::ExpectError<InOutError>([&] { ConvertTrackToKml((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()); },
-                                  "walk.kml");
+    test::ExpectError<InOutError>(
+        [&] { ConvertTrackToKml((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()); },
+        "walk.kml");
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "old");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
 }

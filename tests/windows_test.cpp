@@ -86,8 +86,8 @@ TEST(Windows, AnsiCodePageDecoding)
 
 TEST(Windows, ShiftJisFilesThroughTheAnsiCodePage)
 {
-    const std::string pot = TCodePage::System().Encode(
-        "ORD=POI/tex=東京駅/ido=35'40'52'0'/kei=139'46'00'0'/alt=3.00\r\n");
+    const std::string pot =
+        TCodePage::System().Encode("ORD=POI/tex=東京駅/ido=35'40'52'0'/kei=139'46'00'0'/alt=3.00\r\n");
     TTempDir dir;
     fs::copy_file(test::FixturePath("table.csv"), dir / "table.csv");
     WriteFile(dir / "names.pot", pot);
@@ -217,7 +217,8 @@ TEST(Windows, CommandLineFilesLowerCaseOnlyTheOutputsName)
     EXPECT_EQ(files[0].OutputPath(".kml"), "C:\\Logs\\walk tokyo.kml");
     EXPECT_EQ(files[0].DocumentName(), "walk tokyo");
     EXPECT_EQ(files[1].OutputPath(".kml"), "D:\\歩いた道\\Ａ.kml"); // ASCII letters only
-    EXPECT_EQ(TInputFile("C:\\Logs\\WALK.NMEA").OutputPath(".kml"), "C:\\Logs\\WALK.kml") << "a dropped file keeps its letters";
+    EXPECT_EQ(TInputFile("C:\\Logs\\WALK.NMEA").OutputPath(".kml"), "C:\\Logs\\WALK.kml")
+        << "a dropped file keeps its letters";
 }
 
 // cmd.exe hands wildcards over as typed: the console program expands them,
@@ -255,7 +256,8 @@ TEST(Windows, AWildcardMatchesLongNamesOnly)
     TTempDir dir;
     fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
     WriteFile(dir / "wayfold.ini", "0\r\n0\r\n0\r\n");
-    WriteFile(dir / "a.kml", "<kml><Placemark><Point><coordinates>139.1,35.2,0</coordinates></Point></Placemark></kml>\r\n");
+    WriteFile(dir / "a.kml",
+              "<kml><Placemark><Point><coordinates>139.1,35.2,0</coordinates></Point></Placemark></kml>\r\n");
     WriteFile(dir / "walk.kml_old", "not a track log\r\n");
     const auto run = test::RunProgramHeadless(dir.Path(), "--yes *.kml");
     EXPECT_EQ(run.Status, 0) << run.Err;
@@ -374,9 +376,9 @@ TEST(Windows, TheReplaceWaitsForAProgramThatHoldsTheNewFile)
         if (!holder.joinable()) {
             for (const auto& entry : fs::directory_iterator(dir.Path())) {
                 if (entry.path().filename().wstring().starts_with(L".walk.kml.")) {
-                    const HANDLE file = CreateFileW(entry.path().wstring().c_str(), GENERIC_READ,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                    const HANDLE file =
+                        CreateFileW(entry.path().wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
                     EXPECT_NE(file, INVALID_HANDLE_VALUE);
                     holder = std::thread([file] {
                         Sleep(300);
@@ -389,7 +391,8 @@ TEST(Windows, TheReplaceWaitsForAProgramThatHoldsTheNewFile)
     };
     TScriptedAppHost host;
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+              TConversionOutcome::Converted);
     ASSERT_TRUE(holder.joinable()) << "no temporary file was found to hold";
     holder.join();
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
@@ -486,8 +489,8 @@ public:
         SetEnvironmentVariableW(L"WAYFOLD_TEST_BLOCK_PAUSE_MS", L"30");
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP,
-                                  nullptr, dir.Path().c_str(), &startup, &process_);
+        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP, nullptr,
+                                  dir.Path().c_str(), &startup, &process_);
         SetEnvironmentVariableW(L"WAYFOLD_TEST_BLOCK_PAUSE_MS", nullptr);
     }
     ~TSlowConversion()
@@ -703,7 +706,8 @@ TEST(Windows, RedirectedMessagesInTheConsolesCodePage)
 {
     TTempDir dir;
     fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
-    const std::wstring command = L"cd /d \"" + dir.Path().wstring() + L"\" && wayfold-cli.exe 歩いた道.log 2> err.txt < NUL";
+    const std::wstring command =
+        L"cd /d \"" + dir.Path().wstring() + L"\" && wayfold-cli.exe 歩いた道.log 2> err.txt < NUL";
     EXPECT_EQ(_wsystem(command.c_str()), 1);
     const std::string written = ReadFile(dir / "err.txt");
     EXPECT_EQ(written, TCodePage::Named("CP932").Encode("Wayfold: ファイルが開けません。 歩いた道.log\r\n"));
@@ -725,12 +729,13 @@ TEST(Windows, InstalledProgramLeavesTheCurrentFolderAlone)
     fs::create_directories(dir / "work");
     fs::copy_file(WAYFOLD_INSTALLED_PROGRAM, dir / "bin" / "wayfold-cli.exe");
     WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
-    const std::wstring command = L"cd /d \"" + (dir / "work").wstring() + L"\" && ..\\bin\\wayfold-cli.exe ..\\walk.nmea"
-        + L" 2> NUL < NUL";
+    const std::wstring command =
+        L"cd /d \"" + (dir / "work").wstring() + L"\" && ..\\bin\\wayfold-cli.exe ..\\walk.nmea" + L" 2> NUL < NUL";
     EXPECT_EQ(_wsystem(command.c_str()), 0);
     EXPECT_TRUE(fs::exists(dir / "walk.kml"));
     EXPECT_TRUE(fs::exists(settings / "wayfold.ini"));
-    EXPECT_TRUE(fs::is_empty(dir / "work")) << "the current folder got " << fs::directory_iterator(dir / "work")->path();
+    EXPECT_TRUE(fs::is_empty(dir / "work"))
+        << "the current folder got " << fs::directory_iterator(dir / "work")->path();
 }
 
 // What Explorer shows as the program's version is what --version prints.
@@ -739,8 +744,7 @@ TEST(Windows, InstalledProgramLeavesTheCurrentFolderAlone)
 // then shrank the 32 px one).
 TEST(Windows, TheIconHasAnImageForEachCommonSize)
 {
-    const HMODULE program =
-        LoadLibraryExW(Widen(WAYFOLD_WINDOW_PROGRAM).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const HMODULE program = LoadLibraryExW(Widen(WAYFOLD_WINDOW_PROGRAM).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(program, nullptr) << GetLastError();
     const HRSRC group = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
     ASSERT_NE(group, nullptr);

@@ -85,8 +85,8 @@ void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoin
 
 } // namespace
 
-TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options,
-                                     TConversionHost& host, const TEnvironment& environment)
+TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
+                                     const TEnvironment& environment)
 {
     const std::string outputPath = file.OutputPath(".kml");
     std::string scratch;
@@ -98,7 +98,8 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
     TTextReader input(file.Path, environment.Reading);
     TProgressMeter progress(host, input, 2, environment);
     TPreScan facts;
-    ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) { facts = PreScan(input, codePage); });
+    ReadInFileCodePage(input, environment, progress,
+                       [&](TFileCodePage& codePage) { facts = PreScan(input, codePage); });
     const TCodePage& codePage = *facts.CodePage;
 
     input.Rewind();

@@ -15,7 +15,7 @@ namespace wayfold {
 // and writes the document only when it is complete and holds a point.
 // Errors travel to the caller: ConversionError for a refused number,
 // InOutError for a file operation.
-TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options,
-                                     TConversionHost& host, const TEnvironment& environment);
+TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
+                                     const TEnvironment& environment);
 
 } // namespace wayfold

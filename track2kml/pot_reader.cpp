@@ -48,8 +48,8 @@ TPotAngle ReadPotAngle(std::string_view rest)
     const std::string_view degreesText = rest.substr(0, rest.find_first_of("'/"));
     if (!degreesText.empty() && degreesText[0] == '-') {
         const double magnitude = std::fabs(static_cast<double>(parts[0]))
-            + std::fabs(static_cast<double>(parts[1])) / 60
-            + std::fabs(static_cast<double>(parts[2])) / 3600 + fraction / 3600;
+            + std::fabs(static_cast<double>(parts[1])) / 60 + std::fabs(static_cast<double>(parts[2])) / 3600
+            + fraction / 3600;
         return {true, -magnitude};
     }
     return {true, parts[0] + parts[1] / 60.0 + parts[2] / 3600.0 + fraction / 3600};

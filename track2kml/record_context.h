@@ -4,9 +4,9 @@
 namespace wayfold {
 
 struct TRecordContext {
-    bool HasGgaOrGns = false;     // RMC is read only without them
-    char DecimalSeparator = '.';  // the user's, for RAW and CSV numbers
-    bool CsvTable = false;        // the file began with the CSV header
+    bool HasGgaOrGns = false;    // RMC is read only without them
+    char DecimalSeparator = '.'; // the user's, for RAW and CSV numbers
+    bool CsvTable = false;       // the file began with the CSV header
 };
 
 } // namespace wayfold

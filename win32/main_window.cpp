@@ -54,9 +54,9 @@ HFONT MakeFont(UINT dpi)
         }
     }
     ReleaseDC(nullptr, dc);
-    return CreateFontW(-Scale(form_design::kFontPixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                       SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, family.c_str());
+    return CreateFontW(-Scale(form_design::kFontPixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       family.c_str());
 }
 
 // Windows 10's per-monitor DPI calls, looked up at run time: Windows 7 and
@@ -65,8 +65,7 @@ HFONT MakeFont(UINT dpi)
 template <typename Function>
 Function User32Function(const char* name)
 {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
 }
 
 // Windows 8.1's per-monitor DPI, in shcore.dll (which Windows 7 lacks),
@@ -75,9 +74,9 @@ using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 TGetDpiForMonitor ShcoreGetDpiForMonitor()
 {
     const HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return shcore ? reinterpret_cast<TGetDpiForMonitor>(
-                        reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
-                  : nullptr;
+    return shcore
+        ? reinterpret_cast<TGetDpiForMonitor>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+        : nullptr;
 }
 
 // The window's DPI: Windows 10's own call; on 8.1 its monitor's (the
@@ -160,9 +159,9 @@ bool TMainWindow::Create(HINSTANCE instance)
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);
-    window_ = CreateWindowExW(0, kWindowClass, Widen(messages::kFormCaption).c_str(), kWindowStyle,
-                              form_design::kLeft, form_design::kTop, form_design::kClientWidth,
-                              form_design::kClientHeight, nullptr, nullptr, instance, this);
+    window_ = CreateWindowExW(0, kWindowClass, Widen(messages::kFormCaption).c_str(), kWindowStyle, form_design::kLeft,
+                              form_design::kTop, form_design::kClientWidth, form_design::kClientHeight, nullptr,
+                              nullptr, instance, this);
     if (!window_)
         return false;
     // Run as administrator, the window is above Explorer's integrity level,
@@ -188,8 +187,7 @@ void TMainWindow::PlaceWindow()
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromPoint(POINT{design.Left, design.Top}, MONITOR_DEFAULTTOPRIMARY), &monitor);
     const RECT& work = monitor.rcWork;
-    const TPlace place =
-        KeepInside(design, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    const TPlace place = KeepInside(design, {work.left, work.top, work.right - work.left, work.bottom - work.top});
     SetWindowPos(window_, nullptr, place.Left, place.Top, place.Width, place.Height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -333,7 +331,8 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 void TMainWindow::SetIcons(UINT dpi)
 {
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
-    for (const auto& [kind, size, held] : {std::tuple{ICON_SMALL, 16, &smallIcon_}, std::tuple{ICON_BIG, 32, &largeIcon_}}) {
+    for (const auto& [kind, size, held] :
+         {std::tuple{ICON_SMALL, 16, &smallIcon_}, std::tuple{ICON_BIG, 32, &largeIcon_}}) {
         const HICON icon = IconAt(instance, size, dpi);
         if (!icon)
             continue;
@@ -355,8 +354,8 @@ void TMainWindow::CreateControls()
     displayForm_ = make(L"BUTTON", messages::kStyleCaption, BS_GROUPBOX, 103);
     lineItem_ = make(L"BUTTON", messages::kLineItem, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 104);
     pointItem_ = make(L"BUTTON", messages::kPointItem, BS_AUTORADIOBUTTON, 105);
-    flattenAltitudes_ = make(L"BUTTON", messages::kFlattenAltitudesCaption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP,
-                             106);
+    flattenAltitudes_ =
+        make(L"BUTTON", messages::kFlattenAltitudesCaption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 106);
     SetOptions(TOptions{}); // the initial states
     Layout(DpiOf(window_));
     SetFocus(datumShift_);
@@ -372,8 +371,8 @@ void TMainWindow::Layout(UINT dpi)
     const struct {
         HWND control;
         TPlace place;
-    } controls[] = {{hint_, kHint},           {datumShift_, kDatumShift}, {displayForm_, kDisplayForm},
-                    {lineItem_, kLineItem},   {pointItem_, kPointItem},   {flattenAltitudes_, kFlattenAltitudes}};
+    } controls[] = {{hint_, kHint},         {datumShift_, kDatumShift}, {displayForm_, kDisplayForm},
+                    {lineItem_, kLineItem}, {pointItem_, kPointItem},   {flattenAltitudes_, kFlattenAltitudes}};
     for (const auto& [control, place] : controls) {
         int width = Scale(place.Width, scale);
         if (control == hint_) {
@@ -445,9 +444,9 @@ TOptions TMainWindow::CurrentOptions() const
     auto checked = [](HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; };
     TOptions options;
     options.Conversion.ShiftTokyoDatum = checked(datumShift_);
-    options.SelectForm(checked(lineItem_)    ? std::optional(TDisplayForm::Line)
-                       : checked(pointItem_) ? std::optional(TDisplayForm::Point)
-                                             : std::nullopt);
+    options.SelectForm(checked(lineItem_)        ? std::optional(TDisplayForm::Line)
+                           : checked(pointItem_) ? std::optional(TDisplayForm::Point)
+                                                 : std::nullopt);
     options.Conversion.FlattenAltitudes = checked(flattenAltitudes_);
     return options;
 }

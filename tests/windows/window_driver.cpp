@@ -46,10 +46,7 @@ std::string Read(const fs::path& path)
     return content.str();
 }
 
-void Write(const fs::path& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
+void Write(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 bool WaitFor(const std::function<bool()>& done, int milliseconds = 30000)
 {
@@ -89,7 +86,10 @@ struct TProgram {
             return window != nullptr && IsWindowVisible(window);
         });
     }
-    bool Ended(int milliseconds = 30000) { return WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0; }
+    bool Ended(int milliseconds = 30000)
+    {
+        return WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0;
+    }
     // A message box of the program: its top-level dialog captioned "Wayfold".
     // Shown, so that its text is in place (a loaded machine let the driver
     // read a box that was still being built).
@@ -230,7 +230,7 @@ int wmain(int argc, wchar_t** argv)
         int id;
         std::string_view text;
         TPlace place; // width ignored for the hint, which may widen
-        int checked; // -1: not a button that checks
+        int checked;  // -1: not a button that checks
     } controls[] = {
         {101, messages::kDropHint, kHint, -1},
         {102, messages::kDatumShiftCaption, kDatumShift, BST_UNCHECKED},
@@ -379,8 +379,8 @@ int wmain(int argc, wchar_t** argv)
     Check(locked.Start(exe, L"second.nmea") && (error = locked.Box()) != nullptr,
           "a read-only wayfold.ini gives an error box at the close");
     std::this_thread::sleep_for(std::chrono::seconds(2)); // eight ticks of the timer
-    Check(BoxesOf(locked.process.dwProcessId) == 1, "one box only, however long it waits: "
-                                                        + std::to_string(BoxesOf(locked.process.dwProcessId)));
+    Check(BoxesOf(locked.process.dwProcessId) == 1,
+          "one box only, however long it waits: " + std::to_string(BoxesOf(locked.process.dwProcessId)));
     if (error)
         Answer(error, IDOK);
     Check(locked.Ended(), "then the window closes");
@@ -398,7 +398,8 @@ int wmain(int argc, wchar_t** argv)
         Write(zipped / "walk.log", log);
         TProgram fromZip;
         HWND refused = nullptr;
-        Check(fromZip.Start(exe, L"\"" + (zipped / "walk.log").wstring() + L"\"") && (refused = fromZip.Box()) != nullptr,
+        Check(fromZip.Start(exe, L"\"" + (zipped / "walk.log").wstring() + L"\"")
+                  && (refused = fromZip.Box()) != nullptr,
               "a box for a file inside the temporary folder");
         Check(refused && BoxText(refused).find(std::string(messages::kInsideTemporaryFolder)) != std::string::npos
                   && BoxText(refused).find("walk.log") != std::string::npos,
@@ -459,8 +460,9 @@ int wmain(int argc, wchar_t** argv)
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     Check(seconds >= 10, "the run lasted " + std::to_string(seconds) + " s");
-    Check(answered == seconds && hung == 0, "the window answered " + std::to_string(answered) + " times in "
-                                                + std::to_string(seconds) + " s, hung " + std::to_string(hung));
+    Check(answered == seconds && hung == 0,
+          "the window answered " + std::to_string(answered) + " times in " + std::to_string(seconds) + " s, hung "
+              + std::to_string(hung));
     Check(enabledDuring == 0, "no option was enabled during the run");
     Check(WaitFor([&] { return optionsEnabled() == 4; }), "the options are enabled after it");
 
@@ -482,8 +484,8 @@ int wmain(int argc, wchar_t** argv)
     const HWND escapedWindow = slowly.window;
     PostMessageW(slowly.window, WM_KEYDOWN, VK_ESCAPE, 0);
     const bool gone = WaitFor([&] { return !IsWindowVisible(escapedWindow); }, 1000);
-    const auto goneAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
-                                                                                 - escaped);
+    const auto goneAfter =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - escaped);
     Check(gone, "Escape closes the window within a second: " + std::to_string(goneAfter.count()) + " ms");
     Check(slowly.Ended(), "and the program ends");
     Check(Read(slow / "long.kml") == "earlier", "the earlier output stays byte for byte");
@@ -519,17 +521,17 @@ int wmain(int argc, wchar_t** argv)
             hungDuring += IsHungAppWindow(stalled.window) ? 1 : 0;
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
-        Check(answeredDuring == 3 && hungDuring == 0, name + ": the window answers during the stall, "
-                                                          + std::to_string(answeredDuring) + " of 3, hung "
-                                                          + std::to_string(hungDuring));
+        Check(answeredDuring == 3 && hungDuring == 0,
+              name + ": the window answers during the stall, " + std::to_string(answeredDuring) + " of 3, hung "
+                  + std::to_string(hungDuring));
         const HWND stalledWindow = stalled.window;
         const auto pressed = std::chrono::steady_clock::now();
         PostMessageW(stalledWindow, WM_KEYDOWN, VK_ESCAPE, 0);
         const bool closed = WaitFor([&] { return !IsWindowVisible(stalledWindow); }, 1000);
-        const auto closedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - pressed);
-        Check(closed, name + ": Escape closes the window within a second: " + std::to_string(closedAfter.count())
-                          + " ms");
+        const auto closedAfter =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+        Check(closed,
+              name + ": Escape closes the window within a second: " + std::to_string(closedAfter.count()) + " ms");
         Check(Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n", name + ": the options are saved at the close");
         Check(stalled.Ended(), name + ": the program ends after the stall");
         Check(Read(slow / "walk.kml") == "earlier", name + ": the earlier output stays byte for byte");
