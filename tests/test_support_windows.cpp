@@ -29,8 +29,10 @@ TProgramRun RunProgramHeadless(const std::filesystem::path& folder, const std::s
     const auto err = scratch / "stderr.txt";
     const auto out = scratch / "stdout.txt";
     // Wide, so that a Japanese argument arrives whole whatever the code page.
-    const std::wstring command = L"cd /d \"" + folder.wstring() + L"\" && wayfold-cli.exe " + Widen(arguments)
-        + L" 2> \"" + err.wstring() + L"\" > \"" + out.wstring() + L"\" < NUL";
+    // The program by its full path: under load, Wine's cmd.exe once failed to
+    // find a program just copied into the current folder (status 9009).
+    const std::wstring command = L"cd /d \"" + folder.wstring() + L"\" && \"" + (folder / L"wayfold-cli.exe").wstring()
+        + L"\" " + Widen(arguments) + L" 2> \"" + err.wstring() + L"\" > \"" + out.wstring() + L"\" < NUL";
     const int status = _wsystem(command.c_str());
     return {status, FromRedirectedText(ReadFile(err)), FromRedirectedText(ReadFile(out))};
 }
