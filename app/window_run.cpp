@@ -160,8 +160,6 @@ void TWindowRun::Stop(TStopLevel level)
         worker_->CancelBlockingCall();
 }
 
-TStopLevel TWindowRun::StopLevel() const { return shared_->Stop.load(); }
-
 bool TWindowRun::WaitFor(std::chrono::milliseconds limit) { return worker_->WaitFor(limit); }
 
 } // namespace wayfold

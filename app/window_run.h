@@ -70,7 +70,6 @@ public:
     // once also releases the box the worker waits on (as Cancel) and cuts
     // short the system call it waits in, where the system can.
     void Stop(TStopLevel level);
-    TStopLevel StopLevel() const;
 
     // Waits at most `limit` for the worker to return; true once it has.
     bool WaitFor(std::chrono::milliseconds limit);
