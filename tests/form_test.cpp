@@ -206,11 +206,14 @@ TEST_F(FormLogic, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
     EXPECT_EQ(view.Hints.back(),
               std::make_pair(std::string("POT/NMEA データをドロップしてください。"), std::optional<int>()));
     view.Hints.pop_back();
-    EXPECT_EQ(view.Hints.back(), std::make_pair(std::string("歩いた道.nmea  100%"), std::optional<int>(100)));
+    // The window shows the latest hint only: the drop hint may take the
+    // place of a 100 % that the window had not yet drawn.
+    ASSERT_FALSE(view.Hints.empty());
     int last = -1;
     for (const auto& [text, percent] : view.Hints) {
         ASSERT_TRUE(percent) << text;
         EXPECT_GT(*percent, last) << "a percentage drawn twice, or going back";
+        EXPECT_LE(*percent, 100);
         EXPECT_EQ(text, "歩いた道.nmea  " + std::to_string(*percent) + "%");
         last = *percent;
     }
