@@ -26,6 +26,9 @@ public:
 class TApplicationHost : public TConversionHost {
 public:
     virtual void ShowError(std::string_view message) = 0;
+    // The file the run is on, as the user named it (UTF-8); empty between
+    // files. A console names it in every line it prints, a window does not.
+    virtual void SetCurrentFile(std::string_view) {}
 };
 
 } // namespace wayfold

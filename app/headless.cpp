@@ -19,6 +19,10 @@ void TConsoleHost::PrintLine(std::string_view caption, std::string_view text)
     EndProgress();
     std::string line(caption);
     line += ": ";
+    if (!file_.empty()) {
+        line += file_;
+        line += ": ";
+    }
     for (const char c : text)
         line += (c == '\r' || c == '\n') ? ' ' : c;
     line += '\n';

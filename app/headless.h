@@ -16,7 +16,8 @@
 
 namespace wayfold {
 
-// Message boxes as lines "caption: text" on `err`. A prompt is asked on the
+// Message boxes as lines "caption: file: text" on `err` (without the file
+// outside a file's conversion), the text's line ends as blanks. A prompt is asked on the
 // terminal when `in` is one; otherwise it is answered Cancel, which is said.
 // An answer given on the command line takes the place of the question.
 class TConsoleHost : public TApplicationHost, public TMessageBoxes {
@@ -36,6 +37,7 @@ public:
     void ReportProgress(const TProgress& progress) override;
     void EndProgress() override;
     bool StopRequested() const override { return stopRequested_ && stopRequested_(); }
+    void SetCurrentFile(std::string_view file) override { file_ = file; }
 
 private:
     void PrintLine(std::string_view caption, std::string_view text);
@@ -46,6 +48,7 @@ private:
     TOverwriteAnswer answer_;
     bool showProgress_;
     std::function<bool()> stopRequested_;
+    std::string file_;
     std::size_t progressWidth_ = 0; // of the progress line on the terminal, 0 when none
 };
 

@@ -64,11 +64,13 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
                            TApplicationHost& host, const TEnvironment& environment, const std::function<bool()>& stop)
 {
     TIntakeResult result;
+    std::string scratch;
     for (const TInputFile& file : files) {
         if (stop && stop()) {
             result.AllConverted = false;
             break;
         }
+        host.SetCurrentFile(environment.FileNameCodePage.Decode(file.Path, scratch));
         try {
             if (host.StopRequested())
                 throw TConversionStopped{};
@@ -91,6 +93,7 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
             break;
         }
     }
+    host.SetCurrentFile({});
     return result;
 }
 

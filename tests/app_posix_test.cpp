@@ -231,13 +231,30 @@ TEST(Headless, ConvertsBesideTheLogAndSavesTheSettings)
     run = test::RunProgramHeadless(dir.Path(), "'Walk Tokyo.nmea' missing.nmea");
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err,
-              "Wayfold: 出力ファイル: Walk Tokyo.kml がすでに存在します.   上書きしますか？\n"
-              "Wayfold: 標準入力が端末ではないため、キャンセルしました。\n"
-              "Wayfold: ファイルが開けません。 missing.nmea\n");
+              "Wayfold: Walk Tokyo.nmea: 出力ファイル: Walk Tokyo.kml がすでに存在します.   上書きしますか？\n"
+              "Wayfold: Walk Tokyo.nmea: 標準入力が端末ではないため、キャンセルしました。\n"
+              "Wayfold: missing.nmea: ファイルが開けません。 missing.nmea\n");
 
     run = test::RunProgramHeadless(dir.Path(), "");
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("wayfold"), std::string::npos);
+}
+
+// Of two files, the one without a position is named on standard error; the
+// other is converted.
+TEST(Headless, AFileWithoutDataIsNamed)
+{
+    TTempDir dir;
+    std::filesystem::copy_file(WAYFOLD_PROGRAM, dir / "wayfold");
+    std::filesystem::create_directories(dir / "day 2");
+    WriteFile(dir / "walk.nmea", kOneFix);
+    WriteFile(dir / "day 2" / "empty.log", "no position here\n");
+
+    const auto run = test::RunProgramHeadless(dir.Path(), "walk.nmea 'day 2/empty.log'");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Wayfold: day 2/empty.log: 緯度・経度のデータが見つかりませんでした。\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "walk.kml"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "day 2" / "empty.kml"));
 }
 
 // Scripts' options: help and version on standard output, the run's options
@@ -351,7 +368,8 @@ TEST(BadInput, CommandLinePaths)
     const auto run = test::RunProgramHeadless(
         dir.Path(), "'with space.log' 歩いた道.log ./-dash.log '" + longPath.string() + "' pipe.log /dev/null");
     EXPECT_EQ(run.Status, 1); // the FIFO and the device cannot be opened
-    EXPECT_EQ(run.Err, "Wayfold: ファイルが開けません。 pipe.log\nWayfold: ファイルが開けません。 null\n");
+    EXPECT_EQ(run.Err, "Wayfold: pipe.log: ファイルが開けません。 pipe.log\n"
+                       "Wayfold: /dev/null: ファイルが開けません。 null\n");
     for (const std::filesystem::path& path : {dir / "with space.kml", dir / "歩いた道.kml", dir / "-dash.kml",
                                               std::filesystem::path(longPath).replace_extension(".kml")})
         EXPECT_TRUE(std::filesystem::exists(path)) << path;

@@ -456,6 +456,22 @@ TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
               "Look: 標準入力が端末ではないため、キャンセルしました。\n");
 }
 
+// In a batch of fifty files, a message says which one it is about.
+TEST(ConsoleHost, MessagesDuringAFileNameIt)
+{
+    std::FILE* err = std::tmpfile();
+    TConsoleHost host(stdin, err, false, TOverwriteAnswer::No);
+    host.SetCurrentFile("tracks/walk.nmea");
+    host.ShowMessage("緯度・経度のデータが見つかりませんでした。");
+    EXPECT_FALSE(host.ConfirmOkCancel("Look", "q?"));
+    host.SetCurrentFile({});
+    host.ShowError("wayfold.ini に書き込めません");
+    EXPECT_EQ(test::TextWrittenTo(err), "Wayfold: tracks/walk.nmea: 緯度・経度のデータが見つかりませんでした。\n"
+                                        "Look: tracks/walk.nmea: q?\n"
+                                        "Look: tracks/walk.nmea: --no のため、キャンセルしました。\n"
+                                        "Wayfold: wayfold.ini に書き込めません\n");
+}
+
 // The rate on the terminal is the input's bytes a second: it counted the
 // pre-scan's reading too, and showed 1,306 MB/s for a 1 GB log read at 635.
 TEST(ConsoleHost, ProgressRateIsTheInputsBytesASecond)

@@ -685,7 +685,7 @@ TEST(Windows, ConsoleProgramWithJapaneseAndCapitalisedPaths)
 
     const auto run = test::RunProgramHeadless(dir.Path(), "歩いた道.log WALK.NMEA missing.log");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Wayfold: ファイルが開けません。 missing.log\r\n"); // lines as Windows ends them
+    EXPECT_EQ(run.Err, "Wayfold: missing.log: ファイルが開けません。 missing.log\r\n"); // lines as Windows ends them
     EXPECT_NE(ReadFile(dir / "歩いた道.kml").find("             歩いた道\r\n"), std::string::npos);
     const auto names = dir.Names();
     EXPECT_NE(std::find(names.begin(), names.end(), "walk.kml"), names.end()) << "not written lower-cased";
@@ -710,7 +710,7 @@ TEST(Windows, RedirectedMessagesInTheConsolesCodePage)
         L"cd /d \"" + dir.Path().wstring() + L"\" && wayfold-cli.exe 歩いた道.log 2> err.txt < NUL";
     EXPECT_EQ(_wsystem(command.c_str()), 1);
     const std::string written = ReadFile(dir / "err.txt");
-    EXPECT_EQ(written, TCodePage::Named("CP932").Encode("Wayfold: ファイルが開けません。 歩いた道.log\r\n"));
+    EXPECT_EQ(written, TCodePage::Named("CP932").Encode("Wayfold: 歩いた道.log: ファイルが開けません。 歩いた道.log\r\n"));
 }
 
 // The installed programs keep their settings in the roaming application data
