@@ -368,8 +368,9 @@ TEST(BadInput, CommandLinePaths)
     const auto run = test::RunProgramHeadless(
         dir.Path(), "'with space.log' 歩いた道.log ./-dash.log '" + longPath.string() + "' pipe.log /dev/null");
     EXPECT_EQ(run.Status, 1); // the FIFO and the device cannot be opened
-    EXPECT_EQ(run.Err, "Wayfold: pipe.log: ファイルが開けません。 pipe.log\n"
-                       "Wayfold: /dev/null: ファイルが開けません。 null\n");
+    EXPECT_EQ(run.Err,
+              "Wayfold: pipe.log: ファイルが開けません。 pipe.log\n"
+              "Wayfold: /dev/null: ファイルが開けません。 null\n");
     for (const std::filesystem::path& path : {dir / "with space.kml", dir / "歩いた道.kml", dir / "-dash.kml",
                                               std::filesystem::path(longPath).replace_extension(".kml")})
         EXPECT_TRUE(std::filesystem::exists(path)) << path;

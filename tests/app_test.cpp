@@ -466,10 +466,11 @@ TEST(ConsoleHost, MessagesDuringAFileNameIt)
     EXPECT_FALSE(host.ConfirmOkCancel("Look", "q?"));
     host.SetCurrentFile({});
     host.ShowError("wayfold.ini に書き込めません");
-    EXPECT_EQ(test::TextWrittenTo(err), "Wayfold: tracks/walk.nmea: 緯度・経度のデータが見つかりませんでした。\n"
-                                        "Look: tracks/walk.nmea: q?\n"
-                                        "Look: tracks/walk.nmea: --no のため、キャンセルしました。\n"
-                                        "Wayfold: wayfold.ini に書き込めません\n");
+    EXPECT_EQ(test::TextWrittenTo(err),
+              "Wayfold: tracks/walk.nmea: 緯度・経度のデータが見つかりませんでした。\n"
+              "Look: tracks/walk.nmea: q?\n"
+              "Look: tracks/walk.nmea: --no のため、キャンセルしました。\n"
+              "Wayfold: wayfold.ini に書き込めません\n");
 }
 
 // The rate on the terminal is the input's bytes a second: it counted the
