@@ -710,7 +710,8 @@ TEST(Windows, RedirectedMessagesInTheConsolesCodePage)
         L"cd /d \"" + dir.Path().wstring() + L"\" && wayfold-cli.exe 歩いた道.log 2> err.txt < NUL";
     EXPECT_EQ(_wsystem(command.c_str()), 1);
     const std::string written = ReadFile(dir / "err.txt");
-    EXPECT_EQ(written, TCodePage::Named("CP932").Encode("Wayfold: 歩いた道.log: ファイルが開けません。 歩いた道.log\r\n"));
+    EXPECT_EQ(written,
+              TCodePage::Named("CP932").Encode("Wayfold: 歩いた道.log: ファイルが開けません。 歩いた道.log\r\n"));
 }
 
 // The installed programs keep their settings in the roaming application data
