@@ -6,7 +6,7 @@
 ; the earlier install; the settings in %APPDATA%\wayfold stay. /S installs
 ; and uninstalls silently; a silent setup fails (exit status 2) while Wayfold
 ; runs, rather than leave a mix of two versions.
-;   makensis -DVERSION=x.y.z -DSOURCE=<folder with the files> -DOUTFILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=x.y.z -DSOURCE=<folder with the files> -DICON=<wayfold.ico> -DOUTFILE=<setup.exe> installer.nsi
 Unicode true
 ; A 64-bit installer for a 64-bit program (and one that runs where only
 ; 64-bit Windows programs can, such as a 64-bit-only Wine).
@@ -17,6 +17,7 @@ ManifestDPIAware true
 !define KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Wayfold"
 
 Name "Wayfold ${VERSION}"
+BrandingText "Wayfold ${VERSION}"
 OutFile "${OUTFILE}"
 ; A standard user installs for themself: the Start menu and Send To in their
 ; own profile (an elevated setup would write them into the administrator's).
@@ -27,19 +28,67 @@ VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "Wayfold"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Wayfold installer"
-VIAddVersionKey "LegalCopyright" "MIT License"
+VIAddVersionKey "LegalCopyright" "Copyright © 2026 The Wayfold developers"
+VIAddVersionKey "Comments" "MIT License"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+; Modern UI 2's pages, with Wayfold's icon for the setup and the uninstaller.
+; The finish page offers to start Wayfold and to open README.txt, as the
+; user (the setup runs as the user, so the program does too).
+!include MUI2.nsh
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_CUSTOMFUNCTION_GUIINIT WidenButtons
+!define MUI_CUSTOMFUNCTION_UNGUIINIT un.WidenButtons
+!define MUI_FINISHPAGE_RUN "$INSTDIR\wayfold.exe"
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+; 「アンインストール元:」 is cut beside the folder: a shorter label.
+!define MUI_UNCONFIRMPAGE_TEXT_LOCATION $(UninstallFolder)
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
 
 ; The pages in the user's language: Japanese on a Japanese Windows, English
 ; (the first loaded) elsewhere. "/LANG=1033" or "/LANG=1041" chooses one; the
 ; uninstaller speaks the language the setup spoke.
-LoadLanguageFile "${NSISDIR}\Contrib\Language files\English.nlf"
-LoadLanguageFile "${NSISDIR}\Contrib\Language files\Japanese.nlf"
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Japanese"
+LangString UninstallFolder ${LANG_ENGLISH} "Folder:"
+LangString UninstallFolder ${LANG_JAPANESE} "フォルダー:"
 !include FileFunc.nsh
+
+; NSIS's buttons are sized for English: 「インストール(I)」 and
+; 「アンインストール(U)」 are cut. The Install button grows by half its width to
+; the left, and the Back button moves with it; in pixels of the window as
+; laid out, so the same at any DPI.
+!macro WidenButtons un
+Function ${un}WidenButtons
+    GetDlgItem $0 $HWNDPARENT 1
+    System::Call '*(i, i, i, i) p .r9'
+    System::Call 'user32::GetWindowRect(p r0, p r9)'
+    System::Call 'user32::MapWindowPoints(p 0, p $HWNDPARENT, p r9, i 2)'
+    System::Call '*$9(i .r1, i .r2, i .r3, i .r4)'
+    IntOp $5 $3 - $1 ; the width
+    IntOp $6 $5 / 2 ; the growth
+    IntOp $4 $4 - $2 ; the height
+    IntOp $1 $1 - $6
+    IntOp $5 $5 + $6
+    System::Call 'user32::SetWindowPos(p r0, p 0, i r1, i r2, i r5, i r4, i 0x14)'
+    GetDlgItem $0 $HWNDPARENT 3
+    System::Call 'user32::GetWindowRect(p r0, p r9)'
+    System::Call 'user32::MapWindowPoints(p 0, p $HWNDPARENT, p r9, i 2)'
+    System::Call '*$9(i .r1, i .r2, i .r3, i .r4)'
+    IntOp $1 $1 - $6
+    System::Call 'user32::SetWindowPos(p r0, p 0, i r1, i r2, i 0, i 0, i 0x15)'
+    System::Free $9
+FunctionEnd
+!macroend
+!insertmacro WidenButtons ""
+!insertmacro WidenButtons "un."
 
 ; Both programs hold the mutex "WayfoldRunning" while they run. The user is
 ; asked to close them; a silent setup ends with exit status 2. A Wayfold run
@@ -94,6 +143,7 @@ Section "Wayfold"
     File "${SOURCE}\wayfold-cli.exe"
     File "${SOURCE}\README.txt"
     File "${SOURCE}\LICENSE.txt"
+    File "${SOURCE}\THIRD-PARTY-NOTICES.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     CreateShortcut "$SMPROGRAMS\Wayfold.lnk" "$INSTDIR\wayfold.exe"
@@ -117,6 +167,7 @@ Section "Uninstall"
     Delete "$INSTDIR\wayfold-cli.exe"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\Wayfold.lnk"
