@@ -7,7 +7,7 @@ namespace wayfold {
 enum class TDisplayForm { Line, Point };
 
 struct TConversionOptions {
-    bool ShiftTokyoDatum = false; // from the Tokyo datum to the world datum
+    bool ShiftTokyoDatum = false; // Tokyo datum → WGS 84
     TDisplayForm Form = TDisplayForm::Line;
     bool FlattenAltitudes = true; // write every altitude as 0 m
 
