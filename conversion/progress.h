@@ -1,6 +1,7 @@
 // How far a conversion has come, told to its host as the input is read: the
-// bytes done of all the reading the conversion does (the track run reads its
-// input twice, the pre-scan and the record pass, so each counts half). After
+// bytes done of all the reading the conversion does (the track run plans to
+// read its input twice, the pre-scan and the record pass, so each counts
+// half, and tells when its pre-scan stopped early). After
 // each block the host is asked whether to stop, and TConversionStopped is
 // raised when it says so.
 #pragma once
@@ -30,15 +31,22 @@ public:
     TProgressMeter& operator=(const TProgressMeter&) = delete;
 
     // The reader starts pass `pass` (from 0) at the start of the file.
-    void StartPass(int pass) { passStart_ = static_cast<std::uint64_t>(pass) * size_ + readAgain_; }
+    void StartPass(int pass) { passStart_ = static_cast<std::uint64_t>(pass) * size_ + offPlan_; }
     // The reader starts the current pass over (the file read again in
     // another code page): what it read of it counts on top of the passes.
     void ReadAgain()
     {
-        readAgain_ += reached_;
+        offPlan_ += reached_;
         passStart_ += reached_;
         total_ += reached_;
         reached_ = 0;
+    }
+    // The current pass ended at the last block read: the rest of the file is
+    // not read in it.
+    void SkipRestOfPass()
+    {
+        offPlan_ -= size_ - reached_;
+        total_ -= size_ - reached_;
     }
     // All read: 100 %.
     void Finish();
@@ -58,7 +66,9 @@ private:
     std::uint64_t total_;
     std::uint64_t passStart_ = 0;
     std::uint64_t reached_ = 0;   // of the file in the current pass
-    std::uint64_t readAgain_ = 0; // read before a pass started over
+    // Read beyond the planned passes (a pass started over), less what a pass
+    // that ended early left unread; modulo 2^64, as the sums it goes into.
+    std::uint64_t offPlan_ = 0;
     std::uint64_t done_ = 0;      // never told less than before
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastTold_;

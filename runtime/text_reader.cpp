@@ -108,6 +108,16 @@ void TTextReader::Rewind() { Seek(0); }
 
 void TTextReader::Seek(std::uint64_t offset)
 {
+    // Back to bytes the buffer still holds (a small file, a pre-scan that
+    // stopped within the first block): read them again from memory.
+    if (offset >= bufferOffset_ && offset - bufferOffset_ <= end_) {
+        begin_ = static_cast<std::size_t>(offset - bufferOffset_);
+        if (offset == 0 && std::string_view(buffer_.data(), end_).starts_with(kUtf8ByteOrderMark))
+            begin_ = kUtf8ByteOrderMark.size();
+        scanned_ = 0;
+        lineStart_ = lineEnd_ = asciiEnd_ = begin_;
+        return;
+    }
     file_.Seek(offset);
     begin_ = end_ = scanned_ = 0;
     lineStart_ = lineEnd_ = asciiEnd_ = 0;

@@ -46,7 +46,7 @@ TEST(KmlToPot, RoundTripThroughPot)
 
 // The progress a host is told as a conversion reads: a few times a second
 // (here a clock that moves 150 ms a reading, so at every block), never
-// backwards, the last at 100 % of both passes of a track log, then the end.
+// backwards, the last at 100 % of all the track log's reading, then the end.
 TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
 {
     struct TRecordingHost : TScriptedHost {
@@ -68,13 +68,21 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         kml += "      a description that the scanner passes over, line after line\r\n";
     }
     kml += "</description><coordinates>139.1,35.2,10</coordinates></kml>\r\n";
+    TConversionOptions keepAltitudes;
+    keepAltitudes.FlattenAltitudes = false;
+    const std::uint64_t block = TTextReading{}.BlockSize;
+    // The track run reads the log twice with altitudes kept; flattened, its
+    // pre-scan stops at the first GGA, in the first block.
     const struct {
         const char* name;
         const std::string& content;
-        int passes;
+        TConversionOptions options;
+        std::uint64_t total;
         TConversionOutcome (*convert)(const TInputFile&, const TConversionOptions&, TConversionHost&,
                                       const TEnvironment&);
-    } directions[] = {{"walk.nmea", log, 2, ConvertTrackToKml}, {"route.kml", kml, 1, ConvertKmlToPot}};
+    } directions[] = {{"walk.nmea", log, keepAltitudes, 2 * log.size(), ConvertTrackToKml},
+                      {"walk.nmea", log, TConversionOptions{}, log.size() + block, ConvertTrackToKml},
+                      {"route.kml", kml, TConversionOptions{}, kml.size(), ConvertKmlToPot}};
     for (const auto& direction : directions) {
         TTempDir dir;
         WriteFile(dir / direction.name, direction.content);
@@ -82,18 +90,19 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         auto now = std::chrono::steady_clock::time_point();
         environment.Clock = [&] { return now += std::chrono::milliseconds(150); };
         TRecordingHost host;
-        EXPECT_EQ(direction.convert(test::Utf8(dir / direction.name), TConversionOptions{}, host, environment),
+        EXPECT_EQ(direction.convert(test::Utf8(dir / direction.name), direction.options, host, environment),
                   TConversionOutcome::Converted);
-        const std::uint64_t total = direction.content.size() * static_cast<std::uint64_t>(direction.passes);
+        const std::uint64_t total = direction.total;
         ASSERT_GE(host.Told.size(), 3u) << direction.name;
-        for (std::size_t i = 0; i < host.Told.size(); ++i) {
-            EXPECT_EQ(host.Told[i].second, total) << direction.name;
-            if (i > 0) {
-                EXPECT_GE(host.Told[i].first, host.Told[i - 1].first) << direction.name << " went backwards";
-                EXPECT_GT(host.Seconds[i], host.Seconds[i - 1]) << direction.name;
-            }
+        // The total shrinks once when a pre-scan stops early, so that the
+        // share done never goes back.
+        for (std::size_t i = 1; i < host.Told.size(); ++i) {
+            const auto share = [&](std::size_t k) { return double(host.Told[k].first) / host.Told[k].second; };
+            EXPECT_GE(share(i), share(i - 1)) << direction.name << " went backwards";
+            EXPECT_GE(host.Told[i].first, host.Told[i - 1].first) << direction.name;
+            EXPECT_GT(host.Seconds[i], host.Seconds[i - 1]) << direction.name;
         }
-        EXPECT_EQ(host.Told.back().first, total) << direction.name;
+        EXPECT_EQ(host.Told.back(), std::make_pair(total, total)) << direction.name;
         EXPECT_EQ(host.Ends, 1) << direction.name;
 
         // A declined conversion tells nothing; one that fails part-way ends its progress too.

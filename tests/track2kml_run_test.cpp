@@ -144,6 +144,44 @@ TEST(ConversionRun, ShiftJisFilesUnderAUtf8Locale)
                               "table-point.kml");
 }
 
+// Every option on logs where the pre-scan matters, under a UTF-8 locale with
+// Shift-JIS as the fallback: each golden file holds the eight documents (or
+// the outcome) as the run with its whole pre-scan wrote them, before the
+// pre-scan learnt to stop at the first GGA or GNS and the code page was
+// decided during the record pass.
+TEST(ConversionRun, EveryOptionAsWithTheWholePreScan)
+{
+    TEnvironment environment = test::TestEnvironment();
+    environment.FallbackCodePage = TCodePage::Named("CP932");
+    for (const char* name :
+         {"rmc-only.nmea", "gga-late.nmea", "gns-only.nmea", "negative-altitudes.nmea", "shift-jis-late.log",
+          "byte-order-mark.log", "table.csv", "pot-and-raw.log", "bad-altitude.nmea"}) {
+        const std::string content = ReadFile(test::FixturePath(std::string("one-pass/") + name));
+        std::string all;
+        for (const bool shift : {false, true})
+            for (const TDisplayForm form : {TDisplayForm::Line, TDisplayForm::Point})
+                for (const bool flatten : {true, false}) {
+                    all += "== datum " + std::to_string(shift) + ", form "
+                        + (form == TDisplayForm::Line ? "line" : "point") + ", flatten " + std::to_string(flatten)
+                        + "\n";
+                    TTempDir dir;
+                    WriteFile(dir / name, content);
+                    TScriptedHost host;
+                    try {
+                        const TConversionOutcome outcome = ConvertTrackToKml(
+                            test::Utf8(dir / name), OptionsOf(form, flatten, shift), host, environment);
+                        if (outcome == TConversionOutcome::Converted)
+                            all += ReadFile((dir / name).replace_extension(".kml"));
+                        else
+                            all += "no data\n";
+                    } catch (const std::exception& error) {
+                        all += std::string("error: ") + error.what() + "\n";
+                    }
+                }
+        test::ExpectMatchesGolden(all, std::string("one-pass/") + name + ".txt");
+    }
+}
+
 TEST(ConversionRun, CsvTableInTheSystemCodePage)
 {
     TEnvironment environment = test::TestEnvironment();

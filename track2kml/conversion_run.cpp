@@ -15,6 +15,8 @@
 #include "track2kml/nmea_sentences.h"
 #include "track2kml/record_readers.h"
 
+#include <optional>
+
 namespace wayfold {
 namespace {
 
@@ -23,26 +25,34 @@ constexpr std::string_view kCsvHeader = "経度[";
 struct TPreScan {
     bool HasGgaOrGns = false;
     double MinAltitude = 0;
-    const TCodePage* CodePage = nullptr; // the file's, for the record pass
+    bool StoppedEarly = false; // at the first GGA or GNS sentence
 };
 
-// Reads the whole file once for the facts the record pass needs: whether it
-// holds GGA or GNS sentences, their lowest altitude, and its code page.
-TPreScan PreScan(TTextReader& input, TFileCodePage& codePage)
+// What the record pass needs to know of the whole file first: whether it
+// holds GGA or GNS sentences (RMC is read only where it does not) and, with
+// altitudes kept, their lowest altitude. With altitudes flattened the first
+// such sentence settles it; a log without any (RMC alone) is still read to
+// its end. Only lines that can be sentences are looked at; the record pass
+// shows every line to the code-page step, and a sentence decoded here as
+// UTF-8 in a file that proves not to be is read again with the rest.
+TPreScan PreScan(TTextReader& input, TFileCodePage& codePage, bool flattenAltitudes)
 {
     TPreScan result;
     bool haveAltitude = false;
     std::string scratch;
     std::string_view raw;
     while (input.ReadLine(raw)) {
-        const TFileCodePage::TLine seen = codePage.Line(raw, input.LineIsAscii());
         if (raw.empty() || raw[0] != '$')
             continue;
-        const std::string_view line = seen.Text(scratch);
+        const std::string_view line = codePage.Line(raw, input.LineIsAscii()).Text(scratch);
         const TSentenceKind* kind = RecogniseSentence(line, true);
         if (!kind || !kind->IsGgaOrGns)
             continue;
         result.HasGgaOrGns = true;
+        if (flattenAltitudes) {
+            result.StoppedEarly = true;
+            break;
+        }
         const auto altitudeText = SentenceField(line, *kind, TField::Altitude);
         if (altitudeText && !altitudeText->empty()) {
             const double altitude = ParseReal(*altitudeText);
@@ -51,7 +61,6 @@ TPreScan PreScan(TTextReader& input, TFileCodePage& codePage)
             haveAltitude = true;
         }
     }
-    result.CodePage = &codePage.CodePage();
     return result;
 }
 
@@ -97,45 +106,53 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
 
     TTextReader input(file.Path, environment.Reading);
     TProgressMeter progress(host, input, 2, environment);
-    TPreScan facts;
-    ReadInFileCodePage(input, environment, progress,
-                       [&](TFileCodePage& codePage) { facts = PreScan(input, codePage); });
-    const TCodePage& codePage = *facts.CodePage;
-
-    input.Rewind();
-    progress.StartPass(1);
-    std::string_view raw;
-    TRecordContext context{facts.HasGgaOrGns, environment.Locale.DecimalSeparator, false};
-    if (input.ReadLine(raw) && codePage.Decode(raw, scratch).starts_with(kCsvHeader))
-        context.CsvTable = true;
-    else
+    std::optional<TOutputFile> output;
+    std::uint64_t points = 0;
+    ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {
+        output.reset(); // a second reading writes afresh
+        const TPreScan facts = PreScan(input, codePage, options.FlattenAltitudes);
+        if (facts.StoppedEarly)
+            progress.SkipRestOfPass();
         input.Rewind();
+        progress.StartPass(1);
 
-    TOutputFile output(outputPath, environment.Output);
-    TKmlDocument document(output, options.Form);
-    document.WriteHead(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
+        std::string_view raw;
+        TRecordContext context{facts.HasGgaOrGns, environment.Locale.DecimalSeparator, false};
+        if (input.ReadLine(raw) && codePage.Line(raw, input.LineIsAscii()).Text(scratch).starts_with(kCsvHeader))
+            context.CsvTable = true;
+        else
+            input.Rewind();
 
-    TTrackPoint point;
-    while (input.ReadLine(raw)) {
-        const std::string_view line = input.LineIsAscii() ? raw : codePage.Decode(raw, scratch);
-        point.ResetForLine();
-        ReadRecord(line, context, point);
+        output.emplace(outputPath, environment.Output);
+        TKmlDocument document(*output, options.Form);
+        document.WriteHead(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
 
-        if (!point.HasLatitude || !point.HasLongitude)
-            continue;
-        if (facts.MinAltitude < 0)
-            point.Altitude -= facts.MinAltitude;
-        if (options.FlattenAltitudes)
-            point.Altitude = 0;
-        if (options.ShiftTokyoDatum)
-            ShiftTokyoToWgs(point.Latitude, point.Longitude);
-        document.WritePoint(point);
-    }
-    document.WriteTail();
+        TTrackPoint point;
+        while (input.ReadLine(raw)) {
+            const TFileCodePage::TLine seen = codePage.Line(raw, input.LineIsAscii());
+            if (codePage.Revised())
+                return; // read again from the start in the file's code page
+            const std::string_view line = seen.Text(scratch);
+            point.ResetForLine();
+            ReadRecord(line, context, point);
 
-    if (document.PointCount() == 0)
+            if (!point.HasLatitude || !point.HasLongitude)
+                continue;
+            if (facts.MinAltitude < 0)
+                point.Altitude -= facts.MinAltitude;
+            if (options.FlattenAltitudes)
+                point.Altitude = 0;
+            if (options.ShiftTokyoDatum)
+                ShiftTokyoToWgs(point.Latitude, point.Longitude);
+            document.WritePoint(point);
+        }
+        document.WriteTail();
+        points = document.PointCount();
+    });
+
+    if (points == 0)
         return TConversionOutcome::NoData; // the temporary document is dropped; an earlier file stays
-    if (!output.Commit([&host] { return host.StopRequested(); }))
+    if (!output->Commit([&host] { return host.StopRequested(); }))
         throw TConversionStopped{};
     progress.Finish();
     return TConversionOutcome::Converted;
