@@ -65,11 +65,11 @@ private:
     std::uint64_t size_;
     std::uint64_t total_;
     std::uint64_t passStart_ = 0;
-    std::uint64_t reached_ = 0;   // of the file in the current pass
+    std::uint64_t reached_ = 0; // of the file in the current pass
     // Read beyond the planned passes (a pass started over), less what a pass
     // that ended early left unread; modulo 2^64, as the sums it goes into.
     std::uint64_t offPlan_ = 0;
-    std::uint64_t done_ = 0;      // never told less than before
+    std::uint64_t done_ = 0; // never told less than before
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastTold_;
 };
