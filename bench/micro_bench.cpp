@@ -1,7 +1,8 @@
-// The hot functions on their own: line reading, the NMEA reader, the
-// fixed-point formatter and the KML scanner's character loop.
+// The hot functions on their own: line reading, the NMEA reader, number
+// reading, the fixed-point formatter and the KML scanner's character loop.
 #include "kml2pot/kml_scanner.h"
 #include "runtime/fixed_format.h"
+#include "runtime/numbers.h"
 #include "runtime/text_reader.h"
 #include "track2kml/nmea_reader.h"
 
@@ -50,6 +51,20 @@ void ReadNmeaSentence(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(ReadNmeaSentence);
+
+void ReadShortDecimal(benchmark::State& state)
+{
+    // The numbers of a KML tuple and of an NMEA fix, in turn.
+    const std::string_view numbers[] = {"139.70221807", "35.66602262", "526.4", "3535.99805", "13942.00100", "40.2"};
+    std::size_t next = 0;
+    double value = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(wayfold::ReadShortDecimal(numbers[next], '.', value));
+        benchmark::DoNotOptimize(value);
+        next = next == std::size(numbers) - 1 ? 0 : next + 1;
+    }
+}
+BENCHMARK(ReadShortDecimal);
 
 void FormatFixed(benchmark::State& state)
 {

@@ -1,7 +1,8 @@
 cmake_policy(SET CMP0057 NEW)
 # Run by wayfold_layer(): what a file of the layer may include, and nothing
 # else. Every file: the project headers of its layer and of the layers below
-# it, and the C++ standard library's. A file written for one system also that
+# it, the C++ standard library's, and the compiler's SSE2 intrinsics (used
+# where the compiler targets SSE2). A file written for one system also that
 # system's headers: POSIX's in *_posix.cpp and qt/ (the Linux window and its
 # entry points), Windows' in *_windows.cpp and win32/; and the Qt window's
 # files (the layer whose toolkit is qt) Qt's and its display's. System header
@@ -17,6 +18,7 @@ set(standard_headers
     ratio regex scoped_allocator semaphore set shared_mutex source_location span sstream stack stdexcept
     stop_token streambuf string string_view syncstream system_error thread tuple type_traits typeindex typeinfo
     unordered_map unordered_set utility valarray variant vector version)
+set(compiler_headers emmintrin.h)
 set(windows_headers
     windows.h shellapi.h shlobj.h shobjidl.h shlwapi.h commctrl.h knownfolders.h objbase.h winuser.h winbase.h
     winver.h io.h direct.h conio.h tlhelp32.h)
@@ -42,7 +44,7 @@ foreach(file IN LISTS FILES)
         elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
             set(header ${CMAKE_MATCH_1})
             string(TOLOWER "${header}" lower)
-            if(header IN_LIST standard_headers)
+            if(header IN_LIST standard_headers OR header IN_LIST compiler_headers)
                 continue()
             elseif(system STREQUAL "windows" AND lower IN_LIST windows_headers)
                 continue()

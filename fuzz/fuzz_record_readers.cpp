@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace wayfold;
     auto carried = [] {
         TTrackPoint point;
-        point.NorthSouth = "s";
-        point.EastWest = "w";
+        point.South = true;
+        point.West = true;
         point.Latitude = 35.5;
         point.Longitude = 139.5;
         point.ResetForLine();

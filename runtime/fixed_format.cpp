@@ -1,5 +1,7 @@
 #include "runtime/fixed_format.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -96,6 +98,50 @@ char* FormatFromDigits(char* out, double value, int decimals)
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
+// The eight decimal digits of v < 10^8 as ASCII, the first in the word's
+// lowest byte: split into halves of four digits in 32-bit lanes, each into
+// halves of two in 16-bit lanes, each into digits in bytes, by multiplying
+// with reciprocals that are exact for these ranges.
+std::uint64_t EightDigits(std::uint32_t v)
+{
+    const std::uint64_t fours = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
+    const std::uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007Fu;
+    const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+    const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000Fu;
+    std::uint64_t ones = tens | ((twos - tens * 10) << 8);
+    if constexpr (std::endian::native == std::endian::big)
+        ones = __builtin_bswap64(ones);
+    return ones + 0x3030303030303030u;
+}
+
+// Decimal digits of v, at least one.
+int DigitCount(std::uint64_t v)
+{
+    static constexpr std::uint64_t kPowers[] = {1,
+                                                10,
+                                                100,
+                                                1000,
+                                                10000,
+                                                100000,
+                                                1000000,
+                                                10000000,
+                                                100000000,
+                                                1000000000,
+                                                10000000000,
+                                                100000000000,
+                                                1000000000000,
+                                                10000000000000,
+                                                100000000000000,
+                                                1000000000000000,
+                                                10000000000000000,
+                                                100000000000000000,
+                                                1000000000000000000,
+                                                10000000000000000000u};
+    // log10 from the bit length (1233 / 4096 ~ log10(2)), then one correction.
+    const int guess = (64 - std::countl_zero(v | 1)) * 1233 >> 12;
+    return guess + (v >= kPowers[guess] ? 1 : 0);
+}
+
 // The common case without the 18-digit text: the value scaled by 10^decimals
 // in double precision. Its error (scaling, plus the distance between the value
 // and its 18-digit decimal) stays below 4e-16 of the scaled value, so the
@@ -114,37 +160,26 @@ char* FormatScaled(char* out, double value, int decimals)
         return nullptr;
     const std::uint64_t rounded = whole + (fraction > 0.5 ? 1 : 0);
 
-    // Digits from the right, two at a time, at least one before the point.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char digits[32];
-    char* const digitsEnd = digits + sizeof digits;
-    char* first = digitsEnd;
-    std::uint64_t rest = rounded;
-    while (rest >= 100) {
-        first -= 2;
-        std::memcpy(first, kPairs + 2 * (rest % 100), 2);
-        rest /= 100;
-    }
-    if (rest >= 10) {
-        first -= 2;
-        std::memcpy(first, kPairs + 2 * rest, 2);
-    } else {
-        *--first = static_cast<char>('0' + rest);
-    }
-    while (digitsEnd - first <= decimals)
-        *--first = '0';
-    const int length = static_cast<int>(digitsEnd - first);
+    // All sixteen digits (rounded < 10^16), leading zeros included, then as
+    // many of them as the number has, at least one before the point.
+    char digits[40];
+    const std::uint64_t high = EightDigits(static_cast<std::uint32_t>(rounded / 100000000));
+    const std::uint64_t low = EightDigits(static_cast<std::uint32_t>(rounded % 100000000));
+    std::memcpy(digits, &high, 8);
+    std::memcpy(digits + 8, &low, 8);
+    char* const digitsEnd = digits + 16;
+    const int length = std::max(DigitCount(rounded), decimals + 1);
+    const char* const first = digitsEnd - length;
     if (value < 0 && rounded != 0)
         *out++ = '-';
+    // Sixteen bytes at a time, which needs no call: both parts are shorter,
+    // and the caller's buffer has room past the text.
     const int integerDigits = length - decimals;
-    std::memcpy(out, first, integerDigits);
+    std::memcpy(out, first, 16);
     out += integerDigits;
     if (decimals > 0) {
         *out++ = '.';
-        std::memcpy(out, first + integerDigits, decimals);
+        std::memcpy(out, first + integerDigits, 16);
         out += decimals;
     }
     return out;

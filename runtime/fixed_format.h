@@ -11,7 +11,8 @@ namespace wayfold {
 // Longest text FormatFixed can write for `decimals` up to 18.
 inline constexpr int kMaxFixedLength = 330;
 
-// Writes at `out` and returns the end. Infinite and NaN values are written as
+// Writes at `out`, which has room for kMaxFixedLength characters (it may use
+// them all), and returns the end. Infinite and NaN values are written as
 // "INF", "-INF" and "NAN".
 char* FormatFixed(char* out, double value, int decimals);
 

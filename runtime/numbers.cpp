@@ -2,6 +2,7 @@
 
 #include "runtime/errors.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -138,6 +139,66 @@ std::optional<std::int32_t> TryParseInteger(std::string_view text)
     return static_cast<std::int32_t>(magnitude);
 }
 
+namespace {
+
+// Eight bytes of text as one word, the first byte lowest, on any machine.
+[[gnu::always_inline]] inline std::uint64_t LoadWord(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+// How many of the word's bytes, from the first, are ASCII digits. A carry out
+// of a byte (0xFA and up) reaches only bytes after the first non-digit.
+[[gnu::always_inline]] inline int LeadingDigits(std::uint64_t word)
+{
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u;
+    constexpr std::uint64_t kThrees = 0x3030303030303030u;
+    const std::uint64_t notDigit =
+        ((word & kHighNibbles) ^ kThrees) | (((word + 0x0606060606060606u) & kHighNibbles) ^ kThrees);
+    return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+}
+
+// The number the word's first `count` bytes (1 to 8, all digits) spell: the
+// digits moved to the top of the word, the bytes below them zero, then
+// combined in pairs, fours and eights by multiplication. The borrows of the
+// subtraction leave the word only above the digits.
+[[gnu::always_inline]] inline std::uint64_t DigitsValue(std::uint64_t word, int count)
+{
+    std::uint64_t digits = (word - 0x3030303030303030u) << (8 * (8 - count));
+    digits = digits * 10 + (digits >> 8);
+    return (((digits & 0x000000FF000000FFu) * (100 + (1000000ull << 32)))
+            + (((digits >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))))
+        >> 32;
+}
+
+constexpr std::uint64_t kSmallPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Appends the digits at `p` to `mantissa` (wrapping past 2^64, which the
+// caller refuses by the digit count); eight at a time while eight bytes are
+// left to look at.
+[[gnu::always_inline]] inline const char* ReadDigits(const char* p, const char* end, std::uint64_t& mantissa)
+{
+    while (end - p >= 8) {
+        const std::uint64_t word = LoadWord(p);
+        const int count = LeadingDigits(word);
+        if (count == 0)
+            return p;
+        mantissa = mantissa * kSmallPowersOfTen[count] + DigitsValue(word, count);
+        p += count;
+        if (count < 8)
+            return p;
+    }
+    while (p < end && IsDigit(*p))
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    return p;
+}
+
+} // namespace
+
 // A mantissa below 2^53 and a power of ten up to 1e22 are both exact doubles,
 // so one division gives the correctly rounded value, the one from_chars gives.
 std::size_t ReadShortDecimal(std::string_view text, char decimalSeparator, double& value)
@@ -152,20 +213,19 @@ std::size_t ReadShortDecimal(std::string_view text, char decimalSeparator, doubl
     }
     std::uint64_t mantissa = 0;
     const char* const integerStart = p;
-    while (p < end && IsDigit(*p))
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    p = ReadDigits(p, end, mantissa);
     int digits = static_cast<int>(p - integerStart);
     int fractionDigits = 0;
     if (p < end && *p == decimalSeparator) {
         const char* const fractionStart = ++p;
-        while (p < end && IsDigit(*p))
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        p = ReadDigits(p, end, mantissa);
         fractionDigits = static_cast<int>(p - fractionStart);
         digits += fractionDigits;
     }
     if (digits == 0 || digits > 15 || (p < end && (*p == 'e' || *p == 'E')))
         return 0;
-    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    const double magnitude =
+        static_cast<double>(static_cast<std::int64_t>(mantissa)) / kExactPowersOfTen[fractionDigits];
     value = negative ? -magnitude : magnitude;
     return static_cast<std::size_t>(p - begin);
 }
@@ -182,6 +242,13 @@ double ParseReal(std::string_view text, char decimalSeparator)
     if (const auto value = TryParseReal(text, decimalSeparator))
         return *value;
     ThrowRealConversionError(text);
+}
+
+double ParseRealField(std::string_view text, std::size_t length, char decimalSeparator)
+{
+    if (double value; length > 0 && ReadShortDecimal(text, decimalSeparator, value) == length)
+        return value;
+    return ParseReal(text.substr(0, length), decimalSeparator);
 }
 
 std::int32_t ParseInteger(std::string_view text)

@@ -20,11 +20,15 @@ std::optional<std::int32_t> TryParseInteger(std::string_view text);
 // exponent) at the start of `text`, for callers that scan fields themselves.
 // Returns how many characters it took, or 0 when the text does not start with
 // such a number; text that goes on with more digits or an exponent is left to
-// TryParseReal.
+// TryParseReal. It looks ahead at most eight bytes, never past `text`.
 std::size_t ReadShortDecimal(std::string_view text, char decimalSeparator, double& value);
 
 // As above, but text that is no number raises the conversion error quoting it.
 double ParseReal(std::string_view text, char decimalSeparator = '.');
+// ParseReal of `text`'s first `length` characters, where the text goes on
+// past them (a field and the rest of its line): the digits are then read
+// eight at a time up to the field's end.
+double ParseRealField(std::string_view text, std::size_t length, char decimalSeparator = '.');
 std::int32_t ParseInteger(std::string_view text);
 
 } // namespace wayfold

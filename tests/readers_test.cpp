@@ -156,8 +156,8 @@ TEST(RawReader, Records)
         ReadRawRecord(row.line, {.DecimalSeparator = row.separator}, point);
         ExpectPoint(point, row.expected, row.name);
         if (row.expected.hasPoint) {
-            EXPECT_EQ(point.NorthSouth, "n");
-            EXPECT_EQ(point.EastWest, "e");
+            EXPECT_FALSE(point.South);
+            EXPECT_FALSE(point.West);
         }
     }
     TTrackPoint point;

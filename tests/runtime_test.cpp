@@ -240,6 +240,35 @@ TEST(Numbers, AgreesWithFromCharsOnRandomDecimals)
     }
 }
 
+// Digits are read eight at a time where eight bytes follow: a number is read
+// up to where it ends, whatever comes after it (bytes around the digits'
+// range, a carry out of 0xFF), and to the same value.
+TEST(Numbers, ShortDecimalsEndWhereTheirDigitsEnd)
+{
+    std::mt19937_64 random(7);
+    const char enders[] = {',', '*', ' ', '/', ':', '\x00', '\xFA', '\xFF', '<', '\r'};
+    for (int i = 0; i < 1000000; ++i) {
+        std::string text = (random() % 4 == 0) ? "-" : "";
+        const int digits = 1 + static_cast<int>(random() % 15);
+        const int point = static_cast<int>(random() % (digits + 2)); // digits + 1: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        std::string followed = text + enders[random() % std::size(enders)];
+        for (int k = static_cast<int>(random() % 12); k > 0; --k)
+            followed += static_cast<char>(random() % 256);
+        double expected = 0;
+        std::from_chars(text.data() + (text[0] == '-'), text.data() + text.size(), expected);
+        if (text[0] == '-')
+            expected = -expected;
+        double value = 0;
+        ASSERT_EQ(ReadShortDecimal(followed, '.', value), text.size()) << text;
+        ASSERT_EQ(value, expected) << text;
+    }
+}
+
 TEST(Numbers, VeryLongDigitStrings)
 {
     const std::string digits(5000, '7');

@@ -12,7 +12,8 @@ namespace wayfold {
 
 // Asks before replacing an existing ".kml" twin, pre-scans the log for
 // GGA/GNS sentences (up to the first one, or with altitudes kept through the
-// whole log for their lowest altitude), reads its records, and writes the document only when it is complete and holds a point.
+// whole log for their lowest altitude), reads its records, and writes the
+// document only when it is complete and holds a point.
 // Errors travel to the caller: ConversionError for a refused number,
 // InOutError for a file operation.
 TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,

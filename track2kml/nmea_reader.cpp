@@ -2,20 +2,21 @@
 
 #include "geo/angles.h"
 #include "runtime/numbers.h"
-#include "runtime/text.h"
 #include "track2kml/nmea_sentences.h"
 
 namespace wayfold {
 namespace {
 
-void AssignLowered(std::string& target, std::string_view field)
+// A one-letter field that is `letter` in either case.
+bool IsLetter(std::string_view field, char letter) { return field.size() == 1 && (field[0] | 0x20) == letter; }
+
+// A field's number, read with the rest of its line in view.
+double Number(std::string_view field, const char* lineEnd)
 {
-    target.assign(field);
-    for (char& c : target)
-        c = ToLowerAscii(c);
+    return ParseRealField(std::string_view(field.data(), lineEnd - field.data()), field.size());
 }
 
-void Apply(TField kind, std::string_view field, TTrackPoint& point)
+void Apply(TField kind, std::string_view field, const char* lineEnd, TTrackPoint& point)
 {
     switch (kind) {
     case TField::None:
@@ -25,24 +26,24 @@ void Apply(TField kind, std::string_view field, TTrackPoint& point)
         point.StatusText.append(field);
         break;
     case TField::Latitude:
-        point.Latitude = ParseReal(field);
+        point.Latitude = Number(field, lineEnd);
         point.HasLatitude = true;
         break;
     case TField::NorthSouth:
-        AssignLowered(point.NorthSouth, field);
+        point.South = IsLetter(field, 's');
         break;
     case TField::Longitude:
-        point.Longitude = ParseReal(field);
+        point.Longitude = Number(field, lineEnd);
         point.HasLongitude = true;
         break;
     case TField::EastWest:
-        AssignLowered(point.EastWest, field);
+        point.West = IsLetter(field, 'w');
         break;
     case TField::Mode:
         point.ModeText.assign(field);
         break;
     case TField::Altitude:
-        point.Altitude = ParseReal(field);
+        point.Altitude = Number(field, lineEnd);
         break;
     }
 }
@@ -55,18 +56,19 @@ void ReadNmeaSentence(std::string_view line, const TRecordContext& context, TTra
     if (!layout)
         return;
 
+    const char* const lineEnd = line.data() + line.size();
     WalkSentence(line, *layout, [&](TField field, std::string_view text) {
         if (!text.empty())
-            Apply(field, text, point);
+            Apply(field, text, lineEnd, point);
         return true;
     });
 
     if (point.HasLatitude && point.HasLongitude) {
         point.Latitude = NmeaToDegrees(point.Latitude);
-        if (point.NorthSouth == "s")
+        if (point.South)
             point.Latitude *= -1;
         point.Longitude = NmeaToDegrees(point.Longitude);
-        if (point.EastWest == "w")
+        if (point.West)
             point.Longitude *= -1;
     }
 }

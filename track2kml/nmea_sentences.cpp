@@ -2,6 +2,8 @@
 
 #include "runtime/text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace wayfold {
@@ -73,7 +75,14 @@ const TSentenceKind* RecogniseSentence(std::string_view line, bool hasGgaOrGns)
     if (line.empty() || line[0] != '$')
         return nullptr;
     const std::string_view head = line.substr(0, kTagReach);
-    const bool asciiHead = IsAscii(head);
+    bool asciiHead;
+    if (head.size() == kTagReach) { // as nearly every line: one word and a byte
+        std::uint64_t word;
+        std::memcpy(&word, head.data(), sizeof word);
+        asciiHead = ((word & 0x8080808080808080u) | (static_cast<unsigned char>(head[8]) & 0x80u)) == 0;
+    } else {
+        asciiHead = IsAscii(head);
+    }
     for (const TSentenceKind* kind : kSentenceKinds) {
         if (kind->OnlyWithoutGgaOrGns && hasGgaOrGns)
             continue;

@@ -21,12 +21,12 @@ void ReadRawRecord(std::string_view line, const TRecordContext& context, TTrackP
         if (blanks == 5 && !token.empty()) {
             point.Latitude = ParseReal(token, context.DecimalSeparator);
             point.HasLatitude = true;
-            point.NorthSouth.assign(1, 'n');
+            point.South = false;
         } else if (blanks == 6) {
             if (!token.empty()) {
                 point.Longitude = ParseReal(token, context.DecimalSeparator);
                 point.HasLongitude = true;
-                point.EastWest.assign(1, 'e');
+                point.West = false;
             }
             break;
         }

@@ -13,9 +13,10 @@ struct TTrackPoint {
     double Altitude = 0; // metres
     bool HasLatitude = false;
     bool HasLongitude = false;
-    // Hemisphere fields as read, lower-cased; they carry over from line to line.
-    std::string NorthSouth;
-    std::string EastWest;
+    // Whether the last N/S and E/W fields read were "s" and "w" (in either
+    // case): the negative hemispheres. They carry over from line to line.
+    bool South = false;
+    bool West = false;
     std::string Name;       // CSV third column, POT "tex="
     std::string ModeText;   // NMEA fix quality or mode indicator as read
     std::string StatusText; // "," and the RMC status field
