@@ -3,6 +3,8 @@
 //   generate mixed LINES OUT       RAW and POT lines, alternating
 //   generate kml-line POINTS OUT   one line placemark, CR LF, a tuple per line
 //   generate kml-placemarks POINTS OUT   a coordinates element per placemark
+//   generate kml-one-line POINTS OUT     one line placemark, every tuple on one line
+//   generate endless-line MEGABYTES OUT  digits without a line end
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +87,27 @@ void KmlLine(std::FILE* out, long points)
     std::fputs("</coordinates>\r\n</LineString></Placemark></Document></kml>\r\n", out);
 }
 
+// As Google Earth saves a path: the whole coordinates element on one line.
+void KmlOneLine(std::FILE* out, long points)
+{
+    TRandom random;
+    std::fputs(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+        "<Document><Placemark><name>track</name><LineString><coordinates>",
+        out);
+    for (long i = 0; i < points; ++i)
+        std::fprintf(out, "%.8f,%.8f,%.1f ", 139 + random.Uniform(), 35 + random.Uniform(), random.Uniform() * 3000);
+    std::fputs("</coordinates></LineString></Placemark></Document></kml>\r\n", out);
+}
+
+// A file dropped by mistake: one line that never ends.
+void EndlessLine(std::FILE* out, long megabytes)
+{
+    const std::string block(1 << 20, '7');
+    for (long i = 0; i < megabytes; ++i)
+        std::fwrite(block.data(), 1, block.size(), out);
+}
+
 void KmlPlacemarks(std::FILE* out, long points)
 {
     TRandom random;
@@ -104,7 +127,8 @@ void KmlPlacemarks(std::FILE* out, long points)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s nmea|mixed|kml-line|kml-placemarks COUNT OUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s nmea|mixed|kml-line|kml-placemarks|kml-one-line|endless-line COUNT OUT\n",
+                     argv[0]);
         return 2;
     }
     std::FILE* out = std::fopen(argv[3], "wb");
@@ -122,6 +146,10 @@ int main(int argc, char** argv)
         KmlLine(out, count);
     else if (kind == "kml-placemarks")
         KmlPlacemarks(out, count);
+    else if (kind == "kml-one-line")
+        KmlOneLine(out, count);
+    else if (kind == "endless-line")
+        EndlessLine(out, count);
     else
         return 2;
     return std::fclose(out) == 0 ? 0 : 1;

@@ -30,7 +30,8 @@ const char* FindLineFeed(const char* p, const char* end)
 } // namespace
 
 TTextReader::TTextReader(std::string path, TTextReading reading)
-    : path_(std::move(path)), file_(path_), afterBlock_(std::move(reading.AfterBlock))
+    : path_(std::move(path)), file_(path_), longestLine_(reading.LongestLine),
+      afterBlock_(std::move(reading.AfterBlock))
 {
     const std::size_t blockSize = reading.BlockSize;
     // A small file gets a block of its size, not a megabyte to map and give
@@ -88,29 +89,47 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
         const char* start = buffer_.data() + begin_;
         const std::size_t available = end_ - begin_;
         if (const char* found = FindLineFeed(start + scanned_, start + available)) {
-            const std::size_t length = found - start;
+            std::size_t length = found - start;
             std::size_t kept = length;
             if (keepEnd)
                 kept = length + 1;
             else if (length > 0 && start[length - 1] == '\r')
                 kept = length - 1;
+            if (passingOver_) { // the end of a line too long: read as empty
+                start += length;
+                kept = keepEnd ? 1 : 0;
+                passingOver_ = false;
+            } else {
+                lineOffset_ = bufferOffset_ + begin_;
+            }
             line = std::string_view(start, kept);
-            lineOffset_ = bufferOffset_ + begin_;
-            lineStart_ = begin_;
-            lineEnd_ = begin_ + kept;
+            lineStart_ = start - buffer_.data();
+            lineEnd_ = lineStart_ + kept;
             begin_ += length + 1;
             scanned_ = 0;
             return true;
         }
         scanned_ = available;
+        if (longestLine_ != 0 && available >= longestLine_ && !passingOver_) {
+            passingOver_ = true;
+            lineOffset_ = bufferOffset_ + begin_;
+        }
+        if (passingOver_) { // its bytes are dropped, not held
+            begin_ = end_;
+            scanned_ = 0;
+        }
         if (!Fill()) {
-            if (atEnd_ && end_ > begin_) {
+            if (atEnd_ && (end_ > begin_ || passingOver_)) {
+                if (passingOver_)
+                    begin_ = end_;
+                else
+                    lineOffset_ = bufferOffset_ + begin_;
                 line = std::string_view(buffer_.data() + begin_, end_ - begin_);
-                lineOffset_ = bufferOffset_ + begin_;
                 lineStart_ = begin_;
                 lineEnd_ = end_;
                 begin_ = end_;
                 scanned_ = 0;
+                passingOver_ = false;
                 return true;
             }
             if (atEnd_)
@@ -136,12 +155,14 @@ void TTextReader::Seek(std::uint64_t offset)
             begin_ = kUtf8ByteOrderMark.size();
         scanned_ = 0;
         lineStart_ = lineEnd_ = asciiEnd_ = begin_;
+        passingOver_ = false;
         return;
     }
     file_.Seek(offset);
     begin_ = end_ = scanned_ = 0;
     lineStart_ = lineEnd_ = asciiEnd_ = 0;
     bufferOffset_ = offset;
+    passingOver_ = false;
     atEnd_ = false;
 }
 

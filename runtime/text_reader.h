@@ -1,7 +1,7 @@
 // Reads a file as 8-bit text in large blocks. LF and CR LF end a line (a CR
 // alone does not), the last line needs no line end, and a byte 0x1A ends the
 // file. A UTF-8 byte-order mark at the start of the file is skipped. Lines of
-// any length are read whole.
+// any length are read whole, unless the reading sets a longest line.
 #pragma once
 
 #include "runtime/read_file.h"
@@ -20,6 +20,9 @@ namespace wayfold {
 struct TTextReading {
     std::size_t BlockSize = 1 << 20;
     std::function<void()> AfterBlock; // nothing when empty
+    // A line this long or longer is passed over as it streams by, never
+    // held, and read as an empty line; 0: lines of any length are held.
+    std::size_t LongestLine = 0;
 };
 
 class TTextReader {
@@ -84,6 +87,8 @@ private:
     std::size_t lineStart_ = 0;
     std::size_t lineEnd_ = 0;
     std::size_t asciiEnd_ = 0;
+    std::size_t longestLine_;
+    bool passingOver_ = false;       // the bytes being dropped belong to a line too long
     bool atEnd_ = false;             // no more bytes from the file (or 0x1A seen)
     std::uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
     std::uint64_t lineOffset_ = 0;

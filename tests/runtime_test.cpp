@@ -115,6 +115,43 @@ TEST(TextReader, LongLineReadWholeAcrossBlocks)
     EXPECT_EQ(lines[2], "last");
 }
 
+// With a longest line, a longer one is dropped as it streams by and read as
+// an empty line at its offset; the reader never holds it (its buffer stays
+// the block's size, which a line as long as the block already reaches).
+TEST(TextReader, LinesTooLongArePassedOverAsEmptyLines)
+{
+    TTempDir dir;
+    const std::string tooLong(100, 'x'), justShort(39, 'y');
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<std::string> lines;
+        std::vector<std::uint64_t> offsets;
+    } cases[] = {
+        {"between two lines", "first\r\n" + tooLong + "\r\nlast\n", {"first", "", "last"}, {0, 7, 109}},
+        {"the last, without a line end", "first\n" + tooLong, {"first", ""}, {0, 6}},
+        {"one shorter than the longest", justShort + "\n" + tooLong + "\n\n", {justShort, "", ""}, {0, 40, 141}},
+        {"a line end at the block's edge",
+         std::string(15, 'z') + "\n" + tooLong + "\nend",
+         {std::string(15, 'z'), "", "end"},
+         {0, 16, 117}},
+    };
+    for (const auto& row : cases) {
+        WriteFile(dir / "in.txt", row.content);
+        TTextReader reader((dir / "in.txt").string(), TTextReading{16, {}, 40});
+        std::vector<std::string> lines;
+        std::vector<std::uint64_t> offsets;
+        std::string_view line;
+        while (reader.ReadLine(line)) {
+            lines.emplace_back(line);
+            offsets.push_back(reader.LineOffset());
+            EXPECT_TRUE(reader.LineIsAscii()) << row.name;
+        }
+        EXPECT_EQ(lines, row.lines) << row.name;
+        EXPECT_EQ(offsets, row.offsets) << row.name;
+    }
+}
+
 TEST(TextReader, RewindReadsAgainAndKeepsLineEnds)
 {
     TTempDir dir;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace wayfold {
@@ -180,6 +181,26 @@ TEST(ConversionRun, EveryOptionAsWithTheWholePreScan)
                 }
         test::ExpectMatchesGolden(all, std::string("one-pass/") + name + ".txt");
     }
+}
+
+// A photo renamed .log between two fixes: its 3 MB line, not UTF-8 and with
+// no line end of its own, is passed over as a line with no position, and does
+// not decide the file's code page.
+TEST(ConversionRun, ALineLongerThanAnyRecordIsPassedOver)
+{
+    const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    std::string junk(3 << 20, '\xFF');
+    for (std::size_t i = 0; i < junk.size(); i += 97)
+        junk[i] = static_cast<char>(i);
+    std::replace(junk.begin(), junk.end(), '\n', ' ');
+    std::replace(junk.begin(), junk.end(), '\x1A', ' '); // which ends a file
+    const std::string name = "ORD=POI/tex=歩道/ido=35'39'31'0'/kei=139'44'30'0'/altitude=12.0\r\n";
+    TEnvironment environment = test::TestEnvironment();
+    environment.FallbackCodePage = TCodePage::Named("CP932");
+    const std::string document =
+        Convert("walk.log", fix + junk + "\r\n" + name + fix, OptionsOf(TDisplayForm::Point, true), environment);
+    EXPECT_EQ(document, Convert("walk.log", fix + name + fix, OptionsOf(TDisplayForm::Point, true), environment));
+    EXPECT_NE(document.find("<name> 歩道 </name>"), std::string::npos);
 }
 
 TEST(ConversionRun, CsvTableInTheSystemCodePage)

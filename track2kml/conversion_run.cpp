@@ -21,6 +21,10 @@ namespace wayfold {
 namespace {
 
 constexpr std::string_view kCsvHeader = "経度[";
+// No record of a track log comes near this length: a longer line (a photo
+// or an archive named .log) is passed over as it streams by, as a line with
+// no position, so that no line can make the run hold it whole.
+constexpr std::size_t kLongestRecordLine = 1 << 20;
 
 struct TPreScan {
     bool HasGgaOrGns = false;
@@ -104,7 +108,9 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
                     environment.FileNameCodePage))
         return TConversionOutcome::Declined;
 
-    TTextReader input(file.Path, environment.Reading);
+    TTextReading reading = environment.Reading;
+    reading.LongestLine = kLongestRecordLine;
+    TTextReader input(file.Path, reading);
     TProgressMeter progress(host, input, 2, environment);
     std::optional<TOutputFile> output;
     std::uint64_t points = 0;
