@@ -39,7 +39,7 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
 
     // The records are written as the scan finds them, so the points are never
     // held; the document appears only when the scan went through.
-    TTextReader input(file.Path, environment.Reading);
+    TTextReader input(file.Path, KmlReading(environment.Reading));
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
     ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {

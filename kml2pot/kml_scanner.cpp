@@ -240,14 +240,14 @@ private:
 void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSink& sink)
 {
     // The replay reads the element again with a reader of its own, so that
-    // the main one keeps its place. Its lines went by the code-page step
+    // the main one keeps its place; it cuts a long line into the same pieces. Its lines went by the code-page step
     // already, on the main reader: it decodes them in the page chosen so
     // far without showing them to the step again, which would take the
     // file's lines out of order.
     std::unique_ptr<TTextReader> again;
     auto replay = [&](TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece) {
         if (!again)
-            again = std::make_unique<TTextReader>(input.Path(), TTextReading{1 << 16, {}});
+            again = std::make_unique<TTextReader>(input.Path(), KmlReading(TTextReading{1 << 16, {}}));
         again->Seek(from.LineOffset);
         std::string scratch;
         std::string_view raw;
@@ -273,7 +273,7 @@ void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSi
 std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePage& codePage)
 {
     TVectorSink sink;
-    TTextReader input(path);
+    TTextReader input(path, KmlReading({}));
     TFileCodePage fixed = TFileCodePage::Fixed(codePage);
     ScanKmlCoordinates(input, fixed, sink);
     return std::move(sink.Points);

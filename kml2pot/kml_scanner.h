@@ -8,6 +8,7 @@
 
 #include "conversion/file_code_page.h"
 #include "runtime/code_page.h"
+#include "runtime/text_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace wayfold {
-
-class TTextReader;
 
 struct TKmlPoint {
     double Latitude = 0;  // second value of the tuple
@@ -80,6 +79,15 @@ private:
     double longitude_ = 0, latitude_ = 0, altitude_ = 0;
     double committedLongitude_ = 0, committedLatitude_ = 0, committedAltitude_ = 0;
 };
+
+// How a document is read: a path that an application saved on one line
+// (every tuple between the same two tags) comes in pieces, so that no line
+// is held whole.
+inline TTextReading KmlReading(TTextReading reading)
+{
+    reading.LongestPiece = 1 << 20;
+    return reading;
+}
 
 // Every point of the document, in order. Raises the input/output error of the
 // file and the conversion error of a tuple that holds no number.

@@ -30,7 +30,7 @@ const char* FindLineFeed(const char* p, const char* end)
 } // namespace
 
 TTextReader::TTextReader(std::string path, TTextReading reading)
-    : path_(std::move(path)), file_(path_), longestLine_(reading.LongestLine),
+    : path_(std::move(path)), file_(path_), longestLine_(reading.LongestLine), longestPiece_(reading.LongestPiece),
       afterBlock_(std::move(reading.AfterBlock))
 {
     const std::size_t blockSize = reading.BlockSize;
@@ -88,7 +88,8 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
     for (;;) {
         const char* start = buffer_.data() + begin_;
         const std::size_t available = end_ - begin_;
-        if (const char* found = FindLineFeed(start + scanned_, start + available)) {
+        const std::size_t window = longestPiece_ != 0 ? std::min(available, longestPiece_) : available;
+        if (const char* found = FindLineFeed(start + scanned_, start + window)) {
             std::size_t length = found - start;
             std::size_t kept = length;
             if (keepEnd)
@@ -109,7 +110,21 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
             scanned_ = 0;
             return true;
         }
-        scanned_ = available;
+        scanned_ = window;
+        if (longestPiece_ != 0 && available >= longestPiece_) {
+            std::size_t cut = longestPiece_;
+            while (cut > 1 && static_cast<unsigned char>(start[cut - 1]) >= 0x40)
+                --cut;
+            if (static_cast<unsigned char>(start[cut - 1]) >= 0x40)
+                cut = longestPiece_; // none: a cut anywhere
+            line = std::string_view(start, cut);
+            lineOffset_ = bufferOffset_ + begin_;
+            lineStart_ = begin_;
+            lineEnd_ = begin_ + cut;
+            begin_ += cut;
+            scanned_ = 0;
+            return true;
+        }
         if (longestLine_ != 0 && available >= longestLine_ && !passingOver_) {
             passingOver_ = true;
             lineOffset_ = bufferOffset_ + begin_;

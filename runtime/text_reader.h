@@ -1,7 +1,8 @@
 // Reads a file as 8-bit text in large blocks. LF and CR LF end a line (a CR
 // alone does not), the last line needs no line end, and a byte 0x1A ends the
 // file. A UTF-8 byte-order mark at the start of the file is skipped. Lines of
-// any length are read whole, unless the reading sets a longest line.
+// any length are read whole, unless the reading sets a longest line or a
+// longest piece.
 #pragma once
 
 #include "runtime/read_file.h"
@@ -23,6 +24,11 @@ struct TTextReading {
     // A line this long or longer is passed over as it streams by, never
     // held, and read as an empty line; 0: lines of any length are held.
     std::size_t LongestLine = 0;
+    // A longer line is read in pieces of at most this length, each cut after
+    // its last byte below 0x40 (where no character of UTF-8, Shift-JIS or
+    // another ASCII-based code page can be cut in two), so that the pieces
+    // from a piece's offset are the same for every reader; 0: no pieces.
+    std::size_t LongestPiece = 0;
 };
 
 class TTextReader {
@@ -88,6 +94,7 @@ private:
     std::size_t lineEnd_ = 0;
     std::size_t asciiEnd_ = 0;
     std::size_t longestLine_;
+    std::size_t longestPiece_;
     bool passingOver_ = false;       // the bytes being dropped belong to a line too long
     bool atEnd_ = false;             // no more bytes from the file (or 0x1A seen)
     std::uint64_t bufferOffset_ = 0; // file offset of buffer_[0]

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace wayfold {
 namespace {
 
@@ -319,6 +321,42 @@ TEST(KmlScanner, FileAndTextAgreeWhenAnElementIsSplitAgain)
                        {2, 1, 30},
                        {2, 1, 30},
                        {5, 4, 60}}));
+}
+
+// A path saved on one line (3 MB: read in pieces, never whole) gives the POT
+// of the same path with a tuple a line, in both forms (the clock fixed),
+// also when a tag inside the element splits it and the second split reads
+// the element again, piece by piece.
+TEST(KmlToPot, APathOnOneLineAsWithATupleALine)
+{
+    std::string tuples[2];
+    for (int i = 0; i < 80000; ++i) {
+        const std::string tuple = "139." + std::to_string(10000000 + i) + ",35." + std::to_string(20000000 + 7 * i)
+            + "," + std::to_string(i % 3000) + ".5";
+        tuples[0] += tuple + " ";
+        tuples[1] += "        " + tuple + "\r\n";
+        if (i == 60000) {
+            tuples[0] += "<!-- a comment --> ";
+            tuples[1] += "<!-- a comment -->\r\n";
+        }
+    }
+    TEnvironment environment = test::TestEnvironment();
+    for (const TDisplayForm form : {TDisplayForm::Line, TDisplayForm::Point}) {
+        std::string pots[2];
+        for (int layout = 0; layout < 2; ++layout) {
+            TTempDir dir;
+            WriteFile(dir / "path.kml",
+                      "<kml><Placemark><LineString><coordinates>" + tuples[layout]
+                          + "</coordinates></LineString></Placemark></kml>\r\n");
+            TScriptedHost host;
+            ASSERT_EQ(ConvertKmlToPot((dir / "path.kml").string(), {false, form, true}, host, environment),
+                      TConversionOutcome::Converted);
+            pots[layout] = ReadFile(dir / "path.pot");
+        }
+        EXPECT_EQ(pots[0].size(), pots[1].size());
+        EXPECT_TRUE(pots[0] == pots[1]);
+        EXPECT_EQ(std::count(pots[0].begin(), pots[0].end(), '\n'), 1 + 80000 + 60001); // header, split twice
+    }
 }
 
 TEST(KmlToPot, LongElementCutOffByTheEndOfTheFileGivesNoRecord)
