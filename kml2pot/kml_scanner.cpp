@@ -45,8 +45,11 @@ std::string_view TrimControls(std::string_view text)
 }
 
 // Sets the holder of each value the tuple holds (longitude, latitude,
-// altitude); fields after the third are ignored.
-void SplitCoordinateTuple(std::string_view token, double& longitude, double& latitude, double& altitude)
+// altitude); fields after the third are ignored. The text goes on to
+// `readableEnd` (the piece the token lies in), so that digits are read eight
+// at a time.
+void SplitCoordinateTuple(std::string_view token, const char* readableEnd, double& longitude, double& latitude,
+                          double& altitude)
 {
     const std::string_view tuple = TrimControls(token);
     double* const holders[] = {&longitude, &latitude, &altitude};
@@ -56,8 +59,9 @@ void SplitCoordinateTuple(std::string_view token, double& longitude, double& lat
             // The common field: a plain decimal read where it stands, up to its comma.
             const std::string_view rest = tuple.substr(fieldStart);
             double value;
-            const std::size_t length = ReadShortDecimal(rest, '.', value);
-            if (length > 0 && (length == rest.size() || rest[length] == ',')) {
+            const std::size_t length =
+                ReadShortDecimal(std::string_view(rest.data(), readableEnd - rest.data()), '.', value);
+            if (length > 0 && (length == rest.size() || (length < rest.size() && rest[length] == ','))) {
                 *holder = value;
                 fieldStart += length + 1;
                 continue;
@@ -84,14 +88,18 @@ TKmlCoordinateScanner::TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay
 void TKmlCoordinateScanner::EndToken()
 {
     std::string_view token = tokenInPiece_;
+    const char* readableEnd = pieceEnd_;
     if (!token_.empty()) {
         token_.append(tokenInPiece_);
         token = token_;
+        readableEnd = token.data() + token.size();
+    } else if (token.empty()) {
+        readableEnd = token.data();
     }
     tokenInPiece_ = {};
     if (!failed_ && IsLongEnough(token)) {
         try {
-            SplitCoordinateTuple(token, longitude_, latitude_, altitude_);
+            SplitCoordinateTuple(token, readableEnd, longitude_, latitude_, altitude_);
             sink_.Add({latitude_, longitude_, altitude_});
         } catch (const ConversionError& error) {
             // Raised only if a ">" comes to split this text; the end of the
@@ -163,6 +171,7 @@ void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset
     const char* const begin = text.data();
     const char* p = begin;
     const char* const end = p + text.size();
+    pieceEnd_ = end;
     while (p < end) {
         const char c = *p;
         switch (ClassOf(c)) {

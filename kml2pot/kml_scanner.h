@@ -72,6 +72,7 @@ private:
     // any that earlier pieces held (copied, as their pieces are gone).
     std::string token_;
     std::string_view tokenInPiece_;
+    const char* pieceEnd_ = nullptr; // of the piece being fed
     TTextPosition elementStart_;
     bool splitInElement_ = false;
     std::string pendingError_; // a token that is no tuple, raised at the next split

@@ -88,6 +88,27 @@ char* FormatPotAngle(char* out, double degrees)
     const double minutes = std::trunc(minutesExact);
     const double seconds = (minutesExact - minutes) * 60;
 
+    // The common angle, below 1000 degrees, whose tenths of a second double
+    // precision rounds as the fixed-point text would: digits by hand.
+    if (whole < 1000) {
+        if (const std::optional<std::uint64_t> tenths = ScaledAndRounded(seconds, 1)) {
+            const auto wholeDegrees = static_cast<unsigned>(whole);
+            if (wholeDegrees >= 100)
+                *out++ = static_cast<char>('0' + wholeDegrees / 100);
+            if (wholeDegrees >= 10)
+                *out++ = static_cast<char>('0' + wholeDegrees / 10 % 10);
+            *out++ = static_cast<char>('0' + wholeDegrees % 10);
+            *out++ = '\'';
+            out = WriteTwoDigits(out, static_cast<long long>(minutes));
+            *out++ = '\'';
+            out = WriteTwoDigits(out, static_cast<long long>(*tenths / 10)); // at most 60
+            *out++ = '\'';
+            *out++ = static_cast<char>('0' + *tenths % 10);
+            *out++ = '\'';
+            return out;
+        }
+    }
+
     // Seconds to one decimal, halves away from zero, as the fixed-point text
     // has them; 59.96 gives 60.0, and nothing is carried into the minutes.
     char rounded[kMaxFixedLength];

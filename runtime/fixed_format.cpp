@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace wayfold {
 namespace {
@@ -142,28 +143,21 @@ int DigitCount(std::uint64_t v)
     return guess + (v >= kPowers[guess] ? 1 : 0);
 }
 
-// The common case without the 18-digit text: the value scaled by 10^decimals
-// in double precision. Its error (scaling, plus the distance between the value
-// and its 18-digit decimal) stays below 4e-16 of the scaled value, so the
-// rounding is decided here unless the fraction lies that close to one half.
-// Returns nullptr when the exact path must decide.
+// The common case without the 18-digit text (ScaledAndRounded). Returns
+// nullptr when the exact path must decide.
 char* FormatScaled(char* out, double value, int decimals)
 {
-    if (decimals >= static_cast<int>(std::size(kPowersOfTen)))
+    const std::optional<std::uint64_t> scaled = ScaledAndRounded(value, decimals);
+    if (!scaled)
         return nullptr;
-    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
-    if (!(scaled < 1e15))
-        return nullptr;
-    const auto whole = static_cast<std::uint64_t>(scaled);
-    const double fraction = scaled - static_cast<double>(whole);
-    if (std::fabs(fraction - 0.5) <= scaled * 4e-16 + 1e-300)
-        return nullptr;
-    const std::uint64_t rounded = whole + (fraction > 0.5 ? 1 : 0);
+    const std::uint64_t rounded = *scaled;
 
     // All sixteen digits (rounded < 10^16), leading zeros included, then as
     // many of them as the number has, at least one before the point.
     char digits[40];
-    const std::uint64_t high = EightDigits(static_cast<std::uint32_t>(rounded / 100000000));
+    constexpr std::uint64_t kEightZeros = 0x3030303030303030u;
+    const std::uint64_t high =
+        rounded < 100000000 ? kEightZeros : EightDigits(static_cast<std::uint32_t>(rounded / 100000000));
     const std::uint64_t low = EightDigits(static_cast<std::uint32_t>(rounded % 100000000));
     std::memcpy(digits, &high, 8);
     std::memcpy(digits + 8, &low, 8);
@@ -186,6 +180,20 @@ char* FormatScaled(char* out, double value, int decimals)
 }
 
 } // namespace
+
+std::optional<std::uint64_t> ScaledAndRounded(double value, int decimals)
+{
+    if (decimals < 0 || decimals >= static_cast<int>(std::size(kPowersOfTen)))
+        return std::nullopt;
+    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    if (!(scaled < 1e15))
+        return std::nullopt;
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) <= scaled * 4e-16 + 1e-300)
+        return std::nullopt;
+    return whole + (fraction > 0.5 ? 1 : 0);
+}
 
 char* FormatFixed(char* out, double value, int decimals)
 {

@@ -4,6 +4,8 @@
 // decimal digits. A value that rounds to zero is written without a minus sign.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace wayfold {
@@ -17,5 +19,12 @@ inline constexpr int kMaxFixedLength = 330;
 char* FormatFixed(char* out, double value, int decimals);
 
 std::string FormatFixed(double value, int decimals);
+
+// The digits FormatFixed writes for |value|, as one integer (the value's
+// magnitude times 10^decimals, rounded), where double precision decides the
+// rounding: the error of the scaling, plus the distance between the value
+// and its 18-digit decimal, stays below 4e-16 of the scaled value. None when
+// the fraction lies that close to one half, or the magnitude reaches 10^15.
+std::optional<std::uint64_t> ScaledAndRounded(double value, int decimals);
 
 } // namespace wayfold
