@@ -196,7 +196,7 @@ protected:
 // percentage once it has run for half a second, then the drop hint again.
 TEST_F(FormLogic, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
 {
-    WriteFile(dir / "歩いた道.nmea", LongLog(400)); // 27 KB: 7 blocks a pass
+    WriteFile(dir / "歩いた道.nmea", LongLog(400)); // 27 KB: 7 blocks, read once
     TFakeView view;
     TFormLogic logic(view, SlowEnvironment(), settings);
     logic.ConvertDropped({Path("歩いた道.nmea")});

@@ -256,14 +256,14 @@ TEST_F(Window, TheDropEndsBeforeTheConversionStarts)
     EXPECT_TRUE(std::filesystem::exists(dir / "a.kml"));
 }
 
-// A log of about 1 MB, read in 16 KiB blocks with `pause` after each: a run
-// of a few seconds.
+// A log of about 2 MB, read once in 16 KiB blocks with `pause` after each: a
+// run of a few seconds.
 class LongRun : public Window {
 protected:
     LongRun() : slowForm(dialogs, SlowEnvironment(), Settings())
     {
         std::string log;
-        for (int k = 0; k < 15000; ++k)
+        for (int k = 0; k < 30000; ++k)
             log += kOneFix;
         WriteFile(dir / "long.nmea", log);
     }

@@ -328,7 +328,7 @@ TEST(Windows, AHeldEarlierOutputIsReplacedOnceLetGo)
         CloseHandle(holder);
     });
     TEnvironment environment = SystemEnvironment();
-    environment.Reading.AfterBlock = [] { Sleep(700); }; // a conversion of about 1.4 s
+    environment.Reading.AfterBlock = [] { Sleep(1400); }; // one block: a conversion of about 1.4 s
     TScriptedAppHost host;
     host.Answers = {true};
     EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),

@@ -428,14 +428,14 @@ int wmain(int argc, wchar_t** argv)
         asked.Close();
     }
 
-    // A long run (the tests' build: 16 KiB blocks of a 2 MB log, 40 ms after
-    // each, about 11 s): the window answers all through it and is never
+    // A long run (the tests' build: 16 KiB blocks of a 4.4 MB log read once,
+    // 40 ms after each, about 11 s): the window answers all through it and is never
     // counted as hung, its options greyed; enabled again after it.
     const fs::path slow = folder / "slow";
     fs::create_directories(slow);
     fs::copy_file(argv[3], slow / "wayfold.exe");
     std::string longLog;
-    while (longLog.size() < 2200000)
+    while (longLog.size() < 4400000)
         longLog += log;
     Write(slow / "long.nmea", longLog);
     SetEnvironmentVariableW(L"WAYFOLD_TEST_BLOCK_PAUSE_MS", L"40");
