@@ -90,25 +90,21 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
         const std::size_t available = end_ - begin_;
         const std::size_t window = longestPiece_ != 0 ? std::min(available, longestPiece_) : available;
         if (const char* found = FindLineFeed(start + scanned_, start + window)) {
-            std::size_t length = found - start;
+            const std::size_t length = found - start;
             std::size_t kept = length;
             if (keepEnd)
                 kept = length + 1;
             else if (length > 0 && start[length - 1] == '\r')
                 kept = length - 1;
+            std::size_t at = begin_;
             if (passingOver_) { // the end of a line too long: read as empty
-                start += length;
+                at += length;
                 kept = keepEnd ? 1 : 0;
                 passingOver_ = false;
             } else {
                 lineOffset_ = bufferOffset_ + begin_;
             }
-            line = std::string_view(start, kept);
-            lineStart_ = start - buffer_.data();
-            lineEnd_ = lineStart_ + kept;
-            begin_ += length + 1;
-            scanned_ = 0;
-            return true;
+            return Deliver(line, at, kept, begin_ + length + 1);
         }
         scanned_ = window;
         if (longestPiece_ != 0 && available >= longestPiece_) {
@@ -117,13 +113,8 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
                 --cut;
             if (static_cast<unsigned char>(start[cut - 1]) >= 0x40)
                 cut = longestPiece_; // none: a cut anywhere
-            line = std::string_view(start, cut);
             lineOffset_ = bufferOffset_ + begin_;
-            lineStart_ = begin_;
-            lineEnd_ = begin_ + cut;
-            begin_ += cut;
-            scanned_ = 0;
-            return true;
+            return Deliver(line, begin_, cut, begin_ + cut);
         }
         if (longestLine_ != 0 && available >= longestLine_ && !passingOver_) {
             passingOver_ = true;
@@ -135,23 +126,28 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
         }
         if (!Fill()) {
             if (atEnd_ && (end_ > begin_ || passingOver_)) {
-                if (passingOver_)
-                    begin_ = end_;
-                else
+                // The last line, without a line end (empty if passed over:
+                // its bytes are gone already).
+                if (!passingOver_)
                     lineOffset_ = bufferOffset_ + begin_;
-                line = std::string_view(buffer_.data() + begin_, end_ - begin_);
-                lineStart_ = begin_;
-                lineEnd_ = end_;
-                begin_ = end_;
-                scanned_ = 0;
                 passingOver_ = false;
-                return true;
+                return Deliver(line, begin_, end_ - begin_, end_);
             }
             if (atEnd_)
                 return false;
         }
         // Fill moved the unread bytes to the front; scanned_ still counts from begin_.
     }
+}
+
+bool TTextReader::Deliver(std::string_view& line, std::size_t at, std::size_t length, std::size_t next)
+{
+    line = std::string_view(buffer_.data() + at, length);
+    lineStart_ = at;
+    lineEnd_ = at + length;
+    begin_ = next;
+    scanned_ = 0;
+    return true;
 }
 
 bool TTextReader::ReadLine(std::string_view& line) { return NextLine(line, false); }

@@ -75,6 +75,8 @@ public:
 private:
     bool Fill(); // false when no byte could be added
     bool NextLine(std::string_view& line, bool keepEnd);
+    // The buffer's bytes [at, at + length) as the line; reading goes on at `next`.
+    bool Deliver(std::string_view& line, std::size_t at, std::size_t length, std::size_t next);
 
     std::string path_;
     TReadFile file_;
