@@ -1,5 +1,6 @@
 #include "runtime/numbers.h"
 
+#include "runtime/digit_words.h"
 #include "runtime/errors.h"
 
 #include <bit>
@@ -27,9 +28,6 @@ long LeadingMagnitude(std::string_view digits, std::size_t pointAt, long exponen
     }
     return magnitude + exponent;
 }
-
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Every other accepted spelling: exponents, long digit strings, a separator
 // other than '.'.
@@ -141,41 +139,7 @@ std::optional<std::int32_t> TryParseInteger(std::string_view text)
 
 namespace {
 
-// Eight bytes of text as one word, the first byte lowest, on any machine.
-[[gnu::always_inline]] inline std::uint64_t LoadWord(const char* p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
-// How many of the word's bytes, from the first, are ASCII digits. A carry out
-// of a byte (0xFA and up) reaches only bytes after the first non-digit.
-[[gnu::always_inline]] inline int LeadingDigits(std::uint64_t word)
-{
-    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u;
-    constexpr std::uint64_t kThrees = 0x3030303030303030u;
-    const std::uint64_t notDigit =
-        ((word & kHighNibbles) ^ kThrees) | (((word + 0x0606060606060606u) & kHighNibbles) ^ kThrees);
-    return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
-}
-
-// The number the word's first `count` bytes (1 to 8, all digits) spell: the
-// digits moved to the top of the word, the bytes below them zero, then
-// combined in pairs, fours and eights by multiplication. The borrows of the
-// subtraction leave the word only above the digits.
-[[gnu::always_inline]] inline std::uint64_t DigitsValue(std::uint64_t word, int count)
-{
-    std::uint64_t digits = (word - 0x3030303030303030u) << (8 * (8 - count));
-    digits = digits * 10 + (digits >> 8);
-    return (((digits & 0x000000FF000000FFu) * (100 + (1000000ull << 32)))
-            + (((digits >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))))
-        >> 32;
-}
-
-constexpr std::uint64_t kSmallPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+using namespace digit_words;
 
 // Appends the digits at `p` to `mantissa` (wrapping past 2^64, which the
 // caller refuses by the digit count); eight at a time while eight bytes are
@@ -201,7 +165,7 @@ constexpr std::uint64_t kSmallPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 
 
 // A mantissa below 2^53 and a power of ten up to 1e22 are both exact doubles,
 // so one division gives the correctly rounded value, the one from_chars gives.
-std::size_t ReadShortDecimal(std::string_view text, char decimalSeparator, double& value)
+std::size_t ReadShortDecimalByDigits(std::string_view text, char decimalSeparator, double& value)
 {
     const char* const begin = text.data();
     const char* p = begin;
@@ -242,13 +206,6 @@ double ParseReal(std::string_view text, char decimalSeparator)
     if (const auto value = TryParseReal(text, decimalSeparator))
         return *value;
     ThrowRealConversionError(text);
-}
-
-double ParseRealField(std::string_view text, std::size_t length, char decimalSeparator)
-{
-    if (double value; length > 0 && ReadShortDecimal(text, decimalSeparator, value) == length)
-        return value;
-    return ParseReal(text.substr(0, length), decimalSeparator);
 }
 
 std::int32_t ParseInteger(std::string_view text)

@@ -4,6 +4,8 @@
 // decimal digits within 32 bits. No blanks, hexadecimal, inf/nan or grouping.
 #pragma once
 
+#include "runtime/digit_words.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,19 +18,36 @@ namespace wayfold {
 std::optional<double> TryParseReal(std::string_view text, char decimalSeparator = '.');
 std::optional<std::int32_t> TryParseInteger(std::string_view text);
 
+// ReadShortDecimal without its inline first try: digit by digit where fewer
+// than eight bytes are left.
+std::size_t ReadShortDecimalByDigits(std::string_view text, char decimalSeparator, double& value);
+
 // Reads a plain decimal (a sign, at most 15 digits, one separator, no
 // exponent) at the start of `text`, for callers that scan fields themselves.
 // Returns how many characters it took, or 0 when the text does not start with
 // such a number; text that goes on with more digits or an exponent is left to
-// TryParseReal. It looks ahead at most eight bytes, never past `text`.
-std::size_t ReadShortDecimal(std::string_view text, char decimalSeparator, double& value);
+// TryParseReal. It reads ahead of the number's end, never past `text`.
+inline std::size_t ReadShortDecimal(std::string_view text, char decimalSeparator, double& value)
+{
+    if (text.size() >= 18)
+        if (const std::size_t length = digit_words::ReadCommonDecimal(text.data(), decimalSeparator, value))
+            return length;
+    return ReadShortDecimalByDigits(text, decimalSeparator, value);
+}
 
 // As above, but text that is no number raises the conversion error quoting it.
 double ParseReal(std::string_view text, char decimalSeparator = '.');
+
 // ParseReal of `text`'s first `length` characters, where the text goes on
 // past them (a field and the rest of its line): the digits are then read
 // eight at a time up to the field's end.
-double ParseRealField(std::string_view text, std::size_t length, char decimalSeparator = '.');
+inline double ParseRealField(std::string_view text, std::size_t length, char decimalSeparator = '.')
+{
+    if (double value; length > 0 && ReadShortDecimal(text, decimalSeparator, value) == length)
+        return value;
+    return ParseReal(text.substr(0, length), decimalSeparator);
+}
+
 std::int32_t ParseInteger(std::string_view text);
 
 } // namespace wayfold

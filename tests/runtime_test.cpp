@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -277,32 +278,40 @@ TEST(Numbers, AgreesWithFromCharsOnRandomDecimals)
     }
 }
 
-// Digits are read eight at a time where eight bytes follow: a number is read
-// up to where it ends, whatever comes after it (bytes around the digits'
-// range, a carry out of 0xFF), and to the same value.
+// Digits are read a word at a time where the bytes are there to look at: a
+// number is read up to where it ends, whatever comes after it (bytes around
+// the digits' range, a carry out of 0xFF), and to the same value, with either
+// separator and either sign.
 TEST(Numbers, ShortDecimalsEndWhereTheirDigitsEnd)
 {
     std::mt19937_64 random(7);
-    const char enders[] = {',', '*', ' ', '/', ':', '\x00', '\xFA', '\xFF', '<', '\r'};
+    const char enders[] = {',', '*', ' ', '/', ':', '\x00', '\xFA', '\xFF', '<', '\r', '.'};
+    const char* const signs[] = {"", "", "-", "+"};
     for (int i = 0; i < 1000000; ++i) {
-        std::string text = (random() % 4 == 0) ? "-" : "";
+        const char separator = random() % 4 == 0 ? ',' : '.';
+        std::string text = signs[random() % std::size(signs)];
         const int digits = 1 + static_cast<int>(random() % 15);
         const int point = static_cast<int>(random() % (digits + 2)); // digits + 1: none
         for (int d = 0; d < digits; ++d) {
             if (d == point)
-                text += '.';
+                text += separator;
             text += static_cast<char>('0' + random() % 10);
         }
-        std::string followed = text + enders[random() % std::size(enders)];
-        for (int k = static_cast<int>(random() % 12); k > 0; --k)
+        const char ender = enders[random() % std::size(enders)];
+        if (ender == separator)
+            continue;
+        std::string followed = text + ender;
+        for (int k = static_cast<int>(random() % 24); k > 0; --k)
             followed += static_cast<char>(random() % 256);
+        std::string dotted = text.substr(text[0] == '-' || text[0] == '+');
+        std::replace(dotted.begin(), dotted.end(), separator, '.');
         double expected = 0;
-        std::from_chars(text.data() + (text[0] == '-'), text.data() + text.size(), expected);
+        std::from_chars(dotted.data(), dotted.data() + dotted.size(), expected);
         if (text[0] == '-')
             expected = -expected;
         double value = 0;
-        ASSERT_EQ(ReadShortDecimal(followed, '.', value), text.size()) << text;
-        ASSERT_EQ(value, expected) << text;
+        ASSERT_EQ(ReadShortDecimal(followed, separator, value), text.size()) << followed;
+        ASSERT_EQ(value, expected) << followed;
     }
 }
 
