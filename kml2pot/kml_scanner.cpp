@@ -1,5 +1,6 @@
 #include "kml2pot/kml_scanner.h"
 
+#include "runtime/byte_search.h"
 #include "runtime/errors.h"
 #include "runtime/numbers.h"
 #include "runtime/text.h"
@@ -210,21 +211,18 @@ void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset
             break;
         }
         // A run of characters that neither open nor close a tag.
-        const char* run = p + 1;
         if (inTag_) {
-            while (run < end && ClassOf(*run) != kOpen && ClassOf(*run) != kClose)
-                ++run;
+            const char* const run = FindFirstOf<'<', '>'>(p + 1, end);
             if (tagText_.size() < 16)
                 tagText_.append(p, std::min<std::size_t>(run - p, 16));
+            p = run;
         } else if (inCoordinates_) {
-            while (run < end && ClassOf(*run) == kOrdinary)
-                ++run;
+            const char* const run = FindFirstOf<'<', '>', ' ', '\t', '\n'>(p + 1, end);
             tokenInPiece_ = std::string_view(p, run - p); // a token is one run: the run ends it
+            p = run;
         } else {
-            while (run < end && ClassOf(*run) != kOpen && ClassOf(*run) != kClose)
-                ++run;
+            p = FindFirstOf<'<', '>'>(p + 1, end);
         }
-        p = run;
     }
     // The piece goes away: keep what of the token it held.
     token_.append(tokenInPiece_);

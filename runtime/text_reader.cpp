@@ -1,32 +1,14 @@
 #include "runtime/text_reader.h"
 
+#include "runtime/byte_search.h"
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace wayfold {
 
 namespace {
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// The first LF in [p, end), or null. Inline, sixteen bytes a step: a log's
-// lines are short, and a library call costs as much as the search.
-const char* FindLineFeed(const char* p, const char* end)
-{
-#if defined(__SSE2__)
-    const __m128i lineFeeds = _mm_set1_epi8('\n');
-    while (end - p >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)))
-            return p + std::countr_zero(static_cast<unsigned>(found));
-        p += 16;
-    }
-#endif
-    return static_cast<const char*>(std::memchr(p, '\n', end - p));
-}
 } // namespace
 
 TTextReader::TTextReader(std::string path, TTextReading reading)
@@ -89,7 +71,7 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
         const char* start = buffer_.data() + begin_;
         const std::size_t available = end_ - begin_;
         const std::size_t window = longestPiece_ != 0 ? std::min(available, longestPiece_) : available;
-        if (const char* found = FindLineFeed(start + scanned_, start + window)) {
+        if (const char* found = FindFirstOf<'\n'>(start + scanned_, start + window); found != start + window) {
             const std::size_t length = found - start;
             std::size_t kept = length;
             if (keepEnd)
