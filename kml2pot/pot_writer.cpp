@@ -10,11 +10,12 @@
 namespace wayfold {
 namespace {
 
-char* WriteTwoDigits(char* out, long long value)
+// A value below 100, as two digits.
+char* WriteTwoDigits(char* out, unsigned value)
 {
-    if (value < 10)
-        *out++ = '0';
-    return std::to_chars(out, out + 24, value).ptr;
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
 }
 
 } // namespace
@@ -83,31 +84,36 @@ char* FormatPotAngle(char* out, double degrees)
         *out++ = '-';
         degrees = -degrees;
     }
-    const double whole = std::trunc(degrees);
-    const double minutesExact = (degrees - whole) * 60;
-    const double minutes = std::trunc(minutesExact);
-    const double seconds = (minutesExact - minutes) * 60;
 
     // The common angle, below 1000 degrees, whose tenths of a second double
-    // precision rounds as the fixed-point text would: digits by hand.
-    if (whole < 1000) {
+    // precision rounds as the fixed-point text would: digits by hand. Below
+    // 1000 a conversion to an integer truncates as std::trunc does.
+    if (degrees < 1000) {
+        const auto wholeDegrees = static_cast<unsigned>(degrees);
+        const double minutesExact = (degrees - wholeDegrees) * 60;
+        const auto minutes = static_cast<unsigned>(minutesExact);
+        const double seconds = (minutesExact - minutes) * 60;
         if (const std::optional<std::uint64_t> tenths = ScaledAndRounded(seconds, 1)) {
-            const auto wholeDegrees = static_cast<unsigned>(whole);
             if (wholeDegrees >= 100)
                 *out++ = static_cast<char>('0' + wholeDegrees / 100);
             if (wholeDegrees >= 10)
                 *out++ = static_cast<char>('0' + wholeDegrees / 10 % 10);
             *out++ = static_cast<char>('0' + wholeDegrees % 10);
             *out++ = '\'';
-            out = WriteTwoDigits(out, static_cast<long long>(minutes));
+            out = WriteTwoDigits(out, minutes);
             *out++ = '\'';
-            out = WriteTwoDigits(out, static_cast<long long>(*tenths / 10)); // at most 60
+            out = WriteTwoDigits(out, static_cast<unsigned>(*tenths / 10)); // at most 60
             *out++ = '\'';
             *out++ = static_cast<char>('0' + *tenths % 10);
             *out++ = '\'';
             return out;
         }
     }
+
+    const double whole = std::trunc(degrees);
+    const double minutesExact = (degrees - whole) * 60;
+    const double minutes = std::trunc(minutesExact);
+    const double seconds = (minutesExact - minutes) * 60;
 
     // Seconds to one decimal, halves away from zero, as the fixed-point text
     // has them; 59.96 gives 60.0, and nothing is carried into the minutes.
@@ -120,7 +126,7 @@ char* FormatPotAngle(char* out, double degrees)
     else
         out = FormatFixed(out, whole, 0);
     *out++ = '\'';
-    out = WriteTwoDigits(out, static_cast<long long>(minutes));
+    out = WriteTwoDigits(out, static_cast<unsigned>(minutes));
     *out++ = '\'';
     if (secondsLength < 2)
         *out++ = '0';

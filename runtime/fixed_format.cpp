@@ -97,8 +97,6 @@ char* FormatFromDigits(char* out, double value, int decimals)
     return out;
 }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-
 // The eight decimal digits of v < 10^8 as ASCII, the first in the word's
 // lowest byte: split into halves of four digits in 32-bit lanes, each into
 // halves of two in 16-bit lanes, each into digits in bytes, by multiplying
@@ -180,20 +178,6 @@ char* FormatScaled(char* out, double value, int decimals)
 }
 
 } // namespace
-
-std::optional<std::uint64_t> ScaledAndRounded(double value, int decimals)
-{
-    if (decimals < 0 || decimals >= static_cast<int>(std::size(kPowersOfTen)))
-        return std::nullopt;
-    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
-    if (!(scaled < 1e15))
-        return std::nullopt;
-    const auto whole = static_cast<std::uint64_t>(scaled);
-    const double fraction = scaled - static_cast<double>(whole);
-    if (std::fabs(fraction - 0.5) <= scaled * 4e-16 + 1e-300)
-        return std::nullopt;
-    return whole + (fraction > 0.5 ? 1 : 0);
-}
 
 char* FormatFixed(char* out, double value, int decimals)
 {

@@ -4,7 +4,9 @@
 // decimal digits. A value that rounds to zero is written without a minus sign.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,20 @@ std::string FormatFixed(double value, int decimals);
 // rounding: the error of the scaling, plus the distance between the value
 // and its 18-digit decimal, stays below 4e-16 of the scaled value. None when
 // the fraction lies that close to one half, or the magnitude reaches 10^15.
-std::optional<std::uint64_t> ScaledAndRounded(double value, int decimals);
+// Inline, as the callers on the hot path pass a constant `decimals`.
+inline std::optional<std::uint64_t> ScaledAndRounded(double value, int decimals)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals < 0 || decimals >= static_cast<int>(std::size(kPowersOfTen)))
+        return std::nullopt;
+    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    if (!(scaled < 1e15))
+        return std::nullopt;
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) <= scaled * 4e-16 + 1e-300)
+        return std::nullopt;
+    return whole + (fraction > 0.5 ? 1 : 0);
+}
 
 } // namespace wayfold
