@@ -201,9 +201,7 @@ void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset
             if (!inTag_ && inCoordinates_) {
                 EndToken();
                 // The empty tokens between further separators are passed over.
-                do
-                    ++p;
-                while (p < end && ClassOf(*p) == kSeparator);
+                p = FindFirstNotOf<' ', '\t', '\n'>(p + 1, end);
                 continue;
             }
             break;

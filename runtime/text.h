@@ -2,8 +2,9 @@
 // the formats count are UTF-16 code units; pure ASCII text costs no decoding.
 #pragma once
 
+#include "runtime/byte_search.h"
+
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,33 +13,8 @@ namespace wayfold {
 // The length of the ASCII bytes that `text` begins with.
 inline std::size_t AsciiPrefixLength(std::string_view text)
 {
-    const char* const begin = text.data();
-    const char* p = begin;
-    std::size_t n = text.size();
-    constexpr unsigned long long kHighBits = 0x8080808080808080ull;
-    // 32 bytes a step, their high bits gathered before one test: every byte
-    // of a log passes here, and the gathering lets the compiler use vectors.
-    while (n >= 32) {
-        unsigned long long words[4];
-        std::memcpy(words, p, 32);
-        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits)
-            break;
-        p += 32;
-        n -= 32;
-    }
-    while (n >= 8) {
-        unsigned long long word;
-        std::memcpy(&word, p, 8);
-        if (word & kHighBits)
-            break;
-        p += 8;
-        n -= 8;
-    }
-    while (n > 0 && !(static_cast<unsigned char>(*p) & 0x80)) {
-        ++p;
-        --n;
-    }
-    return static_cast<std::size_t>(p - begin);
+    const char* const end = text.data() + text.size();
+    return static_cast<std::size_t>(FindNonAscii(text.data(), end) - text.data());
 }
 
 inline bool IsAscii(std::string_view text) { return AsciiPrefixLength(text) == text.size(); }
