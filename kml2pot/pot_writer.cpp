@@ -8,17 +8,27 @@
 #include <cstring>
 
 namespace wayfold {
-namespace {
 
-// A value below 100, as two digits.
-char* WriteTwoDigits(char* out, unsigned value)
+void TCountText::Set(long long value) { length_ = std::to_chars(digits_, digits_ + kMaxLength, value).ptr - digits_; }
+
+void TCountText::Increment()
 {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return out + 2;
+    std::size_t at = length_;
+    while (at > 0 && digits_[at - 1] == '9')
+        digits_[--at] = '0';
+    if (at > 0) {
+        ++digits_[at - 1];
+    } else { // 99 becomes 100
+        std::memmove(digits_ + 1, digits_, length_++);
+        digits_[0] = '1';
+    }
 }
 
-} // namespace
+char* TCountText::Write(char* out) const
+{
+    std::memcpy(out, digits_, kMaxLength); // all of it, which needs no call
+    return out + length_;
+}
 
 TPotRecordWriter::TPotRecordWriter(TOutputFile& output, const TEnvironment& environment, bool withTime)
     : output_(output), environment_(environment), clock_(environment), withTime_(withTime)
@@ -45,13 +55,16 @@ void TPotRecordWriter::Rollback()
 {
     output_.Truncate(committedSize_);
     number_ = committedNumber_;
+    numberText_.Set(number_);
 }
 
 void TPotRecordWriter::Add(const TKmlPoint& point)
 {
     char line[6 * kMaxFixedLength + 64];
     char* p = Append(line, "ORD=POI/tex=");
-    p = std::to_chars(p, p + 24, ++number_).ptr;
+    ++number_;
+    numberText_.Increment();
+    p = numberText_.Write(p);
     p = Append(p, "/ido=");
     p = FormatPotAngle(p, point.Latitude);
     p = Append(p, "/kei=");
@@ -60,7 +73,13 @@ void TPotRecordWriter::Add(const TKmlPoint& point)
     p = FormatFixed(p, point.Altitude, 2);
     if (withTime_) {
         p = Append(p, "/adr=1/ptime=");
-        p = Append(p, clock_.Now()); // "hh:mm:ss": 8 characters
+        const std::string& time = clock_.Now();
+        if (time.size() == 8) { // "hh:mm:ss", copied as one word
+            std::memcpy(p, time.data(), 8);
+            p += 8;
+        } else {
+            p = Append(p, time);
+        }
     }
     const std::string_view record(line, p - line);
     // Only a time separator outside ASCII needs the code page.
@@ -94,17 +113,21 @@ char* FormatPotAngle(char* out, double degrees)
         const auto minutes = static_cast<unsigned>(minutesExact);
         const double seconds = (minutesExact - minutes) * 60;
         if (const std::optional<std::uint64_t> tenths = ScaledAndRounded(seconds, 1)) {
-            if (wholeDegrees >= 100)
+            if (wholeDegrees >= 100) {
                 *out++ = static_cast<char>('0' + wholeDegrees / 100);
-            if (wholeDegrees >= 10)
-                *out++ = static_cast<char>('0' + wholeDegrees / 10 % 10);
-            *out++ = static_cast<char>('0' + wholeDegrees % 10);
+                out = WriteTwoDigits(out, wholeDegrees % 100);
+            } else if (wholeDegrees >= 10) {
+                out = WriteTwoDigits(out, wholeDegrees);
+            } else {
+                *out++ = static_cast<char>('0' + wholeDegrees);
+            }
             *out++ = '\'';
             out = WriteTwoDigits(out, minutes);
             *out++ = '\'';
-            out = WriteTwoDigits(out, static_cast<unsigned>(*tenths / 10)); // at most 60
+            const auto secondsTenths = static_cast<unsigned>(*tenths); // at most 600
+            out = WriteTwoDigits(out, secondsTenths / 10);
             *out++ = '\'';
-            *out++ = static_cast<char>('0' + *tenths % 10);
+            *out++ = static_cast<char>('0' + secondsTenths % 10);
             *out++ = '\'';
             return out;
         }

@@ -6,6 +6,7 @@
 #include "runtime/environment.h"
 #include "runtime/output_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -35,6 +36,21 @@ private:
     std::string text_;
 };
 
+// A count kept as its decimal text, so that counting on costs a digit or two
+// instead of a conversion.
+class TCountText {
+public:
+    void Set(long long value);
+    void Increment();
+    // Writes the text at `out`, which has room for kMaxLength characters.
+    char* Write(char* out) const;
+    static constexpr std::size_t kMaxLength = 24;
+
+private:
+    char digits_[kMaxLength] = {'0'}; // [0, length_): the count, most significant digit first
+    std::size_t length_ = 1;
+};
+
 // One "ORD=POI" line per point, straight into the output's buffer, numbered
 // from 1; a rollback takes back the records since the last commit.
 class TPotRecordWriter : public TKmlPointSink {
@@ -53,6 +69,7 @@ private:
     TClockText clock_;
     bool withTime_;
     long long number_ = 0;
+    TCountText numberText_;
     std::uint64_t committedSize_ = 0;
     long long committedNumber_ = 0;
 };

@@ -141,8 +141,55 @@ int DigitCount(std::uint64_t v)
     return guess + (v >= kPowers[guess] ? 1 : 0);
 }
 
-// The common case without the 18-digit text (ScaledAndRounded). Returns
-// nullptr when the exact path must decide.
+constexpr std::uint64_t PowerOfTen(int exponent) { return exponent == 0 ? 1 : 10 * PowerOfTen(exponent - 1); }
+
+// The digits of a number below 10^8 with `Decimals` (1 to 8) after the
+// point, `rounded` being it times 10^Decimals; nullptr when it is larger.
+// A constant `Decimals` makes the division a multiplication.
+template <int Decimals>
+char* WriteBelowHundredMillion(char* out, std::uint64_t rounded)
+{
+    constexpr std::uint64_t kScale = PowerOfTen(Decimals);
+    const std::uint64_t whole = rounded / kScale;
+    if (whole < 1000) { // degrees, and most altitudes
+        const auto small = static_cast<unsigned>(whole);
+        if (small >= 100) {
+            *out++ = static_cast<char>('0' + small / 100);
+            out = WriteTwoDigits(out, small % 100);
+        } else if (small >= 10) {
+            out = WriteTwoDigits(out, small);
+        } else {
+            *out++ = static_cast<char>('0' + small);
+        }
+    } else if (whole < 100000000) {
+        char digits[16];
+        const std::uint64_t eight = EightDigits(static_cast<std::uint32_t>(whole));
+        std::memcpy(digits, &eight, 8);
+        const int count = DigitCount(whole);
+        std::memcpy(out, digits + 8 - count, 8);
+        out += count;
+    } else {
+        return nullptr;
+    }
+    *out++ = '.';
+    const auto fraction = static_cast<std::uint32_t>(rounded - whole * kScale);
+    if constexpr (Decimals == 1) {
+        *out++ = static_cast<char>('0' + fraction);
+    } else if constexpr (Decimals == 2) {
+        out = WriteTwoDigits(out, fraction);
+    } else {
+        // Eight digits, leading zeros included, of which the last are the fraction's.
+        char digits[16];
+        const std::uint64_t eight = EightDigits(fraction);
+        std::memcpy(digits, &eight, 8);
+        std::memcpy(out, digits + 8 - Decimals, 8);
+        out += Decimals;
+    }
+    return out;
+}
+
+// Any number without the 18-digit text (ScaledAndRounded). Returns nullptr
+// when the exact path must decide.
 char* FormatScaled(char* out, double value, int decimals)
 {
     const std::optional<std::uint64_t> scaled = ScaledAndRounded(value, decimals);
@@ -177,15 +224,39 @@ char* FormatScaled(char* out, double value, int decimals)
     return out;
 }
 
-} // namespace
-
-char* FormatFixed(char* out, double value, int decimals)
+// Every number but the common ones, out of the way of their path.
+[[gnu::noinline]] char* FormatAnyFixed(char* out, double value, int decimals)
 {
     if (!std::isfinite(value))
         return WriteSpecial(out, value);
     if (char* end = FormatScaled(out, value, decimals))
         return end;
     return FormatFromDigits(out, value, decimals);
+}
+
+} // namespace
+
+char* FormatFixed(char* out, double value, int decimals)
+{
+    if (value == 0 && decimals >= 0 && decimals <= 8) { // a flattened altitude; -0 too, as no minus is written
+        std::memcpy(out, "0.00000000", 10);
+        return out + (decimals == 0 ? 1 : 2 + decimals);
+    }
+    // The program's own numbers, below 10^8: KML altitudes, POT altitudes,
+    // KML angles.
+    if (decimals == 1 || decimals == 2 || decimals == 8) {
+        if (const std::optional<std::uint64_t> scaled = ScaledAndRounded(value, decimals)) {
+            const bool minus = value < 0 && *scaled != 0;
+            *out = '-'; // overwritten by the first digit where there is no sign
+            char* const digits = out + minus;
+            char* end = decimals == 8 ? WriteBelowHundredMillion<8>(digits, *scaled)
+                : decimals == 2       ? WriteBelowHundredMillion<2>(digits, *scaled)
+                                      : WriteBelowHundredMillion<1>(digits, *scaled);
+            if (end)
+                return end;
+        }
+    }
+    return FormatAnyFixed(out, value, decimals);
 }
 
 std::string FormatFixed(double value, int decimals)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -14,6 +15,17 @@ namespace wayfold {
 
 // Longest text FormatFixed can write for `decimals` up to 18.
 inline constexpr int kMaxFixedLength = 330;
+
+// A value below 100 as two digits at `out`; returns the end.
+inline char* WriteTwoDigits(char* out, unsigned value)
+{
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::memcpy(out, kPairs + 2 * value, 2);
+    return out + 2;
+}
 
 // Writes at `out`, which has room for kMaxFixedLength characters (it may use
 // them all), and returns the end. Infinite and NaN values are written as
@@ -36,11 +48,11 @@ inline std::optional<std::uint64_t> ScaledAndRounded(double value, int decimals)
     const double scaled = std::fabs(value) * kPowersOfTen[decimals];
     if (!(scaled < 1e15))
         return std::nullopt;
-    const auto whole = static_cast<std::uint64_t>(scaled);
+    const auto whole = static_cast<std::int64_t>(scaled); // signed: one instruction each way
     const double fraction = scaled - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) <= scaled * 4e-16 + 1e-300)
         return std::nullopt;
-    return whole + (fraction > 0.5 ? 1 : 0);
+    return static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
 }
 
 } // namespace wayfold

@@ -113,10 +113,31 @@ TEST(PotAngle, Notation)
         {35.68125, "35'40'52'5'"}, {140.08447, "140'05'04'1'"}, {35.5, "35'30'00'0'"},
         {35, "35'00'00'0'"},       {35.3, "35'17'60'0'"},       {139.7, "139'41'60'0'"},
         {0, "0'00'00'0'"},         {-35.51, "-35'30'36'0'"},    {-139.74543, "-139'44'43'5'"},
-        {-0.5, "-0'30'00'0'"},
+        {-0.5, "-0'30'00'0'"},     {5.25, "5'15'00'0'"},        {1000.5, "1000'30'00'0'"},
     };
     for (const auto& row : cases)
         EXPECT_EQ(FormatPotAngle(row.degrees), row.text) << row.degrees;
+}
+
+// The record number is kept as text and counted on digit by digit.
+TEST(PotRecords, NumbersCountOnAcrossEveryCarry)
+{
+    auto text = [](const TCountText& count) {
+        char out[TCountText::kMaxLength];
+        return std::string(out, count.Write(out));
+    };
+    TCountText count;
+    EXPECT_EQ(text(count), "0");
+    for (long long n = 1; n <= 12000; ++n) {
+        count.Increment();
+        ASSERT_EQ(text(count), std::to_string(n));
+    }
+    count.Set(99999); // a rollback
+    count.Increment();
+    EXPECT_EQ(text(count), "100000");
+    count.Set(0);
+    count.Increment();
+    EXPECT_EQ(text(count), "1");
 }
 
 bool IsClock(std::string_view text)

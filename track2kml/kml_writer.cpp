@@ -4,6 +4,7 @@
 #include "runtime/text.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace wayfold {
@@ -56,16 +57,22 @@ void AppendName(std::string& out, std::string_view baseName)
     out += "\r\n";
 }
 
-// "lon,lat,alt": 8, 8 and 1 decimals.
+// "lon,lat,alt": 8, 8 and 1 decimals, written at `out` (room for
+// kTripleLength characters); returns the end.
+constexpr std::size_t kTripleLength = 3 * kMaxFixedLength + 2;
+char* WriteTriple(char* out, const TTrackPoint& point)
+{
+    out = FormatFixed(out, point.Longitude, 8);
+    *out++ = ',';
+    out = FormatFixed(out, point.Latitude, 8);
+    *out++ = ',';
+    return FormatFixed(out, point.Altitude, 1);
+}
+
 void AppendTriple(std::string& out, const TTrackPoint& point)
 {
-    char text[3 * kMaxFixedLength];
-    char* end = FormatFixed(text, point.Longitude, 8);
-    *end++ = ',';
-    end = FormatFixed(end, point.Latitude, 8);
-    *end++ = ',';
-    end = FormatFixed(end, point.Altitude, 1);
-    out.append(text, end);
+    char text[kTripleLength];
+    out.append(text, WriteTriple(text, point));
 }
 
 } // namespace
@@ -91,11 +98,14 @@ void TKmlDocument::WritePoint(const TTrackPoint& point)
     std::string& line = text_;
     line.clear();
     const std::uint64_t number = ++pointCount_;
-    if (form_ == TDisplayForm::Line) {
-        line += "        ";
-        AppendTriple(line, point);
-        line += "\r\n";
-        out_.Write(line);
+    if (form_ == TDisplayForm::Line) { // the common record: no string to build
+        constexpr std::string_view kIndent = "        ";
+        char text[kIndent.size() + kTripleLength + 2];
+        std::memcpy(text, kIndent.data(), kIndent.size());
+        char* end = WriteTriple(text + kIndent.size(), point);
+        *end++ = '\r';
+        *end++ = '\n';
+        out_.Write(std::string_view(text, end - text));
         return;
     }
     line += "        <Placemark> <name> ";
