@@ -1,7 +1,5 @@
 #include "runtime/text_reader.h"
 
-#include "runtime/byte_search.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +18,8 @@ TTextReader::TTextReader(std::string path, TTextReading reading)
     // back (the daily logs of a batch, every run of a fuzzer).
     const std::uint64_t wanted = std::max<std::uint64_t>(file_.Size() + 1, 4096);
     buffer_.size = std::max<std::size_t>(16, static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, wanted)));
-    buffer_.bytes = std::make_unique_for_overwrite<char[]>(buffer_.size);
+    buffer_.bytes = std::make_unique_for_overwrite<char[]>(buffer_.size + kReadablePast);
+    std::memset(buffer_.data(), 0, kReadablePast);
 }
 
 TTextReader::~TTextReader() = default;
@@ -37,23 +36,24 @@ bool TTextReader::Fill()
         begin_ = 0;
     }
     if (end_ == buffer_.size) { // a line longer than the buffer
-        auto larger = std::make_unique_for_overwrite<char[]>(buffer_.size * 2);
+        auto larger = std::make_unique_for_overwrite<char[]>(buffer_.size * 2 + kReadablePast);
         std::memcpy(larger.get(), buffer_.data(), end_);
         buffer_.bytes = std::move(larger);
         buffer_.size *= 2;
     }
     const bool atStart = bufferOffset_ == 0 && end_ == 0;
     std::size_t count = file_.Read(buffer_.data() + end_, buffer_.size - end_);
-    if (count == 0) {
-        atEnd_ = true;
-        return false;
-    }
     char* fresh = buffer_.data() + end_;
     if (void* eof = std::memchr(fresh, 0x1A, count)) {
         count = static_cast<char*>(eof) - fresh;
         atEnd_ = true;
     }
     end_ += count;
+    std::memset(buffer_.data() + end_, 0, kReadablePast); // nothing left over from earlier blocks
+    if (count == 0) {
+        atEnd_ = true;
+        return false;
+    }
     // Notepad and Excel's "CSV UTF-8" begin a file with a byte-order mark;
     // it belongs to no line.
     if (atStart && std::string_view(fresh, count).starts_with(kUtf8ByteOrderMark))
@@ -68,27 +68,10 @@ bool TTextReader::Fill()
 bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
 {
     for (;;) {
+        if (LineInBuffer(line, keepEnd))
+            return true;
         const char* start = buffer_.data() + begin_;
         const std::size_t available = end_ - begin_;
-        const std::size_t window = longestPiece_ != 0 ? std::min(available, longestPiece_) : available;
-        if (const char* found = FindFirstOf<'\n'>(start + scanned_, start + window); found != start + window) {
-            const std::size_t length = found - start;
-            std::size_t kept = length;
-            if (keepEnd)
-                kept = length + 1;
-            else if (length > 0 && start[length - 1] == '\r')
-                kept = length - 1;
-            std::size_t at = begin_;
-            if (passingOver_) { // the end of a line too long: read as empty
-                at += length;
-                kept = keepEnd ? 1 : 0;
-                passingOver_ = false;
-            } else {
-                lineOffset_ = bufferOffset_ + begin_;
-            }
-            return Deliver(line, at, kept, begin_ + length + 1);
-        }
-        scanned_ = window;
         if (longestPiece_ != 0 && available >= longestPiece_) {
             std::size_t cut = longestPiece_;
             while (cut > 1 && static_cast<unsigned char>(start[cut - 1]) >= 0x40)
@@ -131,10 +114,6 @@ bool TTextReader::Deliver(std::string_view& line, std::size_t at, std::size_t le
     scanned_ = 0;
     return true;
 }
-
-bool TTextReader::ReadLine(std::string_view& line) { return NextLine(line, false); }
-
-bool TTextReader::ReadLineWithEnd(std::string_view& line) { return NextLine(line, true); }
 
 void TTextReader::Rewind() { Seek(0); }
 

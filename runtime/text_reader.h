@@ -5,6 +5,7 @@
 // longest piece.
 #pragma once
 
+#include "runtime/byte_search.h"
 #include "runtime/read_file.h"
 #include "runtime/text.h"
 
@@ -41,10 +42,15 @@ public:
 
     // The next line without its line end; false at the end of the file. The
     // view stays valid until the next call.
-    bool ReadLine(std::string_view& line);
+    bool ReadLine(std::string_view& line) { return LineInBuffer(line, false) || NextLine(line, false); }
+
+    // Bytes after any line handed out that may be read, holding the next
+    // line's or zeros: a scanner that looks ahead a word at a time may read
+    // them, never deciding anything by them.
+    static constexpr std::size_t kReadablePast = 32;
 
     // As ReadLine, but the line keeps its LF or CR LF, where it has one.
-    bool ReadLineWithEnd(std::string_view& line);
+    bool ReadLineWithEnd(std::string_view& line) { return LineInBuffer(line, true) || NextLine(line, true); }
 
     // Whether the line the last Read call returned is all ASCII, so that it
     // needs no decoding and no UTF-8 check. Each byte of the file is tested
@@ -74,6 +80,40 @@ public:
 
 private:
     bool Fill(); // false when no byte could be added
+    // The next line where its line end is in the bytes at hand (within a
+    // piece's length): inline, as nearly every line is.
+    bool LineInBuffer(std::string_view& line, bool keepEnd)
+    {
+        const char* const start = buffer_.data() + begin_;
+        const std::size_t available = end_ - begin_;
+        const std::size_t window = longestPiece_ != 0 && longestPiece_ < available ? longestPiece_ : available;
+        const char* const found = FindFirstOf<'\n'>(start + scanned_, start + window);
+        if (found == start + window) {
+            scanned_ = window;
+            return false;
+        }
+        const std::size_t length = found - start;
+        std::size_t kept = length;
+        if (keepEnd)
+            kept = length + 1;
+        else if (length > 0 && start[length - 1] == '\r')
+            kept = length - 1;
+        std::size_t at = begin_;
+        if (passingOver_) { // the end of a line too long: read as empty
+            at += length;
+            kept = keepEnd ? 1 : 0;
+            passingOver_ = false;
+        } else {
+            lineOffset_ = bufferOffset_ + begin_;
+        }
+        line = std::string_view(buffer_.data() + at, kept);
+        lineStart_ = at;
+        lineEnd_ = at + kept;
+        begin_ += length + 1;
+        scanned_ = 0;
+        return true;
+    }
+    // Any other line, after the bytes at hand: reads on.
     bool NextLine(std::string_view& line, bool keepEnd);
     // The buffer's bytes [at, at + length) as the line; reading goes on at `next`.
     bool Deliver(std::string_view& line, std::size_t at, std::size_t length, std::size_t next);

@@ -69,6 +69,31 @@ TEST(TextReader, LineEnds)
     }
 }
 
+// A scanner may look past a line into the bytes that follow it: they can be
+// read (the sanitized build checks it), and past the file's end they are zero,
+// whatever the buffer held before, and where a 0x1A ends the file early.
+TEST(TextReader, BytesPastALineCanBeRead)
+{
+    TTempDir dir;
+    const auto path = (dir / "in.txt").string();
+    WriteFile(path,
+              "9999999999999999999999\n12345678901234567890\n1.5" + std::string(1, '\x1A') + std::string(36, '7'));
+    for (const std::size_t block : {16, 1 << 20}) {
+        TTextReader reader(path, TTextReading{block, {}});
+        std::string_view line;
+        std::string_view last;
+        while (reader.ReadLineWithEnd(line)) {
+            char past[TTextReader::kReadablePast];
+            std::memcpy(past, line.data() + line.size(), sizeof past);
+            last = line;
+        }
+        EXPECT_EQ(last, "1.5") << block;
+        EXPECT_EQ(std::string_view(last.data() + last.size(), TTextReader::kReadablePast),
+                  std::string(TTextReader::kReadablePast, '\0'))
+            << block;
+    }
+}
+
 // Which lines are ASCII, known from one test of each byte a block at a time:
 // a byte outside ASCII anywhere in a line, at its ends, across blocks, after
 // a rewind; asked twice, asked only of some lines, or with the line end kept.
