@@ -1,6 +1,7 @@
 #include "kml2pot/kml_scanner.h"
 
 #include "runtime/byte_search.h"
+#include "runtime/digit_words.h"
 #include "runtime/errors.h"
 #include "runtime/numbers.h"
 #include "runtime/text.h"
@@ -34,6 +35,36 @@ bool IsLongEnough(std::string_view token)
     if (token.size() <= 5)
         return false;
     return token.size() > 15 || Utf16Length(token) > 5; // 16 bytes hold at least 6 units
+}
+
+// The common tuple, three plain decimals and nothing else (but a CR, which
+// the trim takes away), read where it stands: `readableEnd` leaves room for
+// each number's look-ahead. False where the general reading must decide.
+bool ReadPlainTuple(std::string_view token, const char* readableEnd, double& longitude, double& latitude,
+                    double& altitude)
+{
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    if (readableEnd - end < static_cast<std::ptrdiff_t>(digit_words::kCommonDecimalReach))
+        return false; // and so for every number that starts within the token
+    double values[3];
+    for (int field = 0; field < 3; ++field) {
+        const std::size_t length = digit_words::ReadCommonDecimal(p, '.', values[field]);
+        p += length;
+        if (length == 0 || p > end)
+            return false;
+        if (field < 2) {
+            if (p == end || *p != ',')
+                return false;
+            ++p;
+        }
+    }
+    if (p != end && !(*p == ',' || (*p == '\r' && p + 1 == end))) // a fourth field is not read
+        return false;
+    longitude = values[0];
+    latitude = values[1];
+    altitude = values[2];
+    return true;
 }
 
 std::string_view TrimControls(std::string_view text)
@@ -89,7 +120,7 @@ TKmlCoordinateScanner::TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay
 void TKmlCoordinateScanner::EndToken()
 {
     std::string_view token = tokenInPiece_;
-    const char* readableEnd = pieceEnd_;
+    const char* readableEnd = readableEnd_;
     if (!token_.empty()) {
         token_.append(tokenInPiece_);
         token = token_;
@@ -100,7 +131,8 @@ void TKmlCoordinateScanner::EndToken()
     tokenInPiece_ = {};
     if (!failed_ && IsLongEnough(token)) {
         try {
-            SplitCoordinateTuple(token, readableEnd, longitude_, latitude_, altitude_);
+            if (!ReadPlainTuple(token, readableEnd, longitude_, latitude_, altitude_))
+                SplitCoordinateTuple(token, readableEnd, longitude_, latitude_, altitude_);
             sink_.Add({latitude_, longitude_, altitude_});
         } catch (const ConversionError& error) {
             // Raised only if a ">" comes to split this text; the end of the
@@ -167,12 +199,12 @@ void TKmlCoordinateScanner::ReplayElement(TTextPosition to)
 
 void TKmlCoordinateScanner::Finish() { sink_.Rollback(); }
 
-void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset)
+void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset, std::size_t readablePast)
 {
     const char* const begin = text.data();
     const char* p = begin;
     const char* const end = p + text.size();
-    pieceEnd_ = end;
+    readableEnd_ = end + readablePast;
     while (p < end) {
         const char c = *p;
         switch (ClassOf(c)) {
@@ -199,7 +231,8 @@ void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset
             continue;
         case kSeparator:
             if (!inTag_ && inCoordinates_) {
-                EndToken();
+                if (!tokenInPiece_.empty() || !token_.empty())
+                    EndToken();
                 // The empty tokens between further separators are passed over.
                 p = FindFirstNotOf<' ', '\t', '\n'>(p + 1, end);
                 continue;
@@ -223,8 +256,10 @@ void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset
         }
     }
     // The piece goes away: keep what of the token it held.
-    token_.append(tokenInPiece_);
-    tokenInPiece_ = {};
+    if (!tokenInPiece_.empty()) {
+        token_.append(tokenInPiece_);
+        tokenInPiece_ = {};
+    }
 }
 
 namespace {
@@ -270,8 +305,12 @@ void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSi
     TKmlCoordinateScanner scanner(sink, replay);
     std::string scratch;
     std::string_view raw;
-    while (input.ReadLineWithEnd(raw))
-        scanner.Feed(codePage.Line(raw, input.LineIsAscii()).Text(scratch), input.LineOffset());
+    while (input.ReadLineWithEnd(raw)) {
+        const std::string_view text = codePage.Line(raw, input.LineIsAscii()).Text(scratch);
+        // The reader's own bytes (ASCII, or UTF-8 as it stands) are followed by more.
+        const std::size_t readablePast = text.data() == raw.data() ? TTextReader::kReadablePast : 0;
+        scanner.Feed(text, input.LineOffset(), readablePast);
+    }
     scanner.Finish();
 }
 

@@ -54,7 +54,9 @@ public:
         std::function<void(TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece)>;
 
     TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay);
-    void Feed(std::string_view text, std::uint64_t lineOffset);
+    // `readablePast`: bytes after the text that may be read (numbers are
+    // read a word at a time), never taken as part of it.
+    void Feed(std::string_view text, std::uint64_t lineOffset, std::size_t readablePast = 0);
     // The end of the text: points of a split that never came are dropped.
     void Finish();
 
@@ -72,7 +74,7 @@ private:
     // any that earlier pieces held (copied, as their pieces are gone).
     std::string token_;
     std::string_view tokenInPiece_;
-    const char* pieceEnd_ = nullptr; // of the piece being fed
+    const char* readableEnd_ = nullptr; // of the piece being fed, and the bytes after it that may be read
     TTextPosition elementStart_;
     bool splitInElement_ = false;
     std::string pendingError_; // a token that is no tuple, raised at the next split

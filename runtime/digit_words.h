@@ -50,8 +50,12 @@ inline constexpr std::uint64_t kSmallPowersOfTen[] = {1, 10, 100, 1000, 10000, 1
 inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The bytes ReadCommonDecimal looks at.
+inline constexpr std::size_t kCommonDecimalReach = 18;
+
 // The common number: a sign, at most seven whole digits and at most eight of
-// a fraction, one word for each part, at `p`, which has 18 bytes to look at.
+// a fraction, one word for each part, at `p`, which has kCommonDecimalReach
+// bytes to look at.
 // Returns its length, or 0 where a longer part, no digit or an exponent
 // leaves the decision to the digit-by-digit reading.
 [[gnu::always_inline]] inline std::size_t ReadCommonDecimal(const char* const begin, char decimalSeparator,

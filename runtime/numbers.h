@@ -29,7 +29,7 @@ std::size_t ReadShortDecimalByDigits(std::string_view text, char decimalSeparato
 // TryParseReal. It reads ahead of the number's end, never past `text`.
 inline std::size_t ReadShortDecimal(std::string_view text, char decimalSeparator, double& value)
 {
-    if (text.size() >= 18)
+    if (text.size() >= digit_words::kCommonDecimalReach)
         if (const std::size_t length = digit_words::ReadCommonDecimal(text.data(), decimalSeparator, value))
             return length;
     return ReadShortDecimalByDigits(text, decimalSeparator, value);

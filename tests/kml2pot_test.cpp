@@ -75,9 +75,20 @@ TEST(KmlScanner, Documents)
         {"decimal comma: too short, then fields after the third ignored",
          "<coordinates>139,1 </coordinates> <coordinates>1,2,3,4,5,6</coordinates>",
          {{2, 1, 3}}},
+        {"signs and bare points", "<coordinates>-1.5,+2.,.25</coordinates>", {{2, -1.5, 0.25}}},
+        {"trailing comma", "<coordinates>1.5,2.5,3.5,</coordinates>", {{2.5, 1.5, 3.5}}},
+        {"cr after the altitude", "<coordinates>1.5,2.5,3.5\r</coordinates>", {{2.5, 1.5, 3.5}}},
+        {"long digit runs and an exponent",
+         "<coordinates>12345678.5,1.123456789,3e1</coordinates>",
+         {{1.123456789, 12345678.5, 30}}},
     };
-    for (const auto& row : cases)
+    // Numbers are read a word at a time where the text goes on after them:
+    // the same document followed by blanks reads the same.
+    const std::string blanks(64, ' ');
+    for (const auto& row : cases) {
         EXPECT_EQ(Scan(row.text), row.points) << row.name;
+        EXPECT_EQ(Scan(row.text + blanks), row.points) << row.name << ", followed by blanks";
+    }
 }
 
 TEST(KmlScanner, RefusedFields)
