@@ -1,6 +1,7 @@
 // The hot functions on their own: line reading, the NMEA reader, number
-// reading, the fixed-point formatter and the KML scanner's character loop.
+// reading, the fixed-point and POT angle formatters and the KML scanner.
 #include "kml2pot/kml_scanner.h"
+#include "kml2pot/pot_writer.h"
 #include "runtime/fixed_format.h"
 #include "runtime/numbers.h"
 #include "runtime/text_reader.h"
@@ -52,19 +53,37 @@ void ReadNmeaSentence(benchmark::State& state)
 }
 BENCHMARK(ReadNmeaSentence);
 
-void ReadShortDecimal(benchmark::State& state)
+// Reads the numbers in turn, over and over.
+template <std::size_t Count>
+void ReadInTurn(benchmark::State& state, const std::string_view (&numbers)[Count])
 {
-    // The numbers of a KML tuple and of an NMEA fix, in turn.
-    const std::string_view numbers[] = {"139.70221807", "35.66602262", "526.4", "3535.99805", "13942.00100", "40.2"};
     std::size_t next = 0;
     double value = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(wayfold::ReadShortDecimal(numbers[next], '.', value));
         benchmark::DoNotOptimize(value);
-        next = next == std::size(numbers) - 1 ? 0 : next + 1;
+        next = next == Count - 1 ? 0 : next + 1;
     }
 }
+
+void ReadShortDecimal(benchmark::State& state)
+{
+    // The numbers of a KML tuple and of an NMEA fix, each on its own.
+    const std::string_view numbers[] = {"139.70221807", "35.66602262", "526.4", "3535.99805", "13942.00100", "40.2"};
+    ReadInTurn(state, numbers);
+}
 BENCHMARK(ReadShortDecimal);
+
+// As the readers call it: the same numbers with the rest of their line in view.
+void ReadShortDecimalInLine(benchmark::State& state)
+{
+    const std::string_view kml = "        139.70221807,35.66602262,526.4\n        139.39392220,35.21";
+    const std::string_view nmea = "$GPGGA,000000.00,3535.99805,N,13942.00100,E,1,08,0.9,40.2,M,39.4,M,,*54";
+    const std::string_view numbers[] = {kml.substr(8),   kml.substr(21),  kml.substr(33),
+                                        nmea.substr(17), nmea.substr(30), nmea.substr(52)};
+    ReadInTurn(state, numbers);
+}
+BENCHMARK(ReadShortDecimalInLine);
 
 void FormatFixed(benchmark::State& state)
 {
@@ -76,6 +95,17 @@ void FormatFixed(benchmark::State& state)
     }
 }
 BENCHMARK(FormatFixed);
+
+void FormatPotAngle(benchmark::State& state)
+{
+    char text[2 * wayfold::kMaxFixedLength];
+    double value = 35.66602262;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(wayfold::FormatPotAngle(text, value));
+        value += 1e-7;
+    }
+}
+BENCHMARK(FormatPotAngle);
 
 void KmlScannerFeed(benchmark::State& state)
 {
