@@ -37,9 +37,10 @@ bool IsLongEnough(std::string_view token)
     return token.size() > 15 || Utf16Length(token) > 5; // 16 bytes hold at least 6 units
 }
 
-// The common tuple, three plain decimals and nothing else (but a CR, which
-// the trim takes away), read where it stands: `readableEnd` leaves room for
-// each number's look-ahead. False where the general reading must decide.
+// The common tuple, read where it stands: three plain decimals, then the
+// token's end, a CR (which the trim takes away) or a fourth field (which is
+// not read). `readableEnd` leaves room for each number's look-ahead. False
+// where the general reading must decide.
 bool ReadPlainTuple(std::string_view token, const char* readableEnd, double& longitude, double& latitude,
                     double& altitude)
 {

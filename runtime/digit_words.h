@@ -53,11 +53,10 @@ inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
 // The bytes ReadCommonDecimal looks at.
 inline constexpr std::size_t kCommonDecimalReach = 18;
 
-// The common number: a sign, at most seven whole digits and at most eight of
-// a fraction, one word for each part, at `p`, which has kCommonDecimalReach
-// bytes to look at.
-// Returns its length, or 0 where a longer part, no digit or an exponent
-// leaves the decision to the digit-by-digit reading.
+// The common number at `begin`, which has kCommonDecimalReach bytes to look
+// at: a sign, at most seven whole digits and at most eight of a fraction, one
+// word for each part. Returns its length, or 0 where a longer part, no digit
+// or an exponent leaves the decision to the digit-by-digit reading.
 [[gnu::always_inline]] inline std::size_t ReadCommonDecimal(const char* const begin, char decimalSeparator,
                                                             double& value)
 {

@@ -18,8 +18,8 @@ namespace wayfold {
 std::optional<double> TryParseReal(std::string_view text, char decimalSeparator = '.');
 std::optional<std::int32_t> TryParseInteger(std::string_view text);
 
-// ReadShortDecimal without its inline first try: digit by digit where fewer
-// than eight bytes are left.
+// ReadShortDecimal without its inline first try: a word at a time while
+// eight bytes are left, then digit by digit.
 std::size_t ReadShortDecimalByDigits(std::string_view text, char decimalSeparator, double& value);
 
 // Reads a plain decimal (a sign, at most 15 digits, one separator, no
