@@ -9,8 +9,6 @@
 
 namespace wayfold {
 
-void TCountText::Set(long long value) { length_ = std::to_chars(digits_, digits_ + kMaxLength, value).ptr - digits_; }
-
 void TCountText::Increment()
 {
     std::size_t at = length_;
@@ -55,16 +53,14 @@ void TPotRecordWriter::Rollback()
 {
     output_.Truncate(committedSize_);
     number_ = committedNumber_;
-    numberText_.Set(number_);
 }
 
 void TPotRecordWriter::Add(const TKmlPoint& point)
 {
     char line[6 * kMaxFixedLength + 64];
     char* p = Append(line, "ORD=POI/tex=");
-    ++number_;
-    numberText_.Increment();
-    p = numberText_.Write(p);
+    number_.Increment();
+    p = number_.Write(p);
     p = Append(p, "/ido=");
     p = FormatPotAngle(p, point.Latitude);
     p = Append(p, "/kei=");

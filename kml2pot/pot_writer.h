@@ -36,11 +36,10 @@ private:
     std::string text_;
 };
 
-// A count kept as its decimal text, so that counting on costs a digit or two
-// instead of a conversion.
+// A count from 0 kept as its decimal text, so that counting on costs a digit
+// or two instead of a conversion.
 class TCountText {
 public:
-    void Set(long long value);
     void Increment();
     // Writes the text at `out`, which has room for kMaxLength characters.
     char* Write(char* out) const;
@@ -68,10 +67,9 @@ private:
     const TEnvironment& environment_;
     TClockText clock_;
     bool withTime_;
-    long long number_ = 0;
-    TCountText numberText_;
+    TCountText number_; // of the last record written
     std::uint64_t committedSize_ = 0;
-    long long committedNumber_ = 0;
+    TCountText committedNumber_;
 };
 
 } // namespace wayfold

@@ -130,7 +130,8 @@ TEST(PotAngle, Notation)
         EXPECT_EQ(FormatPotAngle(row.degrees), row.text) << row.degrees;
 }
 
-// The record number is kept as text and counted on digit by digit.
+// The record number is kept as text and counted on digit by digit; a
+// rollback goes back to a copy.
 TEST(PotRecords, NumbersCountOnAcrossEveryCarry)
 {
     auto text = [](const TCountText& count) {
@@ -139,16 +140,16 @@ TEST(PotRecords, NumbersCountOnAcrossEveryCarry)
     };
     TCountText count;
     EXPECT_EQ(text(count), "0");
-    for (long long n = 1; n <= 12000; ++n) {
+    TCountText committed;
+    for (long long n = 1; n <= 120000; ++n) {
         count.Increment();
         ASSERT_EQ(text(count), std::to_string(n));
+        if (n == 99)
+            committed = count;
     }
-    count.Set(99999); // a rollback
+    count = committed; // a rollback
     count.Increment();
-    EXPECT_EQ(text(count), "100000");
-    count.Set(0);
-    count.Increment();
-    EXPECT_EQ(text(count), "1");
+    EXPECT_EQ(text(count), "100");
 }
 
 bool IsClock(std::string_view text)
