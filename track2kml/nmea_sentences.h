@@ -4,11 +4,10 @@
 // new sentence kind is one row.
 #pragma once
 
+#include "runtime/byte_search.h"
 #include "runtime/text.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -30,29 +29,6 @@ struct TSentenceKind {
 // The kind of a line that starts with "$", or none.
 const TSentenceKind* RecogniseSentence(std::string_view line, bool hasGgaOrGns);
 
-// The first comma in [p, end), or `end`: eight bytes a step while eight are
-// left (a byte equal to ',' is a zero byte of the word XOR ",,,,,,,,"; the
-// lowest flag the test raises is the first such byte).
-inline const char* FindComma(const char* p, const char* end)
-{
-    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2Cu;
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap64(word);
-        const std::uint64_t x = word ^ kCommas;
-        if (const std::uint64_t found = (x - kOnes) & ~x & kHighBits)
-            return p + std::countr_zero(found) / 8;
-        p += 8;
-    }
-    while (p < end && *p != ',')
-        ++p;
-    return p;
-}
-
 // Walks the fields of a sentence of `kind` up to its last comma, calling
 // `visit(field, text)` for every field the table names: the text up to the
 // comma that ends it (RMC's mode: the one character after its last comma).
@@ -65,7 +41,7 @@ void WalkSentence(std::string_view line, const TSentenceKind& kind, Visit&& visi
     const char* const end = begin + line.size();
     const char* fieldStart = begin;
     for (int commas = 1; commas <= kind.LastComma; ++commas) {
-        const char* const comma = FindComma(fieldStart, end);
+        const char* const comma = FindFirstOf<','>(fieldStart, end);
         if (comma == end)
             return;
         if (commas == kind.LastComma && kind.ModeAfterLastComma) {
