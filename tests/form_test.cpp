@@ -198,8 +198,14 @@ TEST_F(FormLogic, ProgressInTheHintAfterHalfASecondThenTheDropHintAgain)
 {
     WriteFile(dir / "歩いた道.nmea", LongLog(400)); // 27 KB: 7 blocks, read once
     TFakeView view;
-    TFormLogic logic(view, SlowEnvironment(), settings);
+    // The worker waits in its sixth block until the window has drawn a
+    // percentage: on a loaded machine the run could otherwise end before the
+    // window draws any, the drop hint taking the place of them all.
+    auto gate = std::make_shared<TGate>();
+    TFormLogic logic(view, SlowEnvironment(gate, 6), settings);
     logic.ConvertDropped({Path("歩いた道.nmea")});
+    ASSERT_TRUE(view.RunUntil([&] { return !view.Hints.empty(); }));
+    gate->Open();
     ASSERT_TRUE(RunEnds(view));
 
     ASSERT_GE(view.Hints.size(), 2u);
