@@ -1,6 +1,9 @@
 // A file to convert, and how its output is named.
 #pragma once
 
+#include "runtime/read_file.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +20,14 @@ struct TInputFile {
 
     std::string Path;
     bool LowerCaseNames;
+    // The file as the intake opened it, before its question: the file asked
+    // about is the file converted, whatever is moved to its path meanwhile.
+    // Null until then (a test's conversion opens the path itself).
+    std::shared_ptr<TReadFile> Opened;
+
+    // The open file to read; raises the input/output error where the path
+    // must be opened now and cannot be.
+    std::shared_ptr<TReadFile> Open() const;
 
     // The output's path: the same folder, the file name with `extension`.
     std::string OutputPath(std::string_view extension) const;

@@ -39,9 +39,10 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
 
     // The records are written as the scan finds them, so the points are never
     // held; the document appears only when the scan went through.
-    TTextReader input(file.Path, KmlReading(environment.Reading));
+    TTextReader input(file.Open(), KmlReading(environment.Reading));
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
+    const auto stop = [&host] { return host.StopRequested(); };
     ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {
         output.reset(); // a reading in the wrong code page leaves nothing
         try {
@@ -49,13 +50,13 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
         } catch (const InOutError&) {
             // An error of the scan outranks the output's: it would have come first.
             TDiscardingSink nowhere;
-            ScanKmlCoordinates(input, codePage, nowhere);
+            ScanKmlCoordinates(input, codePage, nowhere, stop);
             throw;
         }
         output->WriteLine(kPotHeader);
         TPotRecordWriter records(*output, environment, withTime);
         records.Commit();
-        ScanKmlCoordinates(input, codePage, records);
+        ScanKmlCoordinates(input, codePage, records, stop);
     });
     if (!output->Commit([&host] { return host.StopRequested(); }))
         throw TConversionStopped{};

@@ -1,5 +1,6 @@
 #include "kml2pot/kml_scanner.h"
 
+#include "conversion/conversion_host.h"
 #include "runtime/byte_search.h"
 #include "runtime/digit_words.h"
 #include "runtime/errors.h"
@@ -278,22 +279,27 @@ private:
 
 } // namespace
 
-void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSink& sink)
+void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSink& sink,
+                        const std::function<bool()>& stopRequested)
 {
-    // The replay reads the element again with a reader of its own, so that
-    // the main one keeps its place; it cuts a long line into the same pieces. Its lines went by the code-page step
-    // already, on the main reader: it decodes them in the page chosen so
-    // far without showing them to the step again, which would take the
-    // file's lines out of order.
+    // The replay reads the element again with a reader of its own over the
+    // same open file, so that the main one keeps its place; it cuts a long
+    // line into the same pieces. Its lines went by the code-page step
+    // already, on the main reader: it decodes them in the page chosen so far
+    // without showing them to the step again, which would take the file's
+    // lines out of order. The replays of one element can write far more than
+    // the document holds, so each piece answers a stop.
     std::unique_ptr<TTextReader> again;
     auto replay = [&](TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece) {
         if (!again)
-            again = std::make_unique<TTextReader>(input.Path(), KmlReading(TTextReading{1 << 16, {}}));
+            again = std::make_unique<TTextReader>(input.File(), KmlReading(TTextReading{1 << 16, {}}));
         again->Seek(from.LineOffset);
         std::string scratch;
         std::string_view raw;
         std::size_t skip = from.Index;
         while (again->ReadLineWithEnd(raw)) {
+            if (stopRequested && stopRequested())
+                throw TConversionStopped{};
             const std::string_view text = codePage.CodePage().Decode(raw, scratch);
             const bool last = again->LineOffset() == to.LineOffset;
             const std::size_t stop = last ? to.Index : text.size();

@@ -96,8 +96,11 @@ inline TTextReading KmlReading(TTextReading reading)
 // file and the conversion error of a tuple that holds no number.
 std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePage& codePage);
 
-// As above, on an open file read through `codePage`, handing the points to `sink`.
-void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSink& sink);
+// As above, on an open file read through `codePage`, handing the points to
+// `sink`. A replay of an element reads the same open file again; it asks
+// `stopRequested` as it goes, and raises TConversionStopped when it says so.
+void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSink& sink,
+                        const std::function<bool()>& stopRequested = {});
 
 // The points of a document held in memory as UTF-8 text.
 std::vector<TKmlPoint> ScanKmlText(std::string_view text);

@@ -1,10 +1,15 @@
-// A file opened for reading, its bytes fetched in blocks: the system's calls
-// under the text reader. One implementation per platform.
+// A file opened for reading, its bytes fetched in blocks at the offsets the
+// reader asks for: the system's calls under the text reader. Every reading of
+// a file, a second pass or a replay included, goes through the one handle
+// opened for it, so that a file moved into its place meanwhile is never read.
+// One implementation per platform.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace wayfold {
 
@@ -12,17 +17,24 @@ class TReadFile {
 public:
     // Raises the input/output error naming `path` when it cannot be opened.
     explicit TReadFile(const std::string& path);
+    // A regular file, opened without blocking on what may lie at the path
+    // instead (a FIFO, a device); null when it cannot be opened or is no
+    // regular file.
+    static std::unique_ptr<TReadFile> OpenRegular(const std::string& path);
     ~TReadFile();
     TReadFile(const TReadFile&) = delete;
     TReadFile& operator=(const TReadFile&) = delete;
 
-    // Up to `size` bytes; 0 at the end of the file.
-    std::size_t Read(char* into, std::size_t size);
-    // The file's size as it was opened; 0 where the system cannot tell.
+    // Up to `size` bytes from `offset`; 0 at the end of the file. Readers of
+    // the same file keep their own offsets.
+    std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
+    // The file's size now; 0 where the system cannot tell.
     std::uint64_t Size() const;
-    void Seek(std::uint64_t offset);
+    const std::string& Path() const { return path_; }
 
 private:
+    TReadFile(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+
     std::string path_;
     std::intptr_t handle_ = -1;
 };

@@ -17,17 +17,32 @@ TReadFile::TReadFile(const std::string& path) : path_(path)
         ThrowInOutError(path_, messages::kCannotOpen, errno);
 }
 
+std::unique_ptr<TReadFile> TReadFile::OpenRegular(const std::string& path)
+{
+    // O_NONBLOCK: a FIFO would hold the open until something wrote to it.
+    // It changes nothing for the regular file that is then read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<TReadFile>(new TReadFile(path, fd));
+}
+
 TReadFile::~TReadFile()
 {
     if (handle_ >= 0)
         ::close(static_cast<int>(handle_));
 }
 
-std::size_t TReadFile::Read(char* into, std::size_t size)
+std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size)
 {
     ssize_t count;
     do {
-        count = ::read(static_cast<int>(handle_), into, size);
+        count = ::pread(static_cast<int>(handle_), into, size, static_cast<off_t>(offset));
     } while (count < 0 && errno == EINTR);
     if (count < 0)
         ThrowInOutError(path_, messages::kCannotRead, errno);
@@ -38,12 +53,6 @@ std::uint64_t TReadFile::Size() const
 {
     struct stat status;
     return ::fstat(static_cast<int>(handle_), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-}
-
-void TReadFile::Seek(std::uint64_t offset)
-{
-    if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0)
-        ThrowInOutError(path_, messages::kCannotRead, errno);
 }
 
 } // namespace wayfold

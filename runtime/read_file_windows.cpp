@@ -9,19 +9,39 @@
 namespace wayfold {
 
 namespace {
+
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Delete sharing too: another program may rename or replace the file while
+// it is read, as POSIX allows; what is read stays the file opened.
+HANDLE OpenForReading(const std::string& path)
+{
+    return CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
 } // namespace
 
 TReadFile::TReadFile(const std::string& path) : path_(path)
 {
-    // Delete sharing too: another program may rename or replace the file
-    // while it is read, as POSIX allows.
-    const HANDLE file =
-        CreateFileW(SystemPath(path_).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file = OpenForReading(path_);
     if (file == INVALID_HANDLE_VALUE)
         ThrowInOutError(path_, messages::kCannotOpen, SystemErrorText(GetLastError()));
     handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+std::unique_ptr<TReadFile> TReadFile::OpenRegular(const std::string& path)
+{
+    // A folder cannot be opened so (no FILE_FLAG_BACKUP_SEMANTICS); a pipe or
+    // a device can, and is refused by its type.
+    const HANDLE file = OpenForReading(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    return std::unique_ptr<TReadFile>(new TReadFile(path, reinterpret_cast<std::intptr_t>(file)));
 }
 
 TReadFile::~TReadFile()
@@ -30,13 +50,22 @@ TReadFile::~TReadFile()
         CloseHandle(Handle(handle_));
 }
 
-std::size_t TReadFile::Read(char* into, std::size_t size)
+std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size)
 {
     // ReadFile counts in a DWORD; 1 GiB a call keeps every count far inside it.
     const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    // On a handle opened for synchronous reading, the OVERLAPPED structure
+    // only says where to read; the call still returns when it is done.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD count = 0;
-    if (!ReadFile(Handle(handle_), into, wanted, &count, nullptr))
-        ThrowInOutError(path_, messages::kCannotRead, SystemErrorText(GetLastError()));
+    if (!ReadFile(Handle(handle_), into, wanted, &count, &at)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF)
+            return 0;
+        ThrowInOutError(path_, messages::kCannotRead, SystemErrorText(error));
+    }
     return count;
 }
 
@@ -44,14 +73,6 @@ std::uint64_t TReadFile::Size() const
 {
     LARGE_INTEGER size;
     return GetFileSizeEx(Handle(handle_), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
-}
-
-void TReadFile::Seek(std::uint64_t offset)
-{
-    LARGE_INTEGER to;
-    to.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN))
-        ThrowInOutError(path_, messages::kCannotRead, SystemErrorText(GetLastError()));
 }
 
 } // namespace wayfold

@@ -9,14 +9,19 @@ namespace {
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 } // namespace
 
-TTextReader::TTextReader(std::string path, TTextReading reading)
-    : path_(std::move(path)), file_(path_), longestLine_(reading.LongestLine), longestPiece_(reading.LongestPiece),
+TTextReader::TTextReader(const std::string& path, TTextReading reading)
+    : TTextReader(std::make_shared<TReadFile>(path), std::move(reading))
+{
+}
+
+TTextReader::TTextReader(std::shared_ptr<TReadFile> file, TTextReading reading)
+    : file_(std::move(file)), longestLine_(reading.LongestLine), longestPiece_(reading.LongestPiece),
       afterBlock_(std::move(reading.AfterBlock))
 {
     const std::size_t blockSize = reading.BlockSize;
     // A small file gets a block of its size, not a megabyte to map and give
     // back (the daily logs of a batch, every run of a fuzzer).
-    const std::uint64_t wanted = std::max<std::uint64_t>(file_.Size() + 1, 4096);
+    const std::uint64_t wanted = std::max<std::uint64_t>(file_->Size() + 1, 4096);
     buffer_.size = std::max<std::size_t>(16, static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, wanted)));
     buffer_.bytes = std::make_unique_for_overwrite<char[]>(buffer_.size + kReadablePast);
     std::memset(buffer_.data(), 0, kReadablePast);
@@ -42,7 +47,8 @@ bool TTextReader::Fill()
         buffer_.size *= 2;
     }
     const bool atStart = bufferOffset_ == 0 && end_ == 0;
-    std::size_t count = file_.Read(buffer_.data() + end_, buffer_.size - end_);
+    std::size_t count = file_->ReadAt(fileOffset_, buffer_.data() + end_, buffer_.size - end_);
+    fileOffset_ += count;
     char* fresh = buffer_.data() + end_;
     if (void* eof = std::memchr(fresh, 0x1A, count)) {
         count = static_cast<char*>(eof) - fresh;
@@ -130,7 +136,7 @@ void TTextReader::Seek(std::uint64_t offset)
         passingOver_ = false;
         return;
     }
-    file_.Seek(offset);
+    fileOffset_ = offset;
     begin_ = end_ = scanned_ = 0;
     lineStart_ = lineEnd_ = asciiEnd_ = 0;
     bufferOffset_ = offset;

@@ -35,7 +35,9 @@ struct TTextReading {
 class TTextReader {
 public:
     // Raises the input/output error when the file cannot be opened.
-    explicit TTextReader(std::string path, TTextReading reading = {});
+    explicit TTextReader(const std::string& path, TTextReading reading = {});
+    // Reads a file opened already; other readers of it keep their own places.
+    explicit TTextReader(std::shared_ptr<TReadFile> file, TTextReading reading = {});
     ~TTextReader();
     TTextReader(const TTextReader&) = delete;
     TTextReader& operator=(const TTextReader&) = delete;
@@ -71,8 +73,10 @@ public:
     std::uint64_t LineOffset() const { return lineOffset_; }
     void Seek(std::uint64_t offset);
 
-    const std::string& Path() const { return path_; }
-    std::uint64_t FileSize() const { return file_.Size(); }
+    const std::string& Path() const { return file_->Path(); }
+    std::uint64_t FileSize() const { return file_->Size(); }
+    // The open file, for a second reader of it.
+    const std::shared_ptr<TReadFile>& File() const { return file_; }
 
     // Called after each block is read with the file offset reached, so that
     // a long read can be shown (once a block: nothing on the line path).
@@ -118,8 +122,8 @@ private:
     // The buffer's bytes [at, at + length) as the line; reading goes on at `next`.
     bool Deliver(std::string_view& line, std::size_t at, std::size_t length, std::size_t next);
 
-    std::string path_;
-    TReadFile file_;
+    std::shared_ptr<TReadFile> file_;
+    std::uint64_t fileOffset_ = 0; // where the next block is read
     // Not a vector: a block of a megabyte need not be zeroed before it is read into.
     struct TBuffer {
         std::unique_ptr<char[]> bytes;

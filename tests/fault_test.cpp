@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wayfold {
@@ -307,26 +308,36 @@ TEST(Faults, FullTmpfs)
     }
 }
 
-TEST(Faults, InputRemovedAfterTheOpenTest)
+// The input is opened before the overwrite question and held: one deleted,
+// or replaced by a FIFO, while the question waits is still the file asked
+// about, and it is converted (it used to be opened again by its path: a read
+// error that ended the batch, or a FIFO that held the run for ever).
+TEST(Faults, InputGoneWhileTheQuestionWaits)
 {
-    for (const auto& direction : BothDirections(10)) {
-        TTempDir dir;
-        WriteFile(dir / direction.input, direction.content);
-        WriteFile(dir / direction.output, "earlier");
-        // The overwrite prompt comes after the open test and before the input is read.
-        struct TRemovingHost : TScriptedAppHost {
-            fs::path victim;
-            bool ConfirmOkCancel(std::string_view caption, std::string_view text) override
-            {
-                fs::remove(victim);
-                return TScriptedAppHost::ConfirmOkCancel(caption, text);
-            }
-        } host;
-        host.victim = dir / direction.input;
-        test::ExpectError<InOutError>(
-            [&] { ConvertFile((dir / direction.input).string(), TConversionOptions{}, host, test::TestEnvironment()); },
-            direction.input);
-        EXPECT_EQ(Snapshot(dir.Path()), (TSnapshot{{direction.output, "earlier"}}));
+    for (const bool fifo : {false, true}) {
+        for (const auto& direction : BothDirections(10)) {
+            TTempDir dir;
+            WriteFile(dir / direction.input, direction.content);
+            WriteFile(dir / direction.output, "earlier");
+            struct TRemovingHost : TScriptedAppHost {
+                fs::path victim;
+                bool fifo;
+                bool ConfirmOkCancel(std::string_view caption, std::string_view text) override
+                {
+                    fs::remove(victim);
+                    if (fifo)
+                        ::mkfifo(victim.c_str(), 0600);
+                    return TScriptedAppHost::ConfirmOkCancel(caption, text);
+                }
+            } host;
+            host.victim = dir / direction.input;
+            host.fifo = fifo;
+            EXPECT_EQ(
+                ConvertFile((dir / direction.input).string(), TConversionOptions{}, host, test::TestEnvironment()),
+                TConversionOutcome::Converted)
+                << direction.input;
+            EXPECT_NE(ReadFile(dir / direction.output), "earlier") << direction.input;
+        }
     }
 }
 
