@@ -4,7 +4,6 @@
 #include "conversion/messages.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
-#include "runtime/file_system.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "track2kml/conversion_run.h"
@@ -20,14 +19,17 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
     const std::string& path = file.Path;
     if (IsInsideFolder(path, environment.ArchiveViewerFolder))
         return TConversionOutcome::InsideTemporaryFolder;
-    if (!CanOpenForReading(path))
+    // Opened once, and held until the conversion ends.
+    TInputFile opened = file;
+    opened.Opened = TReadFile::OpenRegular(path);
+    if (!opened.Opened)
         return TConversionOutcome::CannotOpen;
     if (ToLowerAscii(Extension(path)) == ".kml") {
         if (options.ShiftTokyoDatum)
             host.ShowMessage(messages::kNoDatumShiftForKml);
-        return ConvertKmlToPot(file, options, host, environment);
+        return ConvertKmlToPot(opened, options, host, environment);
     }
-    return ConvertTrackToKml(file, options, host, environment);
+    return ConvertTrackToKml(opened, options, host, environment);
 }
 
 } // namespace
@@ -55,7 +57,7 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
     std::string scratch;
     std::string message(why);
     message += '\n';
-    message += environment.FileNameCodePage.Decode(FileName(file.Path), scratch);
+    AppendVisible(message, environment.FileNameCodePage.Decode(FileName(file.Path), scratch));
     host.ShowMessage(message);
     return outcome;
 }
@@ -93,6 +95,10 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
             break;
         }
     }
+    // A stop that came once the last file was made ends the batch as any
+    // stop does; that file stays converted.
+    if (result.Completed && !result.Stopped && host.StopRequested())
+        result.Stopped = true;
     host.SetCurrentFile({});
     return result;
 }

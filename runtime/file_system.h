@@ -9,7 +9,12 @@
 
 namespace wayfold {
 
-enum class TFileKind { Missing, File, Folder, Other };
+// Link: a symbolic link, told only where links are not followed.
+enum class TFileKind { Missing, File, Folder, Link, Other };
+
+// Whether a status follows a symbolic link to what it leads to, or tells of
+// the link itself (an output replaces the link, never what it leads to).
+enum class TLinks { Follow, Stop };
 
 // What lies at a path, as one status call of the system tells it.
 struct TFileStatus {
@@ -21,16 +26,18 @@ struct TFileStatus {
 // Fills `status`: Missing only where nothing is there. Where the system
 // cannot tell for another reason, its error code (errno, GetLastError());
 // 0 otherwise.
-unsigned long StatusOf(const std::string& path, TFileStatus& status);
+unsigned long StatusOf(const std::string& path, TFileStatus& status, TLinks links = TLinks::Follow);
 
 // Missing only where nothing is there; a status the system cannot give for
 // any other reason (no access to the folder, a network share gone) raises the
 // input/output error with `failure`, rather than pass for a missing file.
-TFileKind KindOfFile(const std::string& path, std::string_view failure);
+TFileKind KindOfFile(const std::string& path, std::string_view failure, TLinks links = TLinks::Follow);
 
-// A regular file that this process may open for reading. Opened without
-// blocking, so that a FIFO or a device cannot hang the window.
-bool CanOpenForReading(const std::string& path);
+// The file a symbolic link at `path` leads to, through every link on the
+// way (a relative target taken from the link's folder), whether it exists
+// or not; `path` itself where it is no link (always on Windows, whose
+// replacing rename keeps no link anyway).
+std::string LinkTarget(const std::string& path);
 
 // The system's answer for this process (its effective ids, ACLs, read-only
 // mounts), not a reading of the folder's mode bits.
@@ -54,8 +61,9 @@ std::string TemporaryFolder();
 // The running program's full path; empty when the system cannot tell.
 std::string ExecutablePath();
 
-// The user's configuration folder ($XDG_CONFIG_HOME, or ~/.config; %APPDATA%
-// on Windows); empty when there is none.
+// The user's configuration folder ($XDG_CONFIG_HOME where it is absolute, as
+// the XDG rules say, or ~/.config; %APPDATA% on Windows); empty when there is
+// none.
 std::string UserConfigHome();
 
 } // namespace wayfold

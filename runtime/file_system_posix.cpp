@@ -10,38 +10,47 @@
 
 namespace wayfold {
 
-unsigned long StatusOf(const std::string& path, TFileStatus& status)
+unsigned long StatusOf(const std::string& path, TFileStatus& status, TLinks links)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
+    if ((links == TLinks::Follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
         status = {};
         return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     }
     status.Kind = S_ISREG(info.st_mode) ? TFileKind::File
         : S_ISDIR(info.st_mode)         ? TFileKind::Folder
+        : S_ISLNK(info.st_mode)         ? TFileKind::Link
                                         : TFileKind::Other;
     status.ReadOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     status.Mode = info.st_mode & 07777;
     return 0;
 }
 
-TFileKind KindOfFile(const std::string& path, std::string_view failure)
+TFileKind KindOfFile(const std::string& path, std::string_view failure, TLinks links)
 {
     TFileStatus status;
-    if (const unsigned long error = StatusOf(path, status))
+    if (const unsigned long error = StatusOf(path, status, links))
         ThrowInOutError(path, failure, static_cast<int>(error));
     return status.Kind;
 }
 
-bool CanOpenForReading(const std::string& path)
+std::string LinkTarget(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular;
+    std::string target = path;
+    // As many links as the system itself follows before it gives up (ELOOP).
+    for (int hop = 0; hop < 40; ++hop) {
+        std::string next(4096, '\0');
+        const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
+        if (length <= 0 || static_cast<std::size_t>(length) == next.size())
+            return target; // no link (or none that fits a path)
+        next.resize(static_cast<std::size_t>(length));
+        if (next.front() != '/') {
+            const std::size_t slash = target.rfind('/');
+            next = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + next;
+        }
+        target = std::move(next);
+    }
+    return target;
 }
 
 bool FolderIsWritable(const std::string& folder)
@@ -72,7 +81,7 @@ std::string ExecutablePath()
 
 std::string UserConfigHome()
 {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         return xdg;
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.config";

@@ -13,7 +13,9 @@
 
 namespace wayfold {
 
-unsigned long StatusOf(const std::string& path, TFileStatus& status)
+// GetFileAttributesW tells of a link itself, never of what it leads to;
+// either way, a replacing rename replaces the link.
+unsigned long StatusOf(const std::string& path, TFileStatus& status, TLinks)
 {
     status = {};
     const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
@@ -26,25 +28,15 @@ unsigned long StatusOf(const std::string& path, TFileStatus& status)
     return 0;
 }
 
-TFileKind KindOfFile(const std::string& path, std::string_view failure)
+TFileKind KindOfFile(const std::string& path, std::string_view failure, TLinks links)
 {
     TFileStatus status;
-    if (const unsigned long error = StatusOf(path, status))
+    if (const unsigned long error = StatusOf(path, status, links))
         ThrowInOutError(path, failure, SystemErrorText(error));
     return status.Kind;
 }
 
-bool CanOpenForReading(const std::string& path)
-{
-    const HANDLE file =
-        CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
-    CloseHandle(file);
-    return disk;
-}
+std::string LinkTarget(const std::string& path) { return path; }
 
 // Found out by trying: a file created in the folder and gone when closed.
 bool FolderIsWritable(const std::string& folder)

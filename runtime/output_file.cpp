@@ -1,5 +1,6 @@
 #include "runtime/output_file.h"
 
+#include "runtime/errors.h"
 #include "runtime/file_system.h"
 #include "runtime/messages.h"
 #include "runtime/output_file_system.h"
@@ -47,13 +48,19 @@ void TOutputFile::Fail(std::string_view failure, TError error)
 // One that another program holds open is not: the rename waits for it.
 void TOutputFile::CheckReplaceable()
 {
+    // Of the entry itself: a link is replaced, what it leads to is never
+    // written, nor its mode taken.
     TFileStatus existing;
-    if (const TError error = StatusOf(path_, existing))
+    if (const TError error = StatusOf(path_, existing, TLinks::Stop))
         Fail(messages::kCannotCreate, error);
-    if (existing.Kind == TFileKind::Missing)
+    if (existing.Kind == TFileKind::Missing || existing.Kind == TFileKind::Link)
         return;
     if (existing.Kind == TFileKind::Folder)
         Fail(messages::kCannotCreate, kIsAFolder);
+    if (existing.Kind == TFileKind::Other) {
+        Discard();
+        ThrowInOutError(path_, messages::kCannotCreate, messages::kNotARegularFile);
+    }
     if (existing.ReadOnly)
         Fail(messages::kCannotCreate, kAccessDenied);
     if (const TError error = ProbeReplace(path_); error && !IsHeldByAnother(error))
@@ -187,7 +194,10 @@ bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
         Fail(messages::kCannotReplace, error);
     }
     temporaryPath_.clear();
-    Sync(TSyncTarget::Folder);
+    // The new file has its name: a stop from here on no longer unmakes it,
+    // and the flush of the folder's entry that it cut short is no failure.
+    if (const TError error = SyncStep(TSyncTarget::Folder); error && !FolderCannotSync(error) && !stopped())
+        Fail(messages::kCannotWrite, error);
     Discard();
     return true;
 }

@@ -62,7 +62,8 @@ public:
     // path. False when the user asked to stop (`stopRequested`) before the
     // move, or while it waited for another program that holds a file (it is
     // then tried once more, not waited for): the temporary file is removed
-    // and the earlier file stays.
+    // and the earlier file stays. Once moved, the file is made: true, whatever
+    // the user asks from then on.
     bool Commit(const std::function<bool()>& stopRequested = {});
 
     const std::string& Path() const { return path_; }

@@ -68,15 +68,12 @@ bool FolderCannotSync(TError error) { return error == EINVAL || error == EROFS |
 bool IsBusy(TError) { return false; }
 bool IsHeldByAnother(TError) { return false; }
 
-// rename() needs only the folder's permission; opening the file for writing
-// is the check that it may be written.
+// rename() needs only the folder's permission; the system's answer whether
+// this process may write the file is the check that it may be replaced. Not
+// by opening it: opening has effects of its own on what is no plain file.
 TError ProbeReplace(const std::string& path)
 {
-    const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0)
-        return LastError();
-    ::close(probe);
-    return 0;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : LastError();
 }
 
 namespace {

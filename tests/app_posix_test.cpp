@@ -105,12 +105,13 @@ TEST(Settings, TheFileReadIsTheFileWritten)
         const auto location = LocateSettings((bin / "wayfold").string(), (dir / "config").string());
         TScriptedAppHost host;
         TOptions options;
-        EXPECT_TRUE(LoadSettingsAtStart(location, options, host, kUtf8Names)) << row.name;
+        TSettingsOnDisk onDisk = LoadSettingsAtStart(location, options, host, kUtf8Names);
+        EXPECT_TRUE(onDisk.Readable) << row.name;
         EXPECT_EQ(options.Conversion.ShiftTokyoDatum, row.transGeo) << row.name;
 
         // The user changes the options, and the window closes.
         options = TOptions{{false, TDisplayForm::Point, false}};
-        EXPECT_EQ(SaveSettingsAtClose(location, options, host, kUtf8Names), row.saved) << row.name;
+        EXPECT_EQ(SaveSettingsAtClose(location, onDisk, options, host, kUtf8Names), row.saved) << row.name;
         if (!row.saved) {
             ASSERT_EQ(host.Shown.size(), 1u) << row.name;
             EXPECT_EQ(host.Shown[0].Kind, "error");
@@ -177,21 +178,53 @@ TEST(Intake, FilesThatCannotBeOpened)
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a folder.log", "pipe"}));
 }
 
-// An output whose status the system cannot give (here a link that points at
-// itself) is an input/output error before anything is read; it used to pass
-// for a missing file, skip the overwrite question and be replaced.
-TEST(Intake, AnOutputWhoseStatusCannotBeReadIsAnError)
+// A symbolic link at the output's name is an output: asked about, even when
+// it leads nowhere (or to itself), kept when the answer is Cancel, and
+// replaced itself, never written through, when it is OK.
+TEST(Intake, ALinkAtTheOutputsNameIsAnOutput)
+{
+    const struct {
+        const char* name;
+        const char* target; // relative to the folder
+    } links[] = {{"dangling", "nowhere/walk.kml"}, {"to itself", "walk.kml"}, {"to a file", "elsewhere.kml"},
+                 {"to a device", "/dev/null"}};
+    for (const auto& link : links) {
+        for (const bool replace : {false, true}) {
+            TTempDir dir;
+            WriteFile(dir / "walk.nmea", kOneFix);
+            WriteFile(dir / "elsewhere.kml", "theirs");
+            ASSERT_EQ(::symlink(link.target, (dir / "walk.kml").c_str()), 0);
+            TScriptedAppHost host;
+            host.Answers = {replace};
+            const TConversionOutcome outcome =
+                ConvertFile((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment());
+            ASSERT_EQ(host.Shown.size(), 1u) << link.name;
+            EXPECT_EQ(host.Shown[0].Kind, "prompt") << link.name;
+            EXPECT_EQ(outcome, replace ? TConversionOutcome::Converted : TConversionOutcome::Declined) << link.name;
+            EXPECT_EQ(std::filesystem::is_symlink(dir / "walk.kml"), !replace) << link.name;
+            EXPECT_EQ(ReadFile(dir / "elsewhere.kml"), "theirs") << link.name;
+            if (replace) {
+                EXPECT_NE(ReadFile(dir / "walk.kml").find("<coordinates>"), std::string::npos) << link.name;
+                EXPECT_EQ(std::filesystem::status(dir / "walk.kml").permissions() & std::filesystem::perms::others_write,
+                          std::filesystem::perms::none)
+                    << link.name << ": a new file's mode, not the link's";
+            }
+        }
+    }
+}
+
+// A FIFO or a device at the output's name is refused before anything is
+// read, with a message that says what it is; nothing opens it.
+TEST(Intake, AnOutputThatIsNoRegularFileIsRefused)
 {
     TTempDir dir;
-    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
-    ASSERT_EQ(::symlink("walk.kml", (dir / "walk.kml").c_str()), 0);
+    WriteFile(dir / "walk.nmea", kOneFix);
+    ASSERT_EQ(::mkfifo((dir / "walk.kml").c_str(), 0600), 0);
     TScriptedAppHost host;
     test::ExpectError<InOutError>(
         [&] { ConvertFile((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()); },
-        "walk.kml\" を作成できません。(" + std::generic_category().message(ELOOP) + ")");
+        "walk.kml\" を作成できません。(通常のファイルではありません)");
     EXPECT_TRUE(host.Shown.empty()) << "no question";
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "walk.kml"));
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
 }
 
 // Under a Shift-JIS locale a file's name is Shift-JIS bytes: the error box
@@ -201,7 +234,7 @@ TEST(Intake, AnInOutErrorDecodesTheFilesName)
     TTempDir dir;
     const std::string walk = "\x95\xe0\x82\xa2\x82\xbd"; // 歩いた in CP932
     WriteFile(dir / (walk + ".nmea"), "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
-    ASSERT_EQ(::symlink((walk + ".kml").c_str(), (dir / (walk + ".kml")).c_str()), 0); // its status cannot be read
+    ASSERT_EQ(::mkfifo((dir / (walk + ".kml")).c_str(), 0600), 0); // it cannot be replaced
     TEnvironment environment = test::TestEnvironment();
     environment.FileNameCodePage = TCodePage::Named("CP932");
     TScriptedAppHost host;
