@@ -16,9 +16,9 @@ TFormLogic::~TFormLogic() { run_.reset(); }
 void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
 {
     TOptions options = view_.CurrentOptions();
-    const bool settingsRead = LoadSettingsAtStart(settings_, options, view_, environment_.FileNameCodePage);
+    settingsOnDisk_ = LoadSettingsAtStart(settings_, options, view_, environment_.FileNameCodePage);
     view_.SetOptions(options);
-    if (!settingsRead || commandLineArguments.empty())
+    if (!settingsOnDisk_.Readable || commandLineArguments.empty())
         return;
     view_.ShowBeforeBatch();
     BeginRun(CommandLineFiles(commandLineArguments));
@@ -246,13 +246,13 @@ void TFormLogic::SaveQuietly()
         bool ConfirmOkCancel(std::string_view, std::string_view) override { return false; }
         void ShowError(std::string_view) override {}
     } unshown;
-    SaveSettingsAtClose(settings_, view_.CurrentOptions(), unshown, environment_.FileNameCodePage);
+    SaveSettingsAtClose(settings_, settingsOnDisk_, view_.CurrentOptions(), unshown, environment_.FileNameCodePage);
 }
 
 bool TFormLogic::SaveAndClose()
 {
     state_ = TState::Closing;
-    SaveSettingsAtClose(settings_, view_.CurrentOptions(), view_, environment_.FileNameCodePage);
+    SaveSettingsAtClose(settings_, settingsOnDisk_, view_.CurrentOptions(), view_, environment_.FileNameCodePage);
     if (state_ == TState::Closing) // not ended meanwhile
         state_ = run_ ? TState::Ending : TState::Idle;
     return true;

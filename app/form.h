@@ -10,6 +10,7 @@
 #include "app/intake.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/startup.h"
 #include "app/window_run.h"
 #include "runtime/environment.h"
 
@@ -134,6 +135,7 @@ private:
     TFormView& view_;
     TEnvironment environment_;
     TSettingsLocation settings_;
+    TSettingsOnDisk settingsOnDisk_;
     TState state_ = TState::Idle;
 
     // The current run, from Running until its worker has returned (also

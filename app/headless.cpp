@@ -7,24 +7,28 @@
 #include "app/startup.h"
 #include "runtime/console.h"
 #include "runtime/interruption.h"
+#include "runtime/text.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace wayfold {
 
 void TConsoleHost::PrintLine(std::string_view caption, std::string_view text)
 {
     EndProgress();
+    // One line whatever the names hold: a line feed in a file's name would
+    // forge a line for the script that reads them.
     std::string line(caption);
     line += ": ";
     if (!file_.empty()) {
-        line += file_;
+        AppendVisible(line, file_);
         line += ": ";
     }
-    for (const char c : text)
-        line += (c == '\r' || c == '\n') ? ' ' : c;
+    AppendVisible(line, text, true);
     line += '\n';
     WriteText(err_, line);
 }
@@ -74,23 +78,46 @@ bool TConsoleHost::ConfirmOkCancel(std::string_view caption, std::string_view te
         PrintLine(caption, messages::kCancelledWithoutTerminal);
         return false;
     }
+    // Only what is typed after the question answers it, and the whole line
+    // is read, so that nothing of it is left to answer the next one.
+    DiscardTypedAhead(in_);
     WriteText(err_, messages::kHeadlessPrompt);
-    char answer[64];
-    if (!std::fgets(answer, sizeof answer, in_))
+    char piece[64];
+    if (!std::fgets(piece, sizeof piece, in_))
         return false;
-    return answer[0] == 'o' || answer[0] == 'O' || answer[0] == 'y' || answer[0] == 'Y';
+    const char first = piece[0];
+    while (!std::strchr(piece, '\n') && std::fgets(piece, sizeof piece, in_)) {
+    }
+    return first == 'o' || first == 'O' || first == 'y' || first == 'Y';
 }
+
+namespace {
+
+// As GNU programs do: output that could not be written (a full disk, a
+// closed pipe) is a failure, said on standard error.
+int WriteToStandardOutput(std::string_view text)
+{
+    if (WriteText(stdout, text))
+        return 0;
+    const int error = errno;
+    std::string line(messages::kApplicationCaption);
+    line += ": ";
+    line += messages::kCannotWriteStandardOutput;
+    line += " (" + std::generic_category().message(error) + ")\n";
+    WriteText(stderr, line);
+    return 1;
+}
+
+} // namespace
 
 int RunHeadless(const TCommandLine& commandLine, std::string_view program, const TEnvironment& environment,
                 const TSettingsLocation& settings)
 {
     switch (commandLine.Action) {
     case TCommandLine::TAction::Help:
-        WriteText(stdout, UsageText(program));
-        return 0;
+        return WriteToStandardOutput(UsageText(program));
     case TCommandLine::TAction::Version:
-        WriteText(stdout, VersionText());
-        return 0;
+        return WriteToStandardOutput(VersionText());
     case TCommandLine::TAction::UsageError:
         WriteText(stderr, std::string(messages::kUnknownOption) + commandLine.UnknownOption + "\n\n");
         WriteText(stderr, UsageText(program));
@@ -109,14 +136,15 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
                          Interrupted);
     TOptions saved;
     bool allConverted = false;
-    if (LoadSettingsAtStart(settings, saved, console, environment.FileNameCodePage)) {
+    TSettingsOnDisk onDisk = LoadSettingsAtStart(settings, saved, console, environment.FileNameCodePage);
+    if (onDisk.Readable) {
         // The run's options: the command line's over the settings, taken once.
         const TConversionOptions options = commandLine.Apply(saved).ForConversion();
         allConverted = ConvertFiles(files, options, console, environment).AllConverted;
     }
     if (Interrupted())
         return InterruptedExitStatus();
-    SaveSettingsAtClose(settings, saved, console, environment.FileNameCodePage);
+    SaveSettingsAtClose(settings, onDisk, saved, console, environment.FileNameCodePage);
     return allConverted ? 0 : 1;
 }
 

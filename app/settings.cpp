@@ -80,11 +80,11 @@ const char* ItemIndexOfForm(std::optional<TDisplayForm> form)
 
 } // namespace
 
-void ReadSettings(const std::string& path, TOptions& options)
+bool ReadSettings(const std::string& path, TOptions& options)
 {
     const TFileKind kind = path.empty() ? TFileKind::Missing : KindOfFile(path, messages::kCannotRead);
     if (kind == TFileKind::Missing || kind == TFileKind::Folder)
-        return;
+        return false;
     // A FIFO would hold the start until something wrote to it, a device
     // might never end: only a regular file is read, as with the inputs.
     if (kind == TFileKind::Other)
@@ -94,11 +94,13 @@ void ReadSettings(const std::string& path, TOptions& options)
     options.Conversion.ShiftTokyoDatum = ReadValue(in, path) == 1;
     options.SelectForm(FormOfItemIndex(ReadValue(in, path)));
     options.Conversion.FlattenAltitudes = ReadValue(in, path) == 1;
+    return true;
 }
 
 void WriteSettings(const std::string& path, const TOptions& options)
 {
-    TOutputFile out(path);
+    // A link (a dotfile manager's) stays: the file it leads to is replaced.
+    TOutputFile out(LinkTarget(path));
     out.WriteLine(options.Conversion.ShiftTokyoDatum ? "1" : "0");
     out.WriteLine(ItemIndexOfForm(options.SelectedForm()));
     out.WriteLine(options.Conversion.FlattenAltitudes ? "1" : "0");
@@ -112,12 +114,17 @@ std::string TSettingsLocation::ForReading() const
     return UserConfig;
 }
 
+std::string TSettingsLocation::Written() const
+{
+    return BesideIsWritable || UserConfig.empty() ? BesideExecutable : UserConfig;
+}
+
 std::string TSettingsLocation::ForWriting() const
 {
-    if (BesideIsWritable || UserConfig.empty())
-        return BesideExecutable;
-    CreateFolders(FolderOf(UserConfig));
-    return UserConfig;
+    const std::string path = Written();
+    if (path == UserConfig)
+        CreateFolders(FolderOf(UserConfig));
+    return path;
 }
 
 TSettingsLocation LocateSettings(const std::string& executablePath, const std::string& configHome)

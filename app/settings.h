@@ -14,9 +14,11 @@ namespace wayfold {
 // point, a negative value none), line 3 checks the zero altitude when 1; a
 // missing value counts as 0. Text that is no integer raises the input/output
 // error, after the values before it took effect.
-// A missing file, or a folder of that name, leaves the options as they are.
-void ReadSettings(const std::string& path, TOptions& options);
+// A missing file, or a folder of that name, leaves the options as they are:
+// false, where a file was read: true.
+bool ReadSettings(const std::string& path, TOptions& options);
 
+// Replaces the file; where the path is a symbolic link, the file it leads to.
 void WriteSettings(const std::string& path, const TOptions& options);
 
 // Where the settings live. Where the program's folder can be written, the file
@@ -30,7 +32,10 @@ struct TSettingsLocation {
     bool BesideIsWritable = true;
 
     std::string ForReading() const;
-    // Creates the user's configuration folder where that file is chosen.
+    // The file that is written.
+    std::string Written() const;
+    // As Written(), creating the user's configuration folder where that file
+    // is chosen.
     std::string ForWriting() const;
 };
 

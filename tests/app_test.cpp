@@ -154,7 +154,8 @@ TEST(Startup, UnreadableSettingsAreReported)
     WriteFile(dir / "wayfold.ini", "1\r\nx\r\n");
     TScriptedAppHost host;
     TOptions options;
-    EXPECT_FALSE(LoadSettingsAtStart(LocateSettings((dir / "wayfold").string(), ""), options, host, kUtf8Names));
+    EXPECT_FALSE(
+        LoadSettingsAtStart(LocateSettings((dir / "wayfold").string(), ""), options, host, kUtf8Names).Readable);
     EXPECT_TRUE(options.Conversion.ShiftTokyoDatum);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
@@ -166,7 +167,8 @@ TEST(Startup, SettingsThatCannotBeWrittenAreReportedAndTheCloseGoesOn)
     TScriptedAppHost host;
     TSettingsLocation location;
     location.BesideExecutable = (dir / "missing" / "wayfold.ini").string();
-    EXPECT_FALSE(SaveSettingsAtClose(location, TOptions(), host, kUtf8Names));
+    TSettingsOnDisk none;
+    EXPECT_FALSE(SaveSettingsAtClose(location, none, TOptions(), host, kUtf8Names));
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
 }

@@ -241,8 +241,9 @@ TEST_F(Window, NoItemSelectedFromSettings)
     form.Start({});
     EXPECT_EQ(form.CurrentOptions().SelectedForm(), std::nullopt);
     form.show();
+    DatumShift()->setChecked(true); // a change, so that the close writes
     form.close();
-    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n-1\r\n1\r\n");
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "1\r\n-1\r\n1\r\n");
 }
 
 // A file manager that waits for the drop's end used to wait for the whole batch.
