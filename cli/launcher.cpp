@@ -13,6 +13,7 @@
 #include "runtime/paths.h"
 #include "runtime/running_program.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -20,7 +21,13 @@ namespace {
 bool DisplayMayAnswer()
 {
     using wayfold::NonEmptyVariable;
-    return NonEmptyVariable("DISPLAY") || NonEmptyVariable("WAYLAND_DISPLAY") || NonEmptyVariable("QT_QPA_PLATFORM");
+    if (NonEmptyVariable("DISPLAY") || NonEmptyVariable("WAYLAND_DISPLAY"))
+        return true;
+    // Another platform of Qt's (a framebuffer, VNC) shows the window to
+    // someone; offscreen and minimal, common in CI and containers, to nobody,
+    // and a box there would wait for a click for ever.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && *platform && !wayfold::QtPlatformShowsNoWindow(platform);
 }
 
 } // namespace

@@ -40,7 +40,12 @@ inline bool ConsoleClosesWithProgram(unsigned long consoleProcessCount, std::str
 
 // UTF-8 text to `stream`: as wide text to a Windows console, as it is elsewhere;
 // redirected on Windows, in the console's code page (the ANSI one without a
-// console), as Windows' console programs write.
-void WriteText(std::FILE* stream, std::string_view utf8);
+// console), as Windows' console programs write. False when the stream did
+// not take it all (a full disk, a closed pipe).
+bool WriteText(std::FILE* stream, std::string_view utf8);
+
+// Drops what was typed on the terminal `in` and not read yet, so that keys
+// pressed before a question is asked never answer it.
+void DiscardTypedAhead(std::FILE* in);
 
 } // namespace wayfold

@@ -1,5 +1,6 @@
 #include "runtime/console.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 namespace wayfold {
@@ -19,10 +20,12 @@ unsigned long ConsoleProcessCount() { return 0; }
 
 std::string ParentProgramName() { return {}; }
 
-void WriteText(std::FILE* stream, std::string_view utf8)
+bool WriteText(std::FILE* stream, std::string_view utf8)
 {
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+    return std::fflush(stream) == 0 && written;
 }
+
+void DiscardTypedAhead(std::FILE* in) { ::tcflush(::fileno(in), TCIFLUSH); }
 
 } // namespace wayfold

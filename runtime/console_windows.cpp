@@ -65,7 +65,7 @@ std::string ParentProgramName()
     return Narrow(name);
 }
 
-void WriteText(std::FILE* stream, std::string_view utf8)
+bool WriteText(std::FILE* stream, std::string_view utf8)
 {
     std::fflush(stream);
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
@@ -73,8 +73,8 @@ void WriteText(std::FILE* stream, std::string_view utf8)
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
         const std::wstring wide = Widen(utf8);
         DWORD written = 0;
-        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        return;
+        return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)
+            && written == wide.size();
     }
     // Redirected into a file or a pipe: in the console's code page, as
     // Windows' console programs write, so that `type` and `more` show it
@@ -84,8 +84,16 @@ void WriteText(std::FILE* stream, std::string_view utf8)
     if (page == 0)
         page = GetACP();
     const std::string text = TCodePage::Named("CP" + std::to_string(page)).Encode(utf8);
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
+}
+
+void DiscardTypedAhead(std::FILE* in)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(in)));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode))
+        FlushConsoleInputBuffer(handle);
 }
 
 } // namespace wayfold

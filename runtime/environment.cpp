@@ -1,5 +1,7 @@
 #include "runtime/environment.h"
 
+#include "runtime/text.h"
+
 #include <cstdlib>
 
 namespace wayfold {
@@ -22,6 +24,12 @@ std::string FormatClock(const std::tm& time, char separator)
         return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
     };
     return two(time.tm_hour) + separator + two(time.tm_min) + separator + two(time.tm_sec);
+}
+
+bool QtPlatformShowsNoWindow(std::string_view platform)
+{
+    const std::string_view first = platform.substr(0, platform.find_first_of(":;"));
+    return EqualsIgnoringAsciiCase(first, "offscreen") || EqualsIgnoringAsciiCase(first, "minimal");
 }
 
 } // namespace wayfold

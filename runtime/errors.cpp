@@ -1,6 +1,7 @@
 #include "runtime/errors.h"
 
 #include "runtime/messages.h"
+#include "runtime/text.h"
 
 #include <cstring>
 #include <system_error>
@@ -9,17 +10,24 @@ namespace wayfold {
 
 namespace {
 
+// A field is quoted up to this many characters (UTF-16 units), then "…": a
+// message names the text, it need not hold a field as long as the file.
+constexpr std::size_t kLongestQuote = 64;
+
 std::string Quoted(std::string_view text, std::string_view sentence)
 {
+    const std::string_view shown = Utf16Slice(text, 0, kLongestQuote);
     std::string message;
-    message.reserve(text.size() + sentence.size() + 2);
+    message.reserve(shown.size() + sentence.size() + 5);
     message += '\'';
-    for (const char c : text) {
+    for (const char c : shown) {
         if (c == '\0')
             message += "\u2400"; // a NUL would cut the message short where it is shown
         else
             message += c;
     }
+    if (shown.size() < text.size())
+        message += "…";
     message += '\'';
     message += sentence;
     return message;
@@ -49,7 +57,7 @@ std::string InOutMessage(std::string_view path, std::string_view rest)
 {
     std::string message(messages::kInOutErrorStart);
     message += '"';
-    message += path;
+    AppendVisible(message, path); // a message stays one line
     message += rest;
     return message;
 }

@@ -71,13 +71,37 @@ std::string_view CharacterAt(std::string_view utf8, std::size_t at)
     return utf8.substr(at, SequenceLength(static_cast<unsigned char>(utf8[at])));
 }
 
-void AppendXmlText(std::string& out, std::string_view text)
+void AppendControlPicture(std::string& out, char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    const char picture[] = {'\xE2', '\x90', static_cast<char>(code == 0x7F ? 0xA1 : 0x80 + code)};
+    out.append(picture, sizeof picture);
+}
+
+void AppendVisible(std::string& out, std::string_view text, bool lineEndsAsBlanks)
 {
     for (const char c : text) {
+        if (lineEndsAsBlanks && (c == '\r' || c == '\n'))
+            out += ' ';
+        else if (IsControl(c))
+            AppendControlPicture(out, c);
+        else
+            out += c;
+    }
+}
+
+void AppendXmlText(std::string& out, std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '&')
             out += "&amp;";
         else if (c == '<')
             out += "&lt;";
+        else if (c == '>' && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']')
+            out += "&gt;"; // "]]>" may not stand in character data
+        else if (IsControl(c) && c != '\t' && c != '\n' && c != '\r' && c != '\x7F')
+            AppendControlPicture(out, c); // XML 1.0 has no such character, not even as a reference
         else
             out += c;
     }

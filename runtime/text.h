@@ -37,7 +37,25 @@ std::string_view Utf16Slice(std::string_view utf8, std::size_t start, std::size_
 // The UTF-8 bytes of the character that starts at byte `at`.
 std::string_view CharacterAt(std::string_view utf8, std::size_t at);
 
-// `&` and `<` as the predefined entity references; all else unchanged.
+// A C0 control character or DEL.
+inline bool IsControl(char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    return code < 0x20 || code == 0x7F;
+}
+
+// The control character's Control Picture (U+2400 plus its code, U+2421 for
+// DEL): shown, where a terminal would obey it and XML refuses it.
+void AppendControlPicture(std::string& out, char c);
+
+// `text` on one line as it can be shown: every control character as its
+// picture, or CR and LF as blanks where `lineEndsAsBlanks` (the line ends a
+// message box breaks its text at).
+void AppendVisible(std::string& out, std::string_view text, bool lineEndsAsBlanks = false);
+
+// XML character data: `&` and `<` as the predefined entity references, `>`
+// too after "]]", and the control characters XML 1.0 forbids (all of C0
+// but tab, LF and CR) as their pictures; all else unchanged.
 void AppendXmlText(std::string& out, std::string_view text);
 
 } // namespace wayfold

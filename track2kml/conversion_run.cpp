@@ -5,6 +5,7 @@
 #include "conversion/progress.h"
 #include "geo/datum_shift.h"
 #include "runtime/code_page.h"
+#include "runtime/errors.h"
 #include "runtime/numbers.h"
 #include "runtime/output_file.h"
 #include "runtime/paths.h"
@@ -15,6 +16,7 @@
 #include "track2kml/nmea_sentences.h"
 #include "track2kml/record_readers.h"
 
+#include <cmath>
 #include <optional>
 
 namespace wayfold {
@@ -110,7 +112,7 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
 
     TTextReading reading = environment.Reading;
     reading.LongestLine = kLongestRecordLine;
-    TTextReader input(file.Path, reading);
+    TTextReader input(file.Open(), reading);
     TProgressMeter progress(host, input, 2, environment);
     std::optional<TOutputFile> output;
     std::uint64_t points = 0;
@@ -144,8 +146,13 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
 
             if (!point.HasLatitude || !point.HasLongitude)
                 continue;
-            if (facts.MinAltitude < 0)
+            if (facts.MinAltitude < 0) {
                 point.Altitude -= facts.MinAltitude;
+                // Two altitudes near the largest double lift one past it:
+                // an altitude no document can hold is refused as its text.
+                if (!std::isfinite(point.Altitude))
+                    ThrowRealConversionError(point.AltitudeField);
+            }
             if (options.FlattenAltitudes)
                 point.Altitude = 0;
             if (options.ShiftTokyoDatum)

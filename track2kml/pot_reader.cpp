@@ -87,7 +87,8 @@ void ReadPotRecord(std::string_view line, const TRecordContext&, TTrackPoint& po
                 point.HasLongitude = true;
             }
         } else if (keyIs("altitude")) {
-            point.Altitude = ParseReal(UpToSlash(rest));
+            point.AltitudeField = UpToSlash(rest);
+            point.Altitude = ParseReal(point.AltitudeField);
         } else if (keyIs("tex")) {
             point.Name.assign(UpToSlash(rest));
         }

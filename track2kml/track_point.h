@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace wayfold {
 
@@ -11,6 +12,9 @@ struct TTrackPoint {
     double Latitude = 0;
     double Longitude = 0;
     double Altitude = 0; // metres
+    // The text the altitude was read from, for a message about it; valid
+    // while its line is.
+    std::string_view AltitudeField;
     bool HasLatitude = false;
     bool HasLongitude = false;
     // Whether the last N/S and E/W fields read were "s" and "w" (in either
@@ -28,6 +32,7 @@ struct TTrackPoint {
         ModeText.clear();
         StatusText.clear();
         Altitude = 0;
+        AltitudeField = {};
         HasLatitude = false;
         HasLongitude = false;
     }
