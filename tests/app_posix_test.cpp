@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "runtime/errors.h"
+#include "runtime/file_system.h"
 #include "runtime/output_file.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
@@ -124,6 +125,94 @@ TEST(Settings, TheFileReadIsTheFileWritten)
         EXPECT_EQ(next.SelectedForm(), TDisplayForm::Point) << row.name;
         EXPECT_TRUE(host.Shown.empty()) << row.name;
     }
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// What the close writes, for settings files as their owners made them: an
+// unreadable file stays for the user to look at; unchanged values write
+// nothing; a link is written through and stays a link; a link to a device is
+// neither read nor written.
+TEST(Settings, TheCloseWritesOnlyWhatChangedAndKeepsTheOwnersFile)
+{
+    const struct {
+        const char* name;
+        const char* content; // of the file itself, or of the link's target
+        const char* link;    // the link's target, relative to the folder; none: a plain file
+        bool change;         // the user changes an option before the close
+        bool readable;
+        const char* after;   // the file (or target) after the close
+    } rows[] = {
+        {"unreadable", "1\r\nx\r\n", nullptr, true, false, "1\r\nx\r\n"},
+        {"unchanged", "1 \r\n5\r\n0\r\n", nullptr, false, true, "1 \r\n5\r\n0\r\n"},
+        {"changed", "1\r\n1\r\n0\r\n", nullptr, true, true, "1\r\n1\r\n1\r\n"},
+        {"a link, unchanged", "1\r\n1\r\n0\r\n", "dotfiles/wayfold.ini", false, true, "1\r\n1\r\n0\r\n"},
+        {"a link, changed", "1\r\n1\r\n0\r\n", "dotfiles/wayfold.ini", true, true, "1\r\n1\r\n1\r\n"},
+        {"a link to nothing", nullptr, "dotfiles/wayfold.ini", false, true, "0\r\n0\r\n1\r\n"},
+        {"a link to a device", nullptr, "/dev/null", true, false, nullptr},
+    };
+    for (const auto& row : rows) {
+        TTempDir dir;
+        std::filesystem::create_directories(dir / "dotfiles");
+        const auto file = dir / "wayfold.ini";
+        const std::filesystem::path target = row.link ? (std::string(row.link).starts_with("/") ? std::filesystem::path(row.link) : dir / row.link) : file;
+        if (row.link)
+            ASSERT_EQ(::symlink(row.link, file.c_str()), 0);
+        if (row.content)
+            WriteFile(target, row.content);
+        struct stat before {};
+        ::stat(target.c_str(), &before);
+        ::usleep(20'000); // a write would show in the time
+
+        TSettingsLocation location;
+        location.BesideExecutable = file.string();
+        TScriptedAppHost host;
+        TOptions options;
+        TSettingsOnDisk onDisk = LoadSettingsAtStart(location, options, host, kUtf8Names);
+        EXPECT_EQ(onDisk.Readable, row.readable) << row.name;
+        if (row.change)
+            options.Conversion.FlattenAltitudes = !options.Conversion.FlattenAltitudes;
+        EXPECT_TRUE(SaveSettingsAtClose(location, onDisk, options, host, kUtf8Names)) << row.name;
+
+        if (row.link)
+            EXPECT_TRUE(std::filesystem::is_symlink(file)) << row.name << ": the link stays";
+        if (!row.after) {
+            EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")) << row.name;
+            continue;
+        }
+        EXPECT_EQ(ReadFile(target), row.after) << row.name;
+        struct stat after {};
+        ::stat(target.c_str(), &after);
+        const bool written = after.st_ino != before.st_ino || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec
+            || after.st_mtim.tv_sec != before.st_mtim.tv_sec;
+        EXPECT_EQ(written, row.change && row.readable || !row.content) << row.name;
+        if (!row.content)
+            EXPECT_EQ(after.st_mode & 0777, 0666 & ~CurrentUmask()) << row.name << ": a new file's mode";
+    }
+}
+
+// The XDG rules: a relative XDG_CONFIG_HOME is ignored, ~/.config taken.
+TEST(Settings, ARelativeConfigHomeIsIgnored)
+{
+    const char* home = std::getenv("HOME");
+    const std::string saved = home ? home : "";
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> savedXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    ::setenv("HOME", "/home/someone", 1);
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(UserConfigHome(), "/home/someone/.config");
+    ::setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);
+    EXPECT_EQ(UserConfigHome(), "/elsewhere/config");
+    ::setenv("HOME", saved.c_str(), 1);
+    if (savedXdg)
+        ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // A FIFO named wayfold.ini held the start for ever (open waited for a

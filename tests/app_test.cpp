@@ -446,6 +446,66 @@ TEST(Intake, AStopDuringTheCommitsFlushKeepsTheEarlierOutput)
     ASSERT_EQ(host.Shown.size(), 1u) << "only the overwrite question";
 }
 
+// A stop that comes once the rename is done (the signal in the middle of the
+// commit's last steps) no longer unmakes the file: it is converted, and the
+// batch stops after it.
+TEST(Intake, AStopOnceTheRenameIsDoneKeepsTheFileConverted)
+{
+    for (const bool last : {true, false}) {
+        TTempDir dir;
+        WriteFile(dir / "walk.nmea", kOneFix);
+        WriteFile(dir / "walk.kml", "earlier");
+        WriteFile(dir / "after.nmea", kOneFix);
+        struct THost : TScriptedAppHost {
+            bool Stop = false;
+            bool StopRequested() const override { return Stop; }
+        } host;
+        TEnvironment environment = test::TestEnvironment();
+        environment.Output.Rename = [&](const TOutputStep& system) {
+            const bool renamed = system();
+            host.Stop = true; // as Ctrl+C comes, just after the rename
+            return renamed;
+        };
+        std::vector<TInputFile> files = {test::Utf8(dir / "walk.nmea")};
+        if (!last)
+            files.push_back(test::Utf8(dir / "after.nmea"));
+        const TIntakeResult result = ConvertFiles(files, TConversionOptions{}, host, environment);
+        EXPECT_TRUE(result.Stopped);
+        EXPECT_EQ(result.AllConverted, last) << "only a file after it is not converted";
+        EXPECT_NE(ReadFile(dir / "walk.kml"), "earlier");
+        EXPECT_FALSE(std::filesystem::exists(dir / "after.kml"));
+        ASSERT_EQ(host.Shown.size(), 1u) << "only the overwrite question";
+    }
+}
+
+// The question drops what was typed before it, and reads its whole line: the
+// rest of "n" and 70 "o"s does not answer the next question.
+TEST(ConsoleHost, AnAnswerIsOneWholeLine)
+{
+    const std::string typed = "n" + std::string(70, 'o') + "\nN\nyes\n";
+    std::FILE* in = std::tmpfile();
+    std::fputs(typed.c_str(), in);
+    std::rewind(in);
+    std::FILE* err = std::tmpfile();
+    TConsoleHost host(in, err, true);
+    EXPECT_FALSE(host.ConfirmOkCancel("Wayfold", "a?"));
+    EXPECT_FALSE(host.ConfirmOkCancel("Wayfold", "b?"));
+    EXPECT_TRUE(host.ConfirmOkCancel("Wayfold", "c?"));
+    EXPECT_FALSE(host.ConfirmOkCancel("Wayfold", "d?")) << "the end of the input is Cancel";
+}
+
+// A file's name with a line feed, a carriage return or another control
+// character stays on its line, the characters shown as their pictures.
+TEST(ConsoleHost, ANameCannotForgeALine)
+{
+    std::FILE* err = std::tmpfile();
+    TConsoleHost host(stdin, err, false);
+    host.SetCurrentFile("a\nWayfold: b.nmea\r\x1b[2K\x01.nmea");
+    host.ShowMessage("緯度・経度のデータが見つかりませんでした。\x1b[1m");
+    EXPECT_EQ(test::TextWrittenTo(err), "Wayfold: a␊Wayfold: b.nmea␍␛[2K␁.nmea: "
+                                        "緯度・経度のデータが見つかりませんでした。␛[1m\n");
+}
+
 TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
 {
     std::FILE* err = std::tmpfile();

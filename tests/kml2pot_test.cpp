@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <utility>
 
 namespace wayfold {
 namespace {
@@ -404,6 +408,67 @@ TEST(KmlToPot, LongElementCutOffByTheEndOfTheFileGivesNoRecord)
     EXPECT_EQ(ReadFile(dir / "cut.pot"),
               "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
               "ORD=POI/tex=1/ido=35'00'00'0'/kei=139'00'00'0'/alt=1.00\r\n");
+}
+
+// Every ">" inside one element gives every token since it opened once more:
+// the replays of 20,000 tags would write gigabytes. A stop asked from another
+// thread while they run ends the conversion, and leaves nothing.
+TEST(KmlToPot, AStopEndsTheReplaysOfAnElement)
+{
+    std::string document = "<kml><coordinates>";
+    for (int i = 0; i < 20000; ++i)
+        document += "139.1,35.2,10<b>";
+    document += "</coordinates></kml>\r\n";
+    TTempDir dir;
+    WriteFile(dir / "tags.kml", document);
+    struct TStoppedHost : TScriptedHost {
+        std::atomic<bool> stop = false;
+        std::atomic<int> asked = 0;
+        bool StopRequested() const override
+        {
+            const_cast<std::atomic<int>&>(asked)++;
+            return stop;
+        }
+    } host;
+    std::thread user([&] {
+        while (host.asked < 100) // well inside the replays: the document is one block
+            std::this_thread::yield();
+        host.stop = true;
+    });
+    EXPECT_THROW(ConvertKmlToPot((dir / "tags.kml").string(), TConversionOptions{}, host, test::TestEnvironment()),
+                 TConversionStopped);
+    user.join();
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"tags.kml"}));
+}
+
+// A document replaced on disk during its run (an editor saving, a sync
+// client) is read to its end as it was opened, its replays included.
+TEST(KmlToPot, ADocumentReplacedDuringItsRunIsReadAsOpened)
+{
+    auto document = [](const std::string& degrees) {
+        std::string text = "<kml><coordinates>\r\n";
+        for (int i = 0; i < 2000; ++i)
+            text += "  " + degrees + "." + std::to_string(1000 + i) + ",35.5,1\r\n";
+        return text + "<!-- a split that replays the element --></coordinates></kml>\r\n";
+    };
+    TTempDir dir;
+    WriteFile(dir / "route.kml", document("139"));
+    TScriptedHost host;
+    ConvertKmlToPot((dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host, test::TestEnvironment());
+    const std::string expected = ReadFile(dir / "route.pot");
+    std::filesystem::remove(dir / "route.pot");
+
+    WriteFile(dir / "other.kml", document("140"));
+    TEnvironment environment = test::TestEnvironment();
+    environment.Reading.BlockSize = 4096;
+    bool replaced = false;
+    environment.Reading.AfterBlock = [&] {
+        if (!std::exchange(replaced, true))
+            std::filesystem::rename(dir / "other.kml", dir / "route.kml");
+    };
+    ConvertKmlToPot((dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host, environment);
+    EXPECT_TRUE(replaced);
+    EXPECT_TRUE(ReadFile(dir / "route.pot") == expected) << "the first document's records only";
 }
 
 } // namespace

@@ -381,6 +381,42 @@ TEST(Numbers, RefusedTextIsQuotedInTheMessage)
     test::ExpectErrorMessage<ConversionError>([] { ParseInteger("1a"); }, "'1a' は整数ではありません");
 }
 
+// A field as long as the file is quoted in 64 characters (UTF-16 units, a
+// character never cut in two) and an ellipsis.
+TEST(Numbers, ALongFieldIsQuotedInSixtyFourCharacters)
+{
+    const std::string digits = "1" + std::string(900'000, '0') + "x";
+    test::ExpectErrorMessage<ConversionError>([&] { ParseReal(digits); },
+                                              "'" + digits.substr(0, 64) + "…' は浮動小数点数ではありません");
+    const std::string japanese = "1" + std::string(62, '0') + "度度度";
+    test::ExpectErrorMessage<ConversionError>([&] { ParseReal(japanese); },
+                                              "'" + japanese.substr(0, 66) + "…' は浮動小数点数ではありません");
+    const std::string exact = std::string(63, '1') + "x";
+    test::ExpectErrorMessage<ConversionError>([&] { ParseReal(exact); },
+                                              "'" + exact + "' は浮動小数点数ではありません");
+}
+
+TEST(Text, XmlTextIsWellFormedWhateverItHolds)
+{
+    const struct {
+        std::string text;
+        std::string xml;
+    } rows[] = {
+        {"a&b<c>d", "a&amp;b&lt;c>d"}, // a lone ">" stays as it was written
+        {"x]]>y", "x]]&gt;y"},
+        {"]]]>", "]]]&gt;"},
+        {"]>]]", "]>]]"},
+        {std::string("\x01\x00\x1f", 3), "␁␀␟"},
+        {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
+        {"歩いた道", "歩いた道"},
+    };
+    for (const auto& row : rows) {
+        std::string xml;
+        AppendXmlText(xml, row.text);
+        EXPECT_EQ(xml, row.xml) << row.text;
+    }
+}
+
 TEST(FixedFormat, Examples)
 {
     const struct {

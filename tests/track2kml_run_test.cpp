@@ -408,6 +408,24 @@ TEST(ConversionRun, ErrorInThePreScanCreatesNoFile)
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"walk.nmea"});
 }
 
+// Two altitudes near the largest double: the lift takes one past it. The run
+// ends with the conversion error of that altitude's field; no INF is written.
+TEST(ConversionRun, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea",
+              "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,-1e308,M,46.9,M,,*47\r\n"
+              "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,1.5e308,M,46.9,M,,*47\r\n");
+    TScriptedHost host;
+    test::ExpectErrorMessage<ConversionError>(
+        [&] {
+            ConvertTrackToKml((dir / "walk.nmea").string(), {false, TDisplayForm::Line, false}, host,
+                              test::TestEnvironment());
+        },
+        "'1.5e308' は浮動小数点数ではありません");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.nmea"}));
+}
+
 TEST(ConversionRun, GgaWithFewCommasStillSilencesRmc)
 {
     const std::string document = Convert("log.nmea",
