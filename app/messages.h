@@ -38,7 +38,8 @@ inline constexpr std::string_view kApplicationCaption = "Wayfold";
 
 inline constexpr std::string_view kCancelledWithoutTerminal = "標準入力が端末ではないため、キャンセルしました。";
 inline constexpr std::string_view kHeadlessPrompt = "OK / Cancel [o/C]: ";
-inline constexpr std::string_view kCannotWriteStandardOutput = "標準出力に書き込めません。 / cannot write standard output.";
+inline constexpr std::string_view kCannotWriteStandardOutput =
+    "標準出力に書き込めません。 / cannot write standard output.";
 inline constexpr std::string_view kAnsweredNo = "--no のため、キャンセルしました。";
 
 // The usage: "@" stands for the program's name.

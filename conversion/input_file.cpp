@@ -12,10 +12,7 @@ std::string TInputFile::OutputPath(std::string_view extension) const
     return WithFileName(Path, LowerCaseNames ? ToLowerAscii(outputName) : outputName);
 }
 
-std::shared_ptr<TReadFile> TInputFile::Open() const
-{
-    return Opened ? Opened : std::make_shared<TReadFile>(Path);
-}
+std::shared_ptr<TReadFile> TInputFile::Open() const { return Opened ? Opened : std::make_shared<TReadFile>(Path); }
 
 std::string TInputFile::DocumentName() const
 {

@@ -146,7 +146,7 @@ TEST(Settings, TheCloseWritesOnlyWhatChangedAndKeepsTheOwnersFile)
         const char* link;    // the link's target, relative to the folder; none: a plain file
         bool change;         // the user changes an option before the close
         bool readable;
-        const char* after;   // the file (or target) after the close
+        const char* after; // the file (or target) after the close
     } rows[] = {
         {"unreadable", "1\r\nx\r\n", nullptr, true, false, "1\r\nx\r\n"},
         {"unchanged", "1 \r\n5\r\n0\r\n", nullptr, false, true, "1 \r\n5\r\n0\r\n"},
@@ -160,7 +160,9 @@ TEST(Settings, TheCloseWritesOnlyWhatChangedAndKeepsTheOwnersFile)
         TTempDir dir;
         std::filesystem::create_directories(dir / "dotfiles");
         const auto file = dir / "wayfold.ini";
-        const std::filesystem::path target = row.link ? (std::string(row.link).starts_with("/") ? std::filesystem::path(row.link) : dir / row.link) : file;
+        const std::filesystem::path target = row.link
+            ? (std::string(row.link).starts_with("/") ? std::filesystem::path(row.link) : dir / row.link)
+            : file;
         if (row.link)
             ASSERT_EQ(::symlink(row.link, file.c_str()), 0);
         if (row.content)
@@ -275,7 +277,9 @@ TEST(Intake, ALinkAtTheOutputsNameIsAnOutput)
     const struct {
         const char* name;
         const char* target; // relative to the folder
-    } links[] = {{"dangling", "nowhere/walk.kml"}, {"to itself", "walk.kml"}, {"to a file", "elsewhere.kml"},
+    } links[] = {{"dangling", "nowhere/walk.kml"},
+                 {"to itself", "walk.kml"},
+                 {"to a file", "elsewhere.kml"},
                  {"to a device", "/dev/null"}};
     for (const auto& link : links) {
         for (const bool replace : {false, true}) {
@@ -294,7 +298,8 @@ TEST(Intake, ALinkAtTheOutputsNameIsAnOutput)
             EXPECT_EQ(ReadFile(dir / "elsewhere.kml"), "theirs") << link.name;
             if (replace) {
                 EXPECT_NE(ReadFile(dir / "walk.kml").find("<coordinates>"), std::string::npos) << link.name;
-                EXPECT_EQ(std::filesystem::status(dir / "walk.kml").permissions() & std::filesystem::perms::others_write,
+                EXPECT_EQ(std::filesystem::status(dir / "walk.kml").permissions()
+                              & std::filesystem::perms::others_write,
                           std::filesystem::perms::none)
                     << link.name << ": a new file's mode, not the link's";
             }

@@ -502,8 +502,9 @@ TEST(ConsoleHost, ANameCannotForgeALine)
     TConsoleHost host(stdin, err, false);
     host.SetCurrentFile("a\nWayfold: b.nmea\r\x1b[2K\x01.nmea");
     host.ShowMessage("緯度・経度のデータが見つかりませんでした。\x1b[1m");
-    EXPECT_EQ(test::TextWrittenTo(err), "Wayfold: a␊Wayfold: b.nmea␍␛[2K␁.nmea: "
-                                        "緯度・経度のデータが見つかりませんでした。␛[1m\n");
+    EXPECT_EQ(test::TextWrittenTo(err),
+              "Wayfold: a␊Wayfold: b.nmea␍␛[2K␁.nmea: "
+              "緯度・経度のデータが見つかりませんでした。␛[1m\n");
 }
 
 TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
