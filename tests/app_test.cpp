@@ -502,9 +502,13 @@ TEST(ConsoleHost, ANameCannotForgeALine)
     TConsoleHost host(stdin, err, false);
     host.SetCurrentFile("a\nWayfold: b.nmea\r\x1b[2K\x01.nmea");
     host.ShowMessage("緯度・経度のデータが見つかりませんでした。\x1b[1m");
-    EXPECT_EQ(test::TextWrittenTo(err),
-              "Wayfold: a␊Wayfold: b.nmea␍␛[2K␁.nmea: "
-              "緯度・経度のデータが見つかりませんでした。␛[1m\n");
+    const std::string written = test::TextWrittenTo(err);
+    // Redirected on Windows, the pictures are '?' in the console's code page.
+    if (!SlashHelpIsCustomary())
+        EXPECT_EQ(written, "Wayfold: a␊Wayfold: b.nmea␍␛[2K␁.nmea: 緯度・経度のデータが見つかりませんでした。␛[1m\n");
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);
+    EXPECT_TRUE(written.ends_with("\n"));
+    EXPECT_EQ(std::count_if(written.begin(), written.end() - 1, [](char c) { return IsControl(c); }), 0) << written;
 }
 
 TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
