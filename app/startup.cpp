@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "runtime/errors.h"
+#include "runtime/file_system.h"
 
 namespace wayfold {
 
@@ -23,7 +24,12 @@ TSettingsOnDisk LoadSettingsAtStart(const TSettingsLocation& settings, TOptions&
 bool SaveSettingsAtClose(const TSettingsLocation& settings, TSettingsOnDisk& onDisk, const TOptions& options,
                          TMessageBoxes& boxes, const TCodePage& fileNames)
 {
-    if (!onDisk.Readable || (onDisk.Current && options == onDisk.Values))
+    if (!onDisk.Readable)
+        return true;
+    // Unchanged values are not written again, unless the file went meanwhile.
+    TFileStatus now;
+    if (onDisk.Current && options == onDisk.Values && StatusOf(settings.Written(), now) == 0
+        && now.Kind != TFileKind::Missing)
         return true;
     try {
         WriteSettings(settings.ForWriting(), options);

@@ -27,7 +27,8 @@ TSettingsOnDisk LoadSettingsAtStart(const TSettingsLocation& settings, TOptions&
                                     const TCodePage& fileNames);
 
 // Saves the options where they differ from what the file holds, or where
-// there is no file yet; never over a file the start could not read. A
+// there is no file (yet, or any more); never over a file the start could not
+// read. A
 // failure is shown (false), and the close goes on.
 bool SaveSettingsAtClose(const TSettingsLocation& settings, TSettingsOnDisk& onDisk, const TOptions& options,
                          TMessageBoxes& boxes, const TCodePage& fileNames);

@@ -463,8 +463,10 @@ TEST(KmlToPot, ADocumentReplacedDuringItsRunIsReadAsOpened)
     environment.Reading.BlockSize = 4096;
     bool replaced = false;
     environment.Reading.AfterBlock = [&] {
-        if (!std::exchange(replaced, true))
+        if (!std::exchange(replaced, true)) { // moved away, and another moved in (Windows allows no more)
+            std::filesystem::rename(dir / "route.kml", dir / "route.kml.old");
             std::filesystem::rename(dir / "other.kml", dir / "route.kml");
+        }
     };
     ConvertKmlToPot((dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host, environment);
     EXPECT_TRUE(replaced);

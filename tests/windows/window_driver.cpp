@@ -371,13 +371,14 @@ int wmain(int argc, wchar_t** argv)
 
     // A close that cannot save the settings: exactly one error box, then the
     // window closes (each tick of the close timer used to open another box).
+    // A folder in the file's place: nothing was read, so the close writes.
     fs::remove(folder / "second.kml");
-    Write(folder / "wayfold.ini", "0\r\n0\r\n1\r\n");
-    SetFileAttributesW((folder / "wayfold.ini").c_str(), FILE_ATTRIBUTE_READONLY);
+    fs::remove(folder / "wayfold.ini");
+    fs::create_directory(folder / "wayfold.ini");
     TProgram locked;
     HWND error = nullptr;
     Check(locked.Start(exe, L"second.nmea") && (error = locked.Box()) != nullptr,
-          "a read-only wayfold.ini gives an error box at the close");
+          "a wayfold.ini that cannot be written gives an error box at the close");
     std::this_thread::sleep_for(std::chrono::seconds(2)); // eight ticks of the timer
     Check(BoxesOf(locked.process.dwProcessId) == 1,
           "one box only, however long it waits: " + std::to_string(BoxesOf(locked.process.dwProcessId)));
@@ -385,7 +386,7 @@ int wmain(int argc, wchar_t** argv)
         Answer(error, IDOK);
     Check(locked.Ended(), "then the window closes");
     locked.Close();
-    SetFileAttributesW((folder / "wayfold.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove(folder / "wayfold.ini");
 
     // A file that Explorer extracted out of an opened zip into the temporary
     // folder (here named on the command line, as Send To does): a box says
