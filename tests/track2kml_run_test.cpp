@@ -409,21 +409,27 @@ TEST(ConversionRun, ErrorInThePreScanCreatesNoFile)
 }
 
 // Two altitudes near the largest double: the lift takes one past it. The run
-// ends with the conversion error of that altitude's field; no INF is written.
+// ends with the conversion error of that altitude's field, a sentence's or a
+// POT record's; no INF is written.
 TEST(ConversionRun, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
 {
-    TTempDir dir;
-    WriteFile(dir / "walk.nmea",
-              "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,-1e308,M,46.9,M,,*47\r\n"
-              "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,1.5e308,M,46.9,M,,*47\r\n");
-    TScriptedHost host;
-    test::ExpectErrorMessage<ConversionError>(
-        [&] {
-            ConvertTrackToKml((dir / "walk.nmea").string(), {false, TDisplayForm::Line, false}, host,
-                              test::TestEnvironment());
-        },
-        "'1.5e308' は浮動小数点数ではありません");
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.nmea"}));
+    const std::string lowest = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,-1e308,M,46.9,M,,*47\r\n";
+    const std::pair<std::string, std::string> highest[] = {
+        {"$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,1.5e308,M,46.9,M,,*47\r\n", "1.5e308"},
+        {"ORD=POI/tex=a/ido=35'39'31'0'/kei=139'44'43'5'/Altitude=17e307/x\r\n", "17e307"},
+    };
+    for (const auto& [line, field] : highest) {
+        TTempDir dir;
+        WriteFile(dir / "walk.log", lowest + line);
+        TScriptedHost host;
+        test::ExpectErrorMessage<ConversionError>(
+            [&] {
+                ConvertTrackToKml((dir / "walk.log").string(), {false, TDisplayForm::Line, false}, host,
+                                  test::TestEnvironment());
+            },
+            "'" + field + "' は浮動小数点数ではありません");
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.log"}));
+    }
 }
 
 TEST(ConversionRun, GgaWithFewCommasStillSilencesRmc)

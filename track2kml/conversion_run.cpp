@@ -98,6 +98,24 @@ void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoin
     }
 }
 
+// Lifts the point so that the file's lowest GGA or GNS altitude is 0 m. A
+// lift that takes an altitude past the largest double refuses it as its text,
+// read again from the line (only GGA, GNS and POT lines carry one), as no
+// reader keeps it. Out of the record loop, whose code the check would slow
+// even for files that need no lift.
+[[gnu::noinline]] void LiftAltitude(TTrackPoint& point, double minAltitude, std::string_view line,
+                                    const TRecordContext& context)
+{
+    point.Altitude -= minAltitude;
+    if (std::isfinite(point.Altitude))
+        return;
+    if (!IsSentence(line, context))
+        ThrowRealConversionError(PotAltitudeField(line));
+    const TSentenceKind* kind = RecogniseSentence(line, context.HasGgaOrGns);
+    ThrowRealConversionError(kind ? SentenceField(line, *kind, TField::Altitude).value_or(std::string_view())
+                                  : std::string_view());
+}
+
 } // namespace
 
 TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
@@ -146,13 +164,8 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
 
             if (!point.HasLatitude || !point.HasLongitude)
                 continue;
-            if (facts.MinAltitude < 0) {
-                point.Altitude -= facts.MinAltitude;
-                // Two altitudes near the largest double lift one past it:
-                // an altitude no document can hold is refused as its text.
-                if (!std::isfinite(point.Altitude))
-                    ThrowRealConversionError(point.AltitudeField);
-            }
+            if (facts.MinAltitude < 0)
+                LiftAltitude(point, facts.MinAltitude, line, context);
             if (options.FlattenAltitudes)
                 point.Altitude = 0;
             if (options.ShiftTokyoDatum)

@@ -44,7 +44,6 @@ void Apply(TField kind, std::string_view field, const char* lineEnd, TTrackPoint
         break;
     case TField::Altitude:
         point.Altitude = Number(field, lineEnd);
-        point.AltitudeField = field;
         break;
     }
 }

@@ -55,6 +55,28 @@ TPotAngle ReadPotAngle(std::string_view rest)
     return {true, parts[0] + parts[1] / 60.0 + parts[2] / 3600.0 + fraction / 3600};
 }
 
+// Hands each value of the line to `visit(key, rest)`, `key(lowerName)` telling
+// whether the value's key is that name (any ASCII case) and `rest` the line
+// after its "=". Every key ends in "=", and no key holds another's "=":
+// looking back from each "=" finds the keys in the order of their first
+// characters.
+template <typename Visit>
+void ForEachPotValue(std::string_view line, Visit&& visit)
+{
+    std::size_t from = 0;
+    while (from < line.size()) {
+        const std::size_t equals = line.find('=', from);
+        if (equals == std::string_view::npos)
+            break;
+        from = equals + 1;
+        auto key = [&](std::string_view lowerName) {
+            return equals >= lowerName.size()
+                && EqualsIgnoringAsciiCase(line.substr(equals - lowerName.size(), lowerName.size()), lowerName);
+        };
+        visit(key, line.substr(equals + 1));
+    }
+}
+
 } // namespace
 
 // ORD=POI/tex=12/ido=35'39'29'9'/kei=139'44'28'8'/alt=40.00
@@ -63,19 +85,7 @@ TPotAngle ReadPotAngle(std::string_view rest)
 //  "alt=", as the POT writer writes it, is not read.
 void ReadPotRecord(std::string_view line, const TRecordContext&, TTrackPoint& point)
 {
-    // Every key ends in "=", and no key holds another's "=": looking back from
-    // each "=" finds the keys in the order of their first characters.
-    std::size_t from = 0;
-    while (from < line.size()) {
-        const std::size_t equals = line.find('=', from);
-        if (equals == std::string_view::npos)
-            break;
-        from = equals + 1;
-        const std::string_view rest = line.substr(equals + 1);
-        auto keyIs = [&](std::string_view lowerName) {
-            return equals >= lowerName.size()
-                && EqualsIgnoringAsciiCase(line.substr(equals - lowerName.size(), lowerName.size()), lowerName);
-        };
+    ForEachPotValue(line, [&](const auto& keyIs, std::string_view rest) {
         if (keyIs("ido")) {
             if (const TPotAngle angle = ReadPotAngle(rest); angle.Complete) {
                 point.Latitude = angle.Degrees;
@@ -87,12 +97,21 @@ void ReadPotRecord(std::string_view line, const TRecordContext&, TTrackPoint& po
                 point.HasLongitude = true;
             }
         } else if (keyIs("altitude")) {
-            point.AltitudeField = UpToSlash(rest);
-            point.Altitude = ParseReal(point.AltitudeField);
+            point.Altitude = ParseReal(UpToSlash(rest));
         } else if (keyIs("tex")) {
             point.Name.assign(UpToSlash(rest));
         }
-    }
+    });
+}
+
+std::string_view PotAltitudeField(std::string_view line)
+{
+    std::string_view field;
+    ForEachPotValue(line, [&](const auto& keyIs, std::string_view rest) {
+        if (keyIs("altitude"))
+            field = UpToSlash(rest); // the last one is the point's
+    });
+    return field;
 }
 
 } // namespace wayfold

@@ -20,4 +20,8 @@ void ReadCsvRecord(std::string_view line, const TRecordContext& context, TTrackP
 // A POT waypoint line of key=value fields; numbers use ".".
 void ReadPotRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point);
 
+// The text of the altitude that ReadPotRecord reads from the line; empty
+// where it has none.
+std::string_view PotAltitudeField(std::string_view line);
+
 } // namespace wayfold

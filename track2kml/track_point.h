@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace wayfold {
 
@@ -12,9 +11,6 @@ struct TTrackPoint {
     double Latitude = 0;
     double Longitude = 0;
     double Altitude = 0; // metres
-    // The text the altitude was read from, for a message about it; valid
-    // while its line is.
-    std::string_view AltitudeField;
     bool HasLatitude = false;
     bool HasLongitude = false;
     // Whether the last N/S and E/W fields read were "s" and "w" (in either
@@ -32,7 +28,6 @@ struct TTrackPoint {
         ModeText.clear();
         StatusText.clear();
         Altitude = 0;
-        AltitudeField = {};
         HasLatitude = false;
         HasLongitude = false;
     }
