@@ -184,8 +184,8 @@ bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
     }
     if (const TError error = Keep(*file_))
         Fail(messages::kCannotWrite, error);
-    if (const TError error = CloseFile(*file_))
-        Fail(messages::kCannotWrite, error);
+    // Renamed while it is still open, so that no other program can take the
+    // file between a close and the rename (Windows renames through the handle).
     if (const TError error = RenameWhenFree(stopRequested)) {
         if (stopped()) {
             Discard();
@@ -196,6 +196,8 @@ bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
     temporaryPath_.clear();
     // The new file has its name: a stop from here on no longer unmakes it,
     // and the flush of the folder's entry that it cut short is no failure.
+    // Its data is on the disk already, so the close that follows can lose
+    // nothing.
     if (const TError error = SyncStep(TSyncTarget::Folder); error && !FolderCannotSync(error) && !stopped())
         Fail(messages::kCannotWrite, error);
     Discard();

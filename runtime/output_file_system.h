@@ -83,9 +83,12 @@ void TruncatedTo(TSystemFile& file, std::uint64_t size) noexcept;
 // one flush only, so it is kept until the commit), or 0.
 TError FinishSyncBehind(TSystemFile& file) noexcept;
 TError SyncData(TSystemFile& file);
+// After the rename, the record of the file's new name (the folder's entry).
 TError SyncFolder(TSystemFile& file);
 // Closes the file; the folder stays open.
 TError CloseFile(TSystemFile& file);
+// Moves the file, still open, from its temporary name over `path` in the
+// same folder, replacing what is there.
 TError Rename(TSystemFile& file, const std::string& temporaryPath, const std::string& path);
 // Removes the temporary file, through the folder where it can.
 void Remove(TSystemFile& file, const std::string& temporaryPath) noexcept;

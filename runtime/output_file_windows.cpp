@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,8 +150,9 @@ TError FinishSyncBehind(TSystemFile&) noexcept { return 0; }
 
 TError SyncData(TSystemFile& file) { return FlushFileBuffers(file.handle) ? 0 : GetLastError(); }
 
-// MOVEFILE_WRITE_THROUGH has flushed the rename itself.
-TError SyncFolder(TSystemFile&) { return 0; }
+// The rename's record on the disk: a flush of the renamed file's handle
+// writes its metadata too.
+TError SyncFolder(TSystemFile& file) { return FlushFileBuffers(file.handle) ? 0 : GetLastError(); }
 
 TError CloseFile(TSystemFile& file)
 {
@@ -168,48 +168,42 @@ namespace {
 // FileRenameInfoEx, which the headers name only for a later target.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
-// Windows 10 1607 and later, on NTFS: a rename with POSIX semantics, which
-// replaces a file that others hold open with delete sharing (the classic
-// rename never can). None where the system or the file system does not
-// offer it. The two files share their folder, so the new name is the name
-// alone.
-std::optional<TError> RenameWithPosixSemantics(const std::string& temporaryPath, const std::string& path)
+// Renames the open file within its folder (the new name is the name alone).
+// `posix`: FileRenameInfoEx, replacing with POSIX semantics (Windows 10 1607
+// and later, on NTFS), which replaces a file that others hold open with delete
+// sharing; otherwise the classic FileRenameInfo with ReplaceIfExists (Windows
+// 7, FAT, exFAT, SMB).
+TError RenameByHandle(HANDLE file, const std::wstring& name, bool posix)
 {
-    const HANDLE file = CreateFileW(SystemPath(temporaryPath).c_str(), DELETE | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt; // the classic rename finds out why
-    const std::wstring name = Widen(FileName(path));
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    if (posix)
+        rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    else
+        rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
     std::copy(name.begin(), name.end(), rename->FileName);
-    std::optional<TError> result;
-    if (SetFileInformationByHandle(file, kFileRenameInfoEx, rename, static_cast<DWORD>(buffer.size()))) {
-        // The rename's record on the disk, as MOVEFILE_WRITE_THROUGH does.
-        FlushFileBuffers(file);
-        result = 0;
-    } else if (const DWORD error = GetLastError();
-               error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION) {
-        result = error;
-    }
-    CloseHandle(file);
-    return result;
+    return SetFileInformationByHandle(file, posix ? kFileRenameInfoEx : FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size()))
+        ? 0
+        : GetLastError();
 }
 
 } // namespace
 
-TError Rename(TSystemFile&, const std::string& temporaryPath, const std::string& path)
+// Through the handle that wrote the file, never by its name: between a close
+// and an open by name, a virus scanner, the search indexer or OneDrive woken
+// by the close could take the finished file without delete sharing, and no
+// rename could then move it. While this handle (which has DELETE access) is
+// open, nobody can.
+TError Rename(TSystemFile& file, const std::string&, const std::string& path)
 {
-    if (const std::optional<TError> renamed = RenameWithPosixSemantics(temporaryPath, path))
-        return *renamed;
-    return MoveFileExW(SystemPath(temporaryPath).c_str(), SystemPath(path).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-        ? 0
-        : GetLastError();
+    const std::wstring name = Widen(FileName(path));
+    const TError error = RenameByHandle(file.handle, name, true);
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
+        return RenameByHandle(file.handle, name, false);
+    return error;
 }
 
 void Remove(TSystemFile&, const std::string& temporaryPath) noexcept { DeleteFileW(SystemPath(temporaryPath).c_str()); }

@@ -361,31 +361,30 @@ TEST(Windows, AnOutputWithoutTheDeleteMarkIsCommitted)
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.pot"})) << "Remove() deletes what the mark would have";
 }
 
-// A virus scanner or a cloud folder opens the new file for a moment, without
-// delete sharing: the rename that puts it in place waits for it (about a
-// second at most) instead of ending the batch.
-TEST(Windows, TheReplaceWaitsForAProgramThatHoldsTheNewFile)
+// A virus scanner, the search indexer or OneDrive woken by the new file
+// tries to open it without delete sharing between the end of the writing and
+// the rename: the rename goes through the handle that wrote the file, which
+// has DELETE access, so such an open is refused and the commit goes on.
+TEST(Windows, NoOtherProgramCanTakeTheNewFileBeforeItsRename)
 {
     TTempDir dir;
     WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
     WriteFile(dir / "walk.kml", "earlier");
     TEnvironment environment = SystemEnvironment();
-    std::thread holder;
+    int tried = 0;
     // Once the new file is flushed and its delete mark lifted: the first rename.
     environment.Output.Rename = [&](const TOutputFile::TStep& system) {
-        if (!holder.joinable()) {
-            for (const auto& entry : fs::directory_iterator(dir.Path())) {
-                if (entry.path().filename().wstring().starts_with(L".walk.kml.")) {
-                    const HANDLE file =
-                        CreateFileW(entry.path().wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-                    EXPECT_NE(file, INVALID_HANDLE_VALUE);
-                    holder = std::thread([file] {
-                        Sleep(300);
-                        CloseHandle(file);
-                    });
-                }
-            }
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            if (!entry.path().filename().wstring().starts_with(L".walk.kml."))
+                continue;
+            ++tried;
+            const HANDLE file =
+                CreateFileW(entry.path().wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            EXPECT_EQ(file, INVALID_HANDLE_VALUE) << "another program took the finished file";
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            if (file != INVALID_HANDLE_VALUE)
+                CloseHandle(file);
         }
         return system();
     };
@@ -393,8 +392,7 @@ TEST(Windows, TheReplaceWaitsForAProgramThatHoldsTheNewFile)
     host.Answers = {true};
     EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
-    ASSERT_TRUE(holder.joinable()) << "no temporary file was found to hold";
-    holder.join();
+    EXPECT_EQ(tried, 1) << "the temporary file, found once";
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
 }
