@@ -17,7 +17,7 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
                            const TEnvironment& environment)
 {
     const std::string& path = file.Path;
-    if (IsInsideFolder(path, environment.ArchiveViewerFolder))
+    if (IsInSubfolderOf(path, environment.ArchiveViewerFolder))
         return TConversionOutcome::InsideTemporaryFolder;
     // Opened once, and held until the conversion ends.
     TInputFile opened = file;

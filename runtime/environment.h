@@ -47,10 +47,11 @@ struct TEnvironment {
     bool ChoosesCodePagePerFile() const { return !FallbackCodePage.IsUtf8(); }
     TLocaleSettings Locale;
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
-    // Where the window converts nothing: the user's temporary folder on
-    // Windows, into which zip viewers extract the items dragged out of an
-    // archive (Explorer's Temp1_name.zip, 7-Zip's 7zO...), so that an output
-    // would vanish with them. Empty: anywhere (the console program, POSIX).
+    // Below which the window converts nothing: the user's temporary folder on
+    // Windows, in whose subfolders zip viewers extract the items dragged out
+    // of an archive (Explorer's Temp1_name.zip, 7-Zip's 7zO...), so that an
+    // output would vanish with them. Empty: anywhere (the console program,
+    // POSIX, a temporary folder that is a drive's root or the profile).
     std::string ArchiveViewerFolder;
     // How output files are written and named (the system's calls when empty).
     TOutputSeams Output;

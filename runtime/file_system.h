@@ -49,14 +49,19 @@ void CreateFolders(const std::string& folder);
 
 // The files a command-line argument names. Windows' shells hand "*" and "?"
 // over as typed, and its console programs expand them: every file whose name
-// matches the argument's last part, in name order, or the argument itself
-// when none does (so that it is reported as a file that cannot be opened).
+// matches the argument's last part, in name order (hidden and system files
+// left out, as dir leaves them out), or the argument itself when none does
+// (so that it is reported as a file that cannot be opened).
 // Elsewhere the shell has expanded them, and an argument names one file.
 std::vector<std::string> FilesMatching(const std::string& argument);
 
 // The user's temporary folder, its names in their long form (Windows); empty
 // on POSIX, where no archive viewer of note extracts into one fixed folder.
 std::string TemporaryFolder();
+
+// The user's profile folder (Windows' %USERPROFILE%, as the shell knows it);
+// empty on POSIX, where the rule it serves has no use.
+std::string UserProfileFolder();
 
 // The running program's full path; empty when the system cannot tell.
 std::string ExecutablePath();

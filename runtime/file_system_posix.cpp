@@ -69,6 +69,8 @@ std::vector<std::string> FilesMatching(const std::string& argument) { return {ar
 
 std::string TemporaryFolder() { return {}; }
 
+std::string UserProfileFolder() { return {}; }
+
 std::string ExecutablePath()
 {
     std::string path(4096, '\0');

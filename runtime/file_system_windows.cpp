@@ -129,8 +129,10 @@ std::vector<std::string> FilesMatching(const std::string& argument)
     // as WALK~1.KML): each long name is matched again, in Windows' own case.
     const std::string folded = Narrow(UpperCase(Widen(pattern)));
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            && MatchesWildcard(Narrow(UpperCase(found.cFileName)), folded))
+        // Hidden and system files (desktop.ini, Thumbs.db) are left out, as
+        // dir leaves them out; named on their own they are taken.
+        constexpr DWORD kLeftOut = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if (!(found.dwFileAttributes & kLeftOut) && MatchesWildcard(Narrow(UpperCase(found.cFileName)), folded))
             names.emplace_back(found.cFileName);
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -176,6 +178,16 @@ std::string ExecutablePath()
         }
         path.resize(path.size() * 2); // paths of any length
     }
+}
+
+std::string UserProfileFolder()
+{
+    wchar_t* folder = nullptr;
+    std::string result;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DEFAULT, nullptr, &folder)))
+        result = Narrow(folder);
+    CoTaskMemFree(folder);
+    return result;
 }
 
 // The roaming application data folder as the shell knows it, not as the

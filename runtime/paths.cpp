@@ -69,22 +69,35 @@ std::size_t CharacterLength(std::string_view text, std::size_t at)
 
 } // namespace
 
+namespace {
+
+// The same names, in either case where file names ignore case.
+bool SameNames(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    const bool ignoreCase = FileNamesIgnoreCase();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ignoreCase ? FoldAscii(a[i]) != FoldAscii(b[i]) : a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool IsInsideFolder(std::string_view path, std::string_view folder)
 {
     while (!folder.empty() && IsPathSeparator(folder.back()))
         folder.remove_suffix(1);
     if (folder.empty() || path.size() <= folder.size() || !IsPathSeparator(path[folder.size()]))
         return false;
-    const bool ignoreCase = FileNamesIgnoreCase();
-    for (std::size_t i = 0; i < folder.size(); ++i) {
-        const char a = path[i], b = folder[i];
-        if (ignoreCase ? FoldAscii(a) != FoldAscii(b) : a != b)
-            return false;
-    }
-    return true;
+    return SameNames(path.substr(0, folder.size()), folder);
 }
 
-bool MatchesWildcard(std::string_view name, std::string_view pattern)
+namespace {
+
+bool MatchesStars(std::string_view name, std::string_view pattern)
 {
     // The greedy match with one point to go back to: the last "*" and where
     // the name stood when it was met.
@@ -111,6 +124,41 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern)
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
+}
+
+} // namespace
+
+bool MatchesWildcard(std::string_view name, std::string_view pattern)
+{
+    // cmd's own two: ".*" at the end takes a name without an extension too
+    // ("*.*" every name), and "." at the end only such names ("*.").
+    if (pattern.ends_with(".*"))
+        return MatchesStars(name, pattern) || MatchesStars(name, pattern.substr(0, pattern.size() - 2));
+    if (pattern.ends_with('.'))
+        return name.find('.') == std::string_view::npos && MatchesStars(name, pattern.substr(0, pattern.size() - 1));
+    return MatchesStars(name, pattern);
+}
+
+bool IsInSubfolderOf(std::string_view path, std::string_view folder)
+{
+    if (!IsInsideFolder(path, folder))
+        return false;
+    while (!folder.empty() && IsPathSeparator(folder.back()))
+        folder.remove_suffix(1);
+    const std::string_view below = path.substr(folder.size() + 1);
+    return FileName(below).size() < below.size();
+}
+
+std::string ArchiveViewerFolder(std::string_view temporaryFolder, std::string_view profileFolder)
+{
+    while (!temporaryFolder.empty() && IsPathSeparator(temporaryFolder.back()))
+        temporaryFolder.remove_suffix(1);
+    while (!profileFolder.empty() && IsPathSeparator(profileFolder.back()))
+        profileFolder.remove_suffix(1);
+    // A drive's root ("R:", "") holds no separator once its own is gone.
+    const bool root = FileName(temporaryFolder).size() == temporaryFolder.size();
+    const bool profile = !profileFolder.empty() && SameNames(temporaryFolder, profileFolder);
+    return root || profile ? std::string() : std::string(temporaryFolder);
 }
 
 } // namespace wayfold

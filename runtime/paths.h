@@ -28,10 +28,19 @@ std::string ChangeExtension(std::string_view path, std::string_view extension);
 // Whether `path` lies in `folder` or below it (names in either case where
 // file names ignore case); never for an empty folder.
 bool IsInsideFolder(std::string_view path, std::string_view folder);
+// Whether `path` lies in a folder below `folder`, not in `folder` itself.
+bool IsInSubfolderOf(std::string_view path, std::string_view folder);
+
+// The folder whose subfolders hold what an archive viewer (Explorer, 7-Zip,
+// WinRAR) extracts for a drag out of an opened archive: the temporary
+// folder, unless that is a drive's root (TMP=R:\, a RAM disk) or the user's
+// profile folder (no TEMP), where the rule would refuse far more; empty then.
+std::string ArchiveViewerFolder(std::string_view temporaryFolder, std::string_view profileFolder);
 // Whether a file's name matches a command line's pattern, as cmd.exe's
 // wildcards mean it: "*" any run of characters, "?" one character (not
-// byte), ASCII letters in either case. A caller whose names differ in case
-// beyond ASCII folds them first.
+// byte), ASCII letters in either case; ".*" at the end also takes a name
+// without an extension ("*.*" every name), "." at the end only such names
+// ("*."). A caller whose names differ in case beyond ASCII folds them first.
 bool MatchesWildcard(std::string_view name, std::string_view pattern);
 
 } // namespace wayfold

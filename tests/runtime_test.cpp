@@ -577,6 +577,15 @@ TEST(Paths, WildcardsMatchTheWholeLongName)
         {"abc", "a*b*c", true},
         {"abcbc", "a*bc", true},
         {"abcb", "a*bc", false},
+        // cmd's "*.*" is every name, "*." every name without an extension.
+        {"log", "*.*", true},
+        {"walk.nmea", "*.*", true},
+        {"log", "*.", true},
+        {"walk.nmea", "*.", false},
+        {"walk", "walk.*", true},
+        {"walk.log", "walk.*", true},
+        {"walker", "walk.*", false},
+        {"2024-01", "2024-*.", true},
     };
     for (const auto& row : cases)
         EXPECT_EQ(MatchesWildcard(row.name, row.pattern), row.matches) << row.name << " ~ " << row.pattern;
@@ -600,6 +609,27 @@ TEST(Paths, InsideAFolder)
     };
     for (const auto& row : cases)
         EXPECT_EQ(IsInsideFolder(row.path, row.folder), row.inside) << row.path << " in " << row.folder;
+}
+
+// Only a subfolder of the temporary folder holds what an archive viewer
+// extracts; a file kept in the folder itself is the user's. A temporary
+// folder that is a drive's root or the profile folder refuses nothing.
+TEST(Paths, TheArchiveViewersFolders)
+{
+    EXPECT_TRUE(IsInSubfolderOf("/tmp/Temp1_a.zip/walk.log", "/tmp"));
+    EXPECT_TRUE(IsInSubfolderOf("/tmp/7zO1234/day/walk.log", "/tmp/"));
+    EXPECT_FALSE(IsInSubfolderOf("/tmp/walk.log", "/tmp"));
+    EXPECT_FALSE(IsInSubfolderOf("/data/a/walk.log", "/tmp"));
+    EXPECT_FALSE(IsInSubfolderOf("/tmp/a/walk.log", ""));
+
+    const bool windows = IsPathSeparator('\\');
+    const std::string root = windows ? "R:\\" : "/";
+    const std::string profile = windows ? "C:\\Users\\kazu" : "/home/kazu";
+    const std::string temporary = windows ? "C:\\Users\\kazu\\AppData\\Local\\Temp\\" : "/home/kazu/tmp/";
+    EXPECT_EQ(ArchiveViewerFolder(root, profile), "");
+    EXPECT_EQ(ArchiveViewerFolder(profile + (windows ? "\\" : "/"), profile), "");
+    EXPECT_EQ(ArchiveViewerFolder(temporary, profile), temporary.substr(0, temporary.size() - 1));
+    EXPECT_EQ(ArchiveViewerFolder(temporary, ""), temporary.substr(0, temporary.size() - 1));
 }
 
 TEST(Text, Utf16CountsAndSlices)

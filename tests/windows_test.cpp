@@ -249,6 +249,37 @@ TEST(Windows, ConsoleProgramExpandsWildcards)
     EXPECT_FALSE(fs::exists(dir / "c.kml"));
 }
 
+// cmd's "*.*" is every name and "*." every name without an extension; a
+// wildcard leaves hidden and system files out (desktop.ini, Thumbs.db), as
+// dir does, while one named on its own is taken.
+TEST(Windows, WildcardsAsCmdHasThem)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n0\r\n");
+    const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    fs::create_directories(dir / "logs");
+    for (const char* name : {"logs/track", "logs/walk.nmea", "logs/desktop.ini"})
+        WriteFile(dir.Path() / name, fix);
+    ASSERT_TRUE(SetFileAttributesW((dir / "logs" / "desktop.ini").wstring().c_str(),
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+
+    auto run = test::RunProgramHeadless(dir.Path(), "--yes logs\\*.");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(fs::exists(dir / "logs" / "track.kml"));
+    EXPECT_FALSE(fs::exists(dir / "logs" / "walk.kml"));
+
+    run = test::RunProgramHeadless(dir.Path(), "--yes logs\\*.*");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(fs::exists(dir / "logs" / "walk.kml"));
+    EXPECT_EQ(run.Err.find("desktop"), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(dir / "logs" / "desktop.kml"));
+
+    run = test::RunProgramHeadless(dir.Path(), "--yes logs\\desktop.ini");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(fs::exists(dir / "logs" / "desktop.kml")) << "named on its own, it is taken";
+}
+
 // "*.kml" used to find "walk.kml_old" by its short name WALK~1.KML (Wine
 // makes short names too) and convert it as a track log onto walk.kml.
 TEST(Windows, AWildcardMatchesLongNamesOnly)

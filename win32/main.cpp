@@ -6,6 +6,7 @@
 #include "runtime/console.h"
 #include "runtime/environment.h"
 #include "runtime/file_system.h"
+#include "runtime/paths.h"
 #include "runtime/running_program.h"
 #include "runtime/windows_text.h"
 #include "win32/main_window.h"
@@ -50,7 +51,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     TEnvironment environment = WithProgramSeams(ReadSystemEnvironment());
     // What the window is given out of an opened zip lies there (the console
     // program converts wherever a script says).
-    environment.ArchiveViewerFolder = TemporaryFolder();
+    environment.ArchiveViewerFolder = ArchiveViewerFolder(TemporaryFolder(), UserProfileFolder());
     TMainWindow window(environment, ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM));
     if (!window.Create(instance))
         return 1;

@@ -410,6 +410,17 @@ int wmain(int argc, wchar_t** argv)
         Check(!fs::exists(zipped / "walk.kml"), "and nothing is written there");
         fromZip.Close();
         fs::remove_all(zipped);
+
+        // A log kept in the temporary folder itself is the user's: converted.
+        const fs::path kept = fs::path(temporary) / "wayfold-kept-in-temp.log";
+        Write(kept, log);
+        TProgram fromTemp;
+        Check(fromTemp.Start(exe, L"\"" + kept.wstring() + L"\"") && fromTemp.Ended(),
+              "a log directly in the temporary folder is converted without a box");
+        Check(fs::exists(fs::path(kept).replace_extension(".kml")), "beside itself");
+        fromTemp.Close();
+        fs::remove(kept);
+        fs::remove(fs::path(kept).replace_extension(".kml"));
     }
 
     // --help and /? answer with the usage in a box that points scripts to
