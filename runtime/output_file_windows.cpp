@@ -168,22 +168,23 @@ namespace {
 // FileRenameInfoEx, which the headers name only for a later target.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
-// Renames the open file within its folder (the new name is the name alone).
+// Renames the open file to `ntPath`, a full path as the kernel names it
+// ("\??\C:\..."): the call hands the name to the kernel as it stands.
 // `posix`: FileRenameInfoEx, replacing with POSIX semantics (Windows 10 1607
 // and later, on NTFS), which replaces a file that others hold open with delete
 // sharing; otherwise the classic FileRenameInfo with ReplaceIfExists (Windows
 // 7, FAT, exFAT, SMB).
-TError RenameByHandle(HANDLE file, const std::wstring& name, bool posix)
+TError RenameByHandle(HANDLE file, const std::wstring& ntPath, bool posix)
 {
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (ntPath.size() + 1) * sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     if (posix)
         rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
     else
         rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    std::copy(name.begin(), name.end(), rename->FileName);
+    rename->FileNameLength = static_cast<DWORD>(ntPath.size() * sizeof(wchar_t));
+    std::copy(ntPath.begin(), ntPath.end(), rename->FileName);
     return SetFileInformationByHandle(file, posix ? kFileRenameInfoEx : FileRenameInfo, rename,
                                       static_cast<DWORD>(buffer.size()))
         ? 0
@@ -199,10 +200,15 @@ TError RenameByHandle(HANDLE file, const std::wstring& name, bool posix)
 // open, nobody can.
 TError Rename(TSystemFile& file, const std::string&, const std::string& path)
 {
-    const std::wstring name = Widen(FileName(path));
-    const TError error = RenameByHandle(file.handle, name, true);
+    // "\\?\C:\..." and "\\?\UNC\..." are the kernel's "\??\C:\..." and "\??\UNC\..."
+    // (a name alone, which Windows renames within its folder, Wine takes from
+    // the current folder).
+    std::wstring ntPath = SystemPath(path);
+    if (ntPath.starts_with(LR"(\\?\)"))
+        ntPath[1] = L'?';
+    const TError error = RenameByHandle(file.handle, ntPath, true);
     if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
-        return RenameByHandle(file.handle, name, false);
+        return RenameByHandle(file.handle, ntPath, false);
     return error;
 }
 
