@@ -30,12 +30,23 @@ unsigned long ConsoleProcessCount();
 std::string ParentProgramName();
 
 // A console that closes with the program and that a user watches: it is the
-// only process on it and Explorer started the program (a double-click, files
-// dropped on its icon). Not a shell's, nor that of Task Scheduler (whose
-// task would never end, waiting unseen) or of a shortcut's launcher.
+// only process on it, and no service host (Task Scheduler's task would never
+// end, waiting unseen) and no console shell (which keeps the console open)
+// started it: Explorer, another file manager (あふｗ, Total Commander,
+// Directory Opus), a shortcut's launcher, or a parent that is gone.
 inline bool ConsoleClosesWithProgram(unsigned long consoleProcessCount, std::string_view parentProgram)
 {
-    return consoleProcessCount == 1 && ToLowerAscii(parentProgram) == "explorer.exe";
+    if (consoleProcessCount != 1)
+        return false;
+    constexpr std::string_view kNoOneWatches[] = {"svchost.exe",     "taskeng.exe",    "taskhostw.exe", "services.exe",
+                                                  "cmd.exe",         "powershell.exe", "pwsh.exe",      "wt.exe",
+                                                  "openconsole.exe", "conhost.exe"};
+    const std::string parent = ToLowerAscii(parentProgram);
+    for (const std::string_view program : kNoOneWatches) {
+        if (parent == program)
+            return false;
+    }
+    return true;
 }
 
 // UTF-8 text to `stream`: as wide text to a Windows console, as it is elsewhere;

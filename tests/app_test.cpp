@@ -278,10 +278,10 @@ TEST(CommandLine, UsageFitsEightyColumns)
     }
 }
 
-// Double-clicked in Explorer, wayfold-cli.exe is alone on a console that
-// closes with it; from a shell, the shell shares it. Task Scheduler
-// (svchost.exe) gives it a console of its own too, which nobody may see:
-// the task used to wait there for ever.
+// Double-clicked in Explorer or another file manager, wayfold-cli.exe is
+// alone on a console that closes with it; from a shell, the shell shares it.
+// Task Scheduler (svchost.exe, taskeng.exe, taskhostw.exe) gives it a console
+// of its own too, which nobody may see: the task used to wait there for ever.
 TEST(ConsoleProgram, WaitsOnlyWhereItsConsoleClosesWithIt)
 {
     const struct {
@@ -291,9 +291,20 @@ TEST(ConsoleProgram, WaitsOnlyWhereItsConsoleClosesWithIt)
     } cases[] = {
         {1, "explorer.exe", true},
         {1, "EXPLORER.EXE", true},
+        {1, "AFxW.exe", true},       // あふｗ
+        {1, "TOTALCMD64.EXE", true}, // Total Commander
+        {1, "dopus.exe", true},      // Directory Opus
+        {1, "", true},               // a parent that is gone
         {1, "svchost.exe", false},
+        {1, "taskeng.exe", false},
+        {1, "taskhostw.exe", false},
+        {1, "services.exe", false},
         {1, "cmd.exe", false},
-        {1, "", false},
+        {1, "powershell.exe", false},
+        {1, "pwsh.exe", false},
+        {1, "wt.exe", false},
+        {1, "OpenConsole.exe", false},
+        {1, "conhost.exe", false},
         {2, "explorer.exe", false},
         {2, "cmd.exe", false},
         {0, "explorer.exe", false},
