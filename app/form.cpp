@@ -99,10 +99,8 @@ void TFormLogic::EndSession()
     case TState::Running:
     case TState::Asking:
     case TState::Stopping:
-        if (run_) {
-            run_->Stop(TStopLevel::Now);
-            run_->WaitFor(std::chrono::seconds(3));
-        }
+        if (run_)
+            run_->StopAndWait(std::chrono::seconds(3));
         break;
     case TState::Idle:
     case TState::Closing:

@@ -141,11 +141,7 @@ TWindowRun::TWindowRun(std::vector<TInputFile> files, TConversionOptions options
 TWindowRun::~TWindowRun()
 {
     shared_->Window = nullptr;
-    Stop(TStopLevel::Now);
-    // The cancel misses a call the worker had not yet entered: asked again
-    // until the worker has returned.
-    while (!worker_->WaitFor(std::chrono::milliseconds(100)))
-        worker_->CancelBlockingCall();
+    StopAndWait(std::chrono::milliseconds::max());
 }
 
 void TWindowRun::Stop(TStopLevel level)
@@ -160,6 +156,18 @@ void TWindowRun::Stop(TStopLevel level)
         worker_->CancelBlockingCall();
 }
 
-bool TWindowRun::WaitFor(std::chrono::milliseconds limit) { return worker_->WaitFor(limit); }
+bool TWindowRun::StopAndWait(std::chrono::milliseconds limit)
+{
+    Stop(TStopLevel::Now);
+    // The cancel misses a call the worker had not yet entered: asked again
+    // every 100 ms until the worker has returned.
+    constexpr std::chrono::milliseconds kCancelEvery{100};
+    for (std::chrono::milliseconds waited{0}; !worker_->WaitFor(kCancelEvery); waited += kCancelEvery) {
+        if (waited >= limit - kCancelEvery)
+            return false;
+        worker_->CancelBlockingCall();
+    }
+    return true;
+}
 
 } // namespace wayfold

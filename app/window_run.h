@@ -71,8 +71,10 @@ public:
     // short the system call it waits in, where the system can.
     void Stop(TStopLevel level);
 
-    // Waits at most `limit` for the worker to return; true once it has.
-    bool WaitFor(std::chrono::milliseconds limit);
+    // Stops the worker at once and waits at most `limit` for it to return,
+    // cutting short every waiting call it enters meanwhile (every 100 ms);
+    // true once it has returned.
+    bool StopAndWait(std::chrono::milliseconds limit);
 
     // What the worker and the window's thread share.
     struct TShared;

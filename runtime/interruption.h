@@ -8,7 +8,9 @@ namespace wayfold {
 
 // From now on: SIGINT and SIGTERM (POSIX); the console's Ctrl+C, Ctrl+Break
 // and close (Windows, which sends a program that loads user32.dll no logoff
-// or shutdown event).
+// or shutdown event), each of which also cuts short the read or write that
+// the calling thread waits in (Windows; on POSIX a signal cuts short only a
+// wait on a terminal or a pipe).
 void CatchInterruptions();
 
 // Whether one has arrived: a flag that the handler sets, cheap to ask often.

@@ -8,6 +8,7 @@ namespace wayfold {
 namespace {
 
 std::atomic<DWORD> caught{0};              // the event's number plus one, 0 while none came
+HANDLE mainThread = nullptr;                // whose waiting call a stop cuts short
 constexpr DWORD kGraceMilliseconds = 4000; // Windows ends a closing console's process after 5 s
 
 BOOL WINAPI NoteInterruption(DWORD event)
@@ -15,6 +16,11 @@ BOOL WINAPI NoteInterruption(DWORD event)
     DWORD none = 0;
     if (!caught.compare_exchange_strong(none, event + 1) && event <= CTRL_BREAK_EVENT)
         return FALSE; // asked again: the default handler ends the process
+    // A read of a slow share or of a cloud file that is not yet downloaded
+    // would keep the run waiting: it fails at once (ERROR_OPERATION_ABORTED),
+    // and the run stops.
+    if (mainThread)
+        CancelSynchronousIo(mainThread);
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
         return TRUE;
     // The console's close: the process ends when this returns, so it waits
@@ -28,7 +34,14 @@ BOOL WINAPI NoteInterruption(DWORD event)
 
 } // namespace
 
-void CatchInterruptions() { SetConsoleCtrlHandler(NoteInterruption, TRUE); }
+void CatchInterruptions()
+{
+    // A real handle of this thread, for the handler's thread to name it.
+    if (!mainThread)
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, THREAD_TERMINATE,
+                        FALSE, 0);
+    SetConsoleCtrlHandler(NoteInterruption, TRUE);
+}
 
 bool Interrupted() { return caught.load(std::memory_order_relaxed) != 0; }
 
