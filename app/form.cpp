@@ -42,7 +42,8 @@ void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
     case TState::Asking:
         waitingDrops_.insert(waitingDrops_.end(), paths.begin(), paths.end());
         return;
-    case TState::Stopping:
+    case TState::AskingToClose:
+    case TState::Finishing:
     case TState::Closing:
     case TState::Ending:
         return;
@@ -55,6 +56,7 @@ bool TFormLogic::Close()
     case TState::Idle:
         return SaveAndClose();
     case TState::Running:
+    case TState::Finishing:
         waitingDrops_.clear();
         if (run_)
             run_->Stop(TStopLevel::Now);
@@ -62,11 +64,11 @@ bool TFormLogic::Close()
             EndRun(); // begun, not yet started
         return SaveAndClose();
     case TState::Asking:
-        state_ = TState::Stopping;
+        state_ = TState::AskingToClose;
         waitingDrops_.clear();
         run_->Stop(TStopLevel::AfterFile);
         return false;
-    case TState::Stopping:
+    case TState::AskingToClose:
     case TState::Closing:
         return false;
     case TState::Ending:
@@ -86,7 +88,8 @@ void TFormLogic::CloseTimerTicked()
     case TState::Asking:
         afterRun_ = TAfterRun::Close;
         return;
-    case TState::Stopping:
+    case TState::AskingToClose:
+    case TState::Finishing:
     case TState::Closing:
     case TState::Ending:
         return;
@@ -98,7 +101,8 @@ void TFormLogic::EndSession()
     switch (state_) {
     case TState::Running:
     case TState::Asking:
-    case TState::Stopping:
+    case TState::AskingToClose:
+    case TState::Finishing:
         if (run_)
             run_->StopAndWait(std::chrono::seconds(3));
         break;
@@ -125,16 +129,18 @@ bool TFormLogic::ShowRunBox(TBoxKind kind, std::string_view caption, std::string
 {
     switch (state_) {
     case TState::Running:
-    case TState::Stopping:
+        state_ = TState::Asking;
+        break;
+    case TState::Finishing:
+        state_ = TState::AskingToClose;
         break;
     case TState::Idle:
     case TState::Asking:
+    case TState::AskingToClose:
     case TState::Closing:
     case TState::Ending:
         return false; // the run stops at once: nothing more is shown
     }
-    if (state_ == TState::Running)
-        state_ = TState::Asking;
     bool answer = true;
     switch (kind) {
     case TBoxKind::Message:
@@ -149,6 +155,8 @@ bool TFormLogic::ShowRunBox(TBoxKind kind, std::string_view caption, std::string
     }
     if (state_ == TState::Asking)
         state_ = TState::Running;
+    else if (state_ == TState::AskingToClose)
+        state_ = TState::Finishing;
     return answer;
 }
 
@@ -157,7 +165,8 @@ void TFormLogic::ShowRunHint(const THintUpdate& hint)
     switch (state_) {
     case TState::Running:
     case TState::Asking:
-    case TState::Stopping:
+    case TState::AskingToClose:
+    case TState::Finishing:
         if (hint.Percent)
             view_.ShowHint(messages::ProgressHint(hint.File, *hint.Percent), hint.Percent);
         else
@@ -196,7 +205,7 @@ void TFormLogic::RunEnded(const TIntakeResult& result)
             break;
         }
         return;
-    case TState::Stopping:
+    case TState::Finishing:
         EndRun();
         state_ = TState::Idle;
         view_.CloseWindow();
@@ -207,6 +216,7 @@ void TFormLogic::RunEnded(const TIntakeResult& result)
         return;
     case TState::Idle:
     case TState::Asking:
+    case TState::AskingToClose:
         return; // no run; or its worker waits for the open box
     }
 }

@@ -56,13 +56,14 @@ class TFormLogic final : private TRunWindowSide {
 public:
     // Idle: no run. Running: a run's worker converts (or is about to start).
     // Asking: one of the run's boxes is open, the worker waits for it.
-    // Stopping: a close came while a box was open; that file ends as the
-    // answer says, the run stops after it, and then the window closes.
-    // Closing: the close is under way (the settings saved, perhaps with an
-    // error box open). Ending: the window is gone or the session ends, while
-    // a stopped worker may still let go of its file; nothing more is shown
-    // or converted.
-    enum class TState { Idle, Running, Asking, Stopping, Closing, Ending };
+    // AskingToClose: as Asking, and a close came meanwhile: it waits for the
+    // answer. Finishing: the box was answered after such a close; that file
+    // ends as the answer said, the run stops after it, and then the window
+    // closes, unless another close stops it at once. Closing: the close is
+    // under way (the settings saved, perhaps with an error box open).
+    // Ending: the window is gone or the session ends, while a stopped worker
+    // may still let go of its file; nothing more is shown or converted.
+    enum class TState { Idle, Running, Asking, AskingToClose, Finishing, Closing, Ending };
 
     TFormLogic(TFormView& view, TEnvironment environment, TSettingsLocation settings)
         : view_(view), environment_(std::move(environment)), settings_(std::move(settings))
@@ -92,8 +93,9 @@ public:
     // once first: its file is abandoned, the files after it are not
     // converted, and the window closes without waiting for the worker. While
     // one of the run's boxes is open, false: that file ends as the box's
-    // answer says, and then the run stops and closes the window. False as
-    // well while a close is under way. After the session's end, the options
+    // answer says, and then the run stops and closes the window; a close
+    // while it finishes that file stops it at once, as any close during a
+    // run does. False as well while a close is under way. After the session's end, the options
     // are saved again without a box.
     bool Close();
 
@@ -114,7 +116,7 @@ public:
 
     TState State() const { return state_; }
     // The busy cursor: while a run works and none of its boxes is open.
-    bool ShowsBusyCursor() const { return state_ == TState::Running || state_ == TState::Stopping; }
+    bool ShowsBusyCursor() const { return state_ == TState::Running || state_ == TState::Finishing; }
 
 private:
     // TRunWindowSide: what the worker posts, on the window's thread.

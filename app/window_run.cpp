@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace wayfold {
 
@@ -24,11 +25,29 @@ struct TWindowRun::TShared {
     std::optional<bool> Answer;
     std::optional<THintUpdate> Hint; // the latest, not yet shown
     bool HintPosted = false;
+
+    // Posts `task`, tried again every 10 ms while it cannot be queued (a
+    // full queue empties as the window's thread works), for `patience` at
+    // most and never once the run is stopped at once; false when it was not.
+    bool Deliver(const std::function<void()>& task, std::chrono::milliseconds patience)
+    {
+        constexpr std::chrono::milliseconds kRetryEvery{10};
+        for (std::chrono::milliseconds waited{0}; !Post(task); waited += kRetryEvery) {
+            if (waited >= patience || Stop.load() == TStopLevel::Now)
+                return false;
+            std::this_thread::sleep_for(kRetryEvery);
+        }
+        return true;
+    }
 };
 
 namespace {
 
 using TShared = TWindowRun::TShared;
+
+// How long a box's post is tried again before the box counts as answered
+// Cancel.
+constexpr std::chrono::milliseconds kBoxPatience{5000};
 
 // The conversions' host on the worker: boxes and hints are posted to the
 // window's thread, the stop read from the atomic the window sets.
@@ -73,20 +92,25 @@ private:
         shared_->Asked = asked;
         shared_->Answer.reset();
         lock.unlock();
-        shared_->Post([shared = shared_, asked, kind, caption = std::string(caption), text = std::string(text)] {
-            {
-                const std::lock_guard stillAsked(shared->Mutex);
-                if (!shared->Window || shared->Asked != asked)
-                    return;
-            }
-            const bool answer = shared->Window->ShowRunBox(kind, caption, text);
-            const std::lock_guard answered(shared->Mutex);
-            if (shared->Asked == asked) {
-                shared->Answer = answer;
-                shared->Answered.notify_all();
-            }
-        });
+        // A box that cannot be shown is answered Cancel.
+        const bool posted = shared_->Deliver(
+            [shared = shared_, asked, kind, caption = std::string(caption), text = std::string(text)] {
+                {
+                    const std::lock_guard stillAsked(shared->Mutex);
+                    if (!shared->Window || shared->Asked != asked)
+                        return;
+                }
+                const bool answer = shared->Window->ShowRunBox(kind, caption, text);
+                const std::lock_guard answered(shared->Mutex);
+                if (shared->Asked == asked) {
+                    shared->Answer = answer;
+                    shared->Answered.notify_all();
+                }
+            },
+            kBoxPatience);
         lock.lock();
+        if (!posted)
+            shared_->Answer = false;
         shared_->Answered.wait(lock, [&] { return shared_->Answer || StopRequested(); });
         const bool answer = shared_->Answer.value_or(false);
         shared_->Asked = 0;
@@ -103,16 +127,23 @@ private:
             if (std::exchange(shared_->HintPosted, true))
                 return;
         }
-        shared_->Post([shared = shared_] {
-            std::optional<THintUpdate> latest;
-            {
-                const std::lock_guard lock(shared->Mutex);
-                latest = std::exchange(shared->Hint, std::nullopt);
-                shared->HintPosted = false;
-            }
-            if (latest && shared->Window)
-                shared->Window->ShowRunHint(*latest);
-        });
+        // Not waited for: the next hint tries again.
+        const bool posted = shared_->Deliver(
+            [shared = shared_] {
+                std::optional<THintUpdate> latest;
+                {
+                    const std::lock_guard lock(shared->Mutex);
+                    latest = std::exchange(shared->Hint, std::nullopt);
+                    shared->HintPosted = false;
+                }
+                if (latest && shared->Window)
+                    shared->Window->ShowRunHint(*latest);
+            },
+            std::chrono::milliseconds(0));
+        if (!posted) {
+            const std::lock_guard lock(shared_->Mutex);
+            shared_->HintPosted = false;
+        }
     }
 
     std::shared_ptr<TShared> shared_;
@@ -131,10 +162,15 @@ TWindowRun::TWindowRun(std::vector<TInputFile> files, TConversionOptions options
             TWorkerHost host(shared);
             const TIntakeResult result = ConvertFiles(files, options, host, environment,
                                                       [&shared] { return shared->Stop.load() != TStopLevel::None; });
-            shared->Post([shared, result] {
-                if (shared->Window)
-                    shared->Window->RunEnded(result);
-            });
+            // Never lost while the window waits for it: a stop at once is
+            // the only thing that ends the tries (the window then needs it
+            // no more, or destroys the run itself).
+            shared->Deliver(
+                [shared, result] {
+                    if (shared->Window)
+                        shared->Window->RunEnded(result);
+                },
+                std::chrono::milliseconds::max());
         });
 }
 

@@ -26,8 +26,10 @@ namespace wayfold {
 
 // Runs `task` on the window's thread from its message loop, some time after
 // the call has returned; callable from any thread. A task still queued when
-// the window is gone is destroyed, not run.
-using TPostToWindow = std::function<void(std::function<void()> task)>;
+// the window is gone is destroyed, not run. False when it could not be
+// queued (Windows: a queue full of 10,000 messages, or no window): the task
+// is dropped, and the caller may try again.
+using TPostToWindow = std::function<bool(std::function<void()> task)>;
 
 // How far a run is asked to stop: not at all; after the file being converted
 // (its box's answer is kept); or at once (the file abandoned, its earlier

@@ -165,7 +165,7 @@ void TMainWindow::Start(const std::vector<std::string>& commandLineArguments) { 
 TPostToWindow TMainWindow::PostToWindow()
 {
     return [window = static_cast<QObject*>(this)](std::function<void()> task) {
-        QMetaObject::invokeMethod(window, std::move(task), Qt::QueuedConnection);
+        return QMetaObject::invokeMethod(window, std::move(task), Qt::QueuedConnection);
     };
 }
 

@@ -110,12 +110,19 @@ public:
         queue_->Tasks.clear();
     }
 
+    // Whether the queue refuses the n-th post (from 1), as a full Windows
+    // queue does; set before the run. None refused when empty.
+    std::function<bool(int post)> Refuses;
+
     TPostToWindow PostToWindow() override
     {
-        return [queue = queue_](std::function<void()> task) {
+        return [queue = queue_, refuses = Refuses](std::function<void()> task) {
             const std::lock_guard lock(queue->Mutex);
+            if (refuses && refuses(++queue->Posts))
+                return false;
             queue->Tasks.push_back(std::move(task));
             queue->Posted.notify_all();
+            return true;
         };
     }
 
@@ -172,6 +179,7 @@ private:
         std::mutex Mutex;
         std::condition_variable Posted;
         std::deque<std::function<void()>> Tasks;
+        int Posts = 0;
     };
     std::shared_ptr<TQueue> queue_ = std::make_shared<TQueue>();
 };
@@ -255,7 +263,8 @@ TEST_F(FormLogic, TheRunConvertsBesideTheWindow)
 
 // Every state against every event: where the logic goes and what it does.
 // A run is held at its third block (Running), in its overwrite question
-// (Asking), or there with a close asked (Stopping); the close's settings
+// (Asking), there with a close asked (AskingToClose), or at its third block
+// after that question was answered OK (Finishing); the close's settings
 // error box is open (Closing); or the session has ended (Ending).
 TEST_F(FormLogic, EachEventInEachState)
 {
@@ -278,12 +287,17 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::Running, TEvent::EndSession, TState::Ending, ""},
         {TState::Running, TEvent::Quit, TState::Ending, ""},
         {TState::Asking, TEvent::Drop, TState::Asking, ""},
-        {TState::Asking, TEvent::Close, TState::Stopping, "", false},
+        {TState::Asking, TEvent::Close, TState::AskingToClose, "", false},
         {TState::Asking, TEvent::Tick, TState::Asking, ""},
         {TState::Asking, TEvent::EndSession, TState::Ending, ""},
-        {TState::Stopping, TEvent::Drop, TState::Stopping, ""},
-        {TState::Stopping, TEvent::Close, TState::Stopping, "", false},
-        {TState::Stopping, TEvent::Tick, TState::Stopping, ""},
+        {TState::AskingToClose, TEvent::Drop, TState::AskingToClose, ""},
+        {TState::AskingToClose, TEvent::Close, TState::AskingToClose, "", false},
+        {TState::AskingToClose, TEvent::Tick, TState::AskingToClose, ""},
+        {TState::AskingToClose, TEvent::EndSession, TState::Ending, ""},
+        {TState::Finishing, TEvent::Drop, TState::Finishing, ""},
+        {TState::Finishing, TEvent::Close, TState::Ending, "", true}, // at once, as any close during a run
+        {TState::Finishing, TEvent::Tick, TState::Finishing, ""},
+        {TState::Finishing, TEvent::EndSession, TState::Ending, ""},
         {TState::Closing, TEvent::Drop, TState::Closing, ""},
         {TState::Closing, TEvent::Close, TState::Closing, "", false},
         {TState::Closing, TEvent::Tick, TState::Closing, ""},
@@ -293,7 +307,7 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::Ending, TEvent::Tick, TState::Ending, ""},
     };
     const char* eventNames[] = {"drop", "close", "tick", "end of session", "quit"};
-    const char* stateNames[] = {"idle", "running", "asking", "stopping", "closing", "ending"};
+    const char* stateNames[] = {"idle", "running", "asking", "asking to close", "finishing", "closing", "ending"};
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(stateNames[static_cast<int>(row.state)]) + " + "
                      + eventNames[static_cast<int>(row.event)]);
@@ -301,6 +315,7 @@ TEST_F(FormLogic, EachEventInEachState)
         WriteFile(folder / "long.nmea", LongLog(400));
         WriteFile(folder / "short.nmea", kOneFix);
         WriteFile(folder / "short.kml", "earlier"); // its question is Asking
+        WriteFile(folder / "long.kml", "earlier");  // answered, then held: Finishing
         TSettingsLocation where;
         where.BesideExecutable =
             test::Utf8(row.state == TState::Closing ? folder / "missing" / "wayfold.ini" : folder / "wayfold.ini");
@@ -347,10 +362,10 @@ TEST_F(FormLogic, EachEventInEachState)
             calls = callsOfTheEvent();
             break;
         case TState::Asking:
-        case TState::Stopping:
+        case TState::AskingToClose:
             view.During = [&] {
                 EXPECT_EQ(logic.State(), TState::Asking);
-                if (row.state == TState::Stopping) {
+                if (row.state == TState::AskingToClose) {
                     EXPECT_FALSE(logic.Close());
                 }
                 ASSERT_EQ(logic.State(), row.state);
@@ -359,6 +374,13 @@ TEST_F(FormLogic, EachEventInEachState)
             };
             logic.ConvertDropped({test::Utf8(folder / "short.nmea")});
             ASSERT_TRUE(view.RunUntil([&] { return next.has_value(); }));
+            break;
+        case TState::Finishing:
+            view.During = [&] { EXPECT_FALSE(logic.Close()); };
+            logic.ConvertDropped({test::Utf8(folder / "long.nmea")});
+            ASSERT_TRUE(view.RunUntil([&] { return logic.State() == TState::Finishing; }));
+            event();
+            calls = callsOfTheEvent();
             break;
         case TState::Closing:
             view.During = [&] {
@@ -384,11 +406,54 @@ TEST_F(FormLogic, EachEventInEachState)
             EXPECT_EQ(closeSaid, row.closeSaysClose);
         }
         gate->Open();
+        if (row.state == TState::Finishing && row.event == TEvent::Close) {
+            view.RunUntil([&] { return view.Count("busy") == view.Count("idle"); });
+            EXPECT_EQ(ReadFile(folder / "long.kml"), "earlier") << "the answered file, stopped at once";
+        }
         // Whatever the run does after the event, it ends, and leaves no
         // temporary file beside its input.
         view.RunUntil([&] { return view.Count("busy") == view.Count("idle"); });
         for (const std::string& name : folder.Names())
             EXPECT_NE(name[0], '.') << name;
+    }
+}
+
+// A full Windows queue refuses posts for a while: the run's end and its
+// question are posted again until they go through (the window used to stay
+// busy for good, or the worker to wait until the window closed). A question
+// that cannot be posted at all is answered Cancel, and the run still ends.
+TEST_F(FormLogic, PostsThatAreRefusedAreTriedAgain)
+{
+    WriteFile(dir / "walk.nmea", kOneFix);
+    WriteFile(dir / "walk.kml", "earlier");
+    {
+        TFakeView view;
+        view.Refuses = [](int post) { return post % 2 == 1; }; // every first try
+        TFormLogic logic(view, test::TestEnvironment(), settings);
+        logic.ConvertDropped({Path("walk.nmea")});
+        ASSERT_TRUE(RunEnds(view));
+        EXPECT_EQ(view.Count("question"), 1);
+        EXPECT_NE(ReadFile(dir / "walk.kml"), "earlier") << "the question was asked and answered OK";
+        EXPECT_EQ(logic.State(), TState::Idle);
+    }
+    WriteFile(dir / "walk.kml", "earlier");
+    {
+        // Refused a little longer than a box's post is tried (5 s): the
+        // question gives up, the run's end is tried until it goes through.
+        TFakeView view;
+        auto first = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+        view.Refuses = [first](int) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!*first)
+                *first = now;
+            return now - **first < std::chrono::milliseconds(5200);
+        };
+        TFormLogic logic(view, test::TestEnvironment(), settings);
+        logic.ConvertDropped({Path("walk.nmea")});
+        ASSERT_TRUE(RunEnds(view));
+        EXPECT_EQ(view.Count("question"), 0);
+        EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier") << "answered Cancel";
+        EXPECT_EQ(logic.State(), TState::Idle);
     }
 }
 

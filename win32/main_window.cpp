@@ -207,8 +207,10 @@ TPostToWindow TMainWindow::PostToWindow()
 {
     return [window = window_](TTask task) {
         auto* posted = new TTask(std::move(task));
-        if (!PostMessageW(window, kRunTask, 0, reinterpret_cast<LPARAM>(posted)))
-            delete posted; // the window is gone
+        if (PostMessageW(window, kRunTask, 0, reinterpret_cast<LPARAM>(posted)))
+            return true;
+        delete posted; // a full queue (ERROR_NOT_ENOUGH_QUOTA), or the window is gone
+        return false;
     };
 }
 

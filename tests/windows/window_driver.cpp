@@ -508,6 +508,31 @@ int wmain(int argc, wchar_t** argv)
     Check(Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n", "the options are saved");
     slowly.Close();
 
+    // A close during the overwrite box (a helper's WinClose, the taskbar's
+    // "close window"), then OK: the answered file is converted; Escape then
+    // stops it at once, as any close during a run does (it used to be
+    // ignored until the whole file was done).
+    {
+        Write(slow / "long.kml", "earlier");
+        TProgram finishing;
+        Check(finishing.Start(slow / "wayfold.exe", L"") && finishing.FindWindowOf(), "the window once more");
+        Drop(finishing.process.hProcess, finishing.window, {slow / "long.nmea"});
+        const HWND question = finishing.Box();
+        PostMessageW(finishing.window, WM_CLOSE, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Check(question && !finishing.Ended(0), "a close during the box waits for the answer");
+        if (question)
+            Answer(question, IDOK);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const HWND finishingWindow = finishing.window;
+        PostMessageW(finishingWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+        Check(WaitFor([&] { return !IsWindowVisible(finishingWindow); }, 1000),
+              "Escape while the answered file is converted closes the window at once");
+        Check(finishing.Ended(), "and the program ends");
+        Check(Read(slow / "long.kml") == "earlier", "the answered file is not written");
+        finishing.Close();
+    }
+
     // A read, and the commit's flush, that wait 10 s in the system (the
     // tests' build stalls them; Wine cannot make a real file wait so): the
     // window answers every second, never hung; Escape closes it within a
