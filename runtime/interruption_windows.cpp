@@ -8,7 +8,7 @@ namespace wayfold {
 namespace {
 
 std::atomic<DWORD> caught{0};              // the event's number plus one, 0 while none came
-HANDLE mainThread = nullptr;                // whose waiting call a stop cuts short
+HANDLE mainThread = nullptr;               // whose waiting call a stop cuts short
 constexpr DWORD kGraceMilliseconds = 4000; // Windows ends a closing console's process after 5 s
 
 BOOL WINAPI NoteInterruption(DWORD event)
