@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "conversion/messages.h"
 #include "runtime/console.h"
 #include "runtime/interruption.h"
 #include "runtime/text.h"
@@ -89,6 +90,15 @@ bool TConsoleHost::ConfirmOkCancel(std::string_view caption, std::string_view te
     while (!std::strchr(piece, '\n') && std::fgets(piece, sizeof piece, in_)) {
     }
     return first == 'o' || first == 'O' || first == 'y' || first == 'Y';
+}
+
+bool TConsoleHost::RetryHeldOutput(std::string_view outputName)
+{
+    std::string text(messages::kOverwriteStart);
+    text += outputName;
+    text += messages::kHeldOutputSkipped;
+    PrintLine(messages::kHeldOutputCaption, text);
+    return false;
 }
 
 namespace {

@@ -33,6 +33,9 @@ public:
     }
     void ShowMessage(std::string_view text) override;
     bool ConfirmOkCancel(std::string_view caption, std::string_view text) override;
+    // Says that the file is left unconverted: a script cannot close the other
+    // program, and the files after it go on.
+    bool RetryHeldOutput(std::string_view outputName) override;
     void ShowError(std::string_view message) override;
     void ReportProgress(const TProgress& progress) override;
     void EndProgress() override;

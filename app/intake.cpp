@@ -43,6 +43,7 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
     switch (outcome) {
     case TConversionOutcome::Converted:
     case TConversionOutcome::Declined:
+    case TConversionOutcome::OutputInUse: // the host said so as it asked
         return outcome;
     case TConversionOutcome::NoData:
         host.ShowMessage(messages::kNoData);

@@ -104,7 +104,8 @@ void WriteSettings(const std::string& path, const TOptions& options)
     out.WriteLine(options.Conversion.ShiftTokyoDatum ? "1" : "0");
     out.WriteLine(ItemIndexOfForm(options.SelectedForm()));
     out.WriteLine(options.Conversion.FlattenAltitudes ? "1" : "0");
-    out.Commit();
+    if (out.Commit() != TOutputFile::TCommitted::Yes) // held by an editor: left as it was
+        ThrowInOutError(path, messages::kCannotReplace, messages::kHeldByAnotherProgram);
 }
 
 std::string TSettingsLocation::ForReading() const

@@ -31,11 +31,13 @@ struct TWindowRun::TShared {
     // most and never once the run is stopped at once; false when it was not.
     bool Deliver(const std::function<void()>& task, std::chrono::milliseconds patience)
     {
-        constexpr std::chrono::milliseconds kRetryEvery{10};
-        for (std::chrono::milliseconds waited{0}; !Post(task); waited += kRetryEvery) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!Post(task)) {
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
             if (waited >= patience || Stop.load() == TStopLevel::Now)
                 return false;
-            std::this_thread::sleep_for(kRetryEvery);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return true;
     }

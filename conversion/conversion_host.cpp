@@ -6,29 +6,83 @@
 #include "runtime/messages.h"
 #include "runtime/paths.h"
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace wayfold {
 
-bool MayReplace(const std::string& outputPath, std::string_view caption, std::string_view question,
-                TConversionHost& host, const TCodePage& codePage)
+bool TConversionHost::RetryHeldOutput(std::string_view outputName)
+{
+    std::string text(messages::kOverwriteStart);
+    text += outputName;
+    text += messages::kHeldOutputQuestion;
+    return ConfirmOkCancel(messages::kHeldOutputCaption, text);
+}
+
+namespace {
+
+// Held for a moment (a virus scanner, OneDrive, a preview) is not held: it is
+// looked at again for about a second first.
+bool HeldForLong(const std::string& path)
+{
+    for (int look = 0; look < 10; ++look) {
+        if (!IsHeldByAnotherProgram(path))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return IsHeldByAnotherProgram(path);
+}
+
+std::string DecodedName(const std::string& path, const TCodePage& codePage)
+{
+    std::string scratch;
+    return std::string(codePage.Decode(FileName(path), scratch));
+}
+
+} // namespace
+
+TMayReplace MayReplace(const std::string& outputPath, std::string_view caption, std::string_view question,
+                       TConversionHost& host, const TCodePage& codePage)
 {
     // A link is an output too, even one that leads nowhere: replacing it
     // replaces the link.
     const TFileKind kind = KindOfFile(outputPath, messages::kCannotCreate, TLinks::Stop);
     if (kind == TFileKind::Missing)
-        return true;
+        return TMayReplace::Yes;
     // Only a file (or a link) is offered for replacing; a folder, a FIFO or a
     // device in its place ends the run before anything is read or written.
     if (kind == TFileKind::Folder)
         ThrowInOutError(outputPath, messages::kCannotCreate, std::make_error_code(std::errc::is_a_directory).message());
     if (kind == TFileKind::Other)
         ThrowInOutError(outputPath, messages::kCannotCreate, messages::kNotARegularFile);
-    std::string scratch;
+    const std::string name = DecodedName(outputPath, codePage);
     std::string text(messages::kOverwriteStart);
-    text += codePage.Decode(FileName(outputPath), scratch);
+    text += name;
     text += question;
-    return host.ConfirmOkCancel(caption, text);
+    if (!host.ConfirmOkCancel(caption, text))
+        return TMayReplace::Declined;
+    while (HeldForLong(outputPath)) {
+        if (!host.RetryHeldOutput(name))
+            return TMayReplace::HeldByAnother;
+    }
+    return TMayReplace::Yes;
+}
+
+bool CommitOutput(TOutputFile& output, TConversionHost& host, const TCodePage& codePage)
+{
+    for (;;) {
+        switch (output.Commit([&host] { return host.StopRequested(); })) {
+        case TOutputFile::TCommitted::Yes:
+            return true;
+        case TOutputFile::TCommitted::Stopped:
+            throw TConversionStopped{};
+        case TOutputFile::TCommitted::Held:
+            if (!host.RetryHeldOutput(DecodedName(output.Path(), codePage)))
+                return false;
+            break;
+        }
+    }
 }
 
 } // namespace wayfold

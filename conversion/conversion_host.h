@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/code_page.h"
+#include "runtime/output_file.h"
 
 #include <cstdint>
 #include <optional>
@@ -56,24 +57,39 @@ public:
     virtual void ShowMessage(std::string_view text) = 0;
     // A box with OK and Cancel and no icon; true only for OK.
     virtual bool ConfirmOkCancel(std::string_view caption, std::string_view text) = 0;
+    // The earlier output `outputName` (UTF-8, no folder) is held by another
+    // program: true to try again (a window asks, OK), false to leave that
+    // file unconverted (a console, which says so).
+    virtual bool RetryHeldOutput(std::string_view outputName);
 };
 
 // How a file's conversion ended, when it did not raise an error: a new
 // document; the overwrite question answered Cancel; no position to write (no
-// document is made); or, as the intake finds before any conversion starts,
+// document is made); the earlier output held by another program, and not
+// tried again; or, as the intake finds before any conversion starts,
 // the input could not be opened for reading, or the window was given it out
 // of an opened zip (the message shown).
-enum class TConversionOutcome { Converted, Declined, NoData, CannotOpen, InsideTemporaryFolder };
+enum class TConversionOutcome { Converted, Declined, NoData, OutputInUse, CannotOpen, InsideTemporaryFolder };
 
 // A conversion abandoned because its host asked it to stop: its output was
 // never made, an earlier file of that name is untouched, and nothing is
 // shown. Not a std::exception, so that no error report takes it for a fault.
 struct TConversionStopped {};
 
-// True when no file lies at `outputPath`, or when the user agreed to replace
-// it: "出力ファイル: ", the file's name, then `question`, under `caption`. A
-// folder at `outputPath` raises the input/output error naming it.
-bool MayReplace(const std::string& outputPath, std::string_view caption, std::string_view question,
-                TConversionHost& host, const TCodePage& codePage);
+enum class TMayReplace { Yes, Declined, HeldByAnother };
+
+// Yes when no file lies at `outputPath`, or when the user agreed to replace
+// it ("出力ファイル: ", the file's name, then `question`, under `caption`)
+// and no other program holds it so that it cannot be replaced (found before
+// anything is read: looked at again for about a second, then asked through
+// RetryHeldOutput). A folder, a FIFO or a device at `outputPath` raises the
+// input/output error naming it.
+TMayReplace MayReplace(const std::string& outputPath, std::string_view caption, std::string_view question,
+                       TConversionHost& host, const TCodePage& codePage);
+
+// Puts the finished output in place. False when the earlier file is held by
+// another program even after the rename's wait and RetryHeldOutput says not
+// to try again: nothing is replaced. A stop raises TConversionStopped.
+bool CommitOutput(TOutputFile& output, TConversionHost& host, const TCodePage& codePage);
 
 } // namespace wayfold

@@ -18,4 +18,14 @@ inline constexpr std::string_view kPotOverwriteQuestion = " がすでに存在�
 
 inline constexpr std::string_view kNoData = "緯度・経度のデータが見つかりませんでした。";
 
+// An earlier output that another program holds so that it cannot be replaced
+// (an editor's exclusive lock, Excel): after "出力ファイル: " and its name.
+// The window asks; the console says the file was skipped.
+inline constexpr std::string_view kHeldOutputCaption = "Wayfold";
+inline constexpr std::string_view kHeldOutputQuestion =
+    " はほかのプログラムが使用中のため、置き換えられません。そのプログラムで閉じてから OK を押してください。"
+    "キャンセルを押すと、このファイルは変換しません。";
+inline constexpr std::string_view kHeldOutputSkipped =
+    " はほかのプログラムが使用中のため、置き換えられません。このファイルは変換しませんでした。";
+
 } // namespace wayfold::messages

@@ -31,9 +31,15 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
                                    const TEnvironment& environment)
 {
     const std::string outputPath = file.OutputPath(".pot");
-    if (!MayReplace(outputPath, messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion, host,
-                    environment.FileNameCodePage))
+    switch (MayReplace(outputPath, messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion, host,
+                       environment.FileNameCodePage)) {
+    case TMayReplace::Yes:
+        break;
+    case TMayReplace::Declined:
         return TConversionOutcome::Declined;
+    case TMayReplace::HeldByAnother:
+        return TConversionOutcome::OutputInUse;
+    }
 
     const bool withTime = PotRecordsCarryTime(options.Form);
 
@@ -58,8 +64,8 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
         records.Commit();
         ScanKmlCoordinates(input, codePage, records, stop);
     });
-    if (!output->Commit([&host] { return host.StopRequested(); }))
-        throw TConversionStopped{};
+    if (!CommitOutput(*output, host, environment.FileNameCodePage))
+        return TConversionOutcome::OutputInUse; // the temporary document is dropped; the earlier file stays
     progress.Finish();
     return TConversionOutcome::Converted;
 }

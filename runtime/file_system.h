@@ -39,6 +39,11 @@ TFileKind KindOfFile(const std::string& path, std::string_view failure, TLinks l
 // replacing rename keeps no link anyway).
 std::string LinkTarget(const std::string& path);
 
+// Whether another program holds the file at `path` so that it cannot be
+// replaced: open without delete sharing (Windows: an editor's exclusive
+// lock, Excel). Never on POSIX, where a rename replaces any file.
+bool IsHeldByAnotherProgram(const std::string& path);
+
 // The system's answer for this process (its effective ids, ACLs, read-only
 // mounts), not a reading of the folder's mode bits.
 bool FolderIsWritable(const std::string& folder);

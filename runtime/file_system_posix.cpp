@@ -34,6 +34,8 @@ TFileKind KindOfFile(const std::string& path, std::string_view failure, TLinks l
     return status.Kind;
 }
 
+bool IsHeldByAnotherProgram(const std::string&) { return false; }
+
 std::string LinkTarget(const std::string& path)
 {
     std::string target = path;

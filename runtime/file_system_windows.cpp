@@ -38,6 +38,21 @@ TFileKind KindOfFile(const std::string& path, std::string_view failure, TLinks l
 
 std::string LinkTarget(const std::string& path) { return path; }
 
+// Opened for deleting, as the replace will need it, with every sharing
+// allowed: only a handle that denies delete sharing refuses this.
+bool IsHeldByAnotherProgram(const std::string& path)
+{
+    const HANDLE probe =
+        CreateFileW(SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 // Found out by trying: a file created in the folder and gone when closed.
 bool FolderIsWritable(const std::string& folder)
 {

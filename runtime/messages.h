@@ -15,6 +15,7 @@ inline constexpr std::string_view kCannotWrite = "に書き込めません";
 inline constexpr std::string_view kCannotReplace = "を置き換えられません";
 // The reason given for a FIFO or a device where a file is read.
 inline constexpr std::string_view kNotARegularFile = "通常のファイルではありません";
+inline constexpr std::string_view kHeldByAnotherProgram = "ほかのプログラムが使用中です";
 
 inline constexpr std::string_view kNotAReal = " は浮動小数点数ではありません";
 inline constexpr std::string_view kNotAnInteger = " は整数ではありません";

@@ -157,7 +157,7 @@ void TOutputFile::Sync(TSyncTarget target)
         Fail(messages::kCannotWrite, error);
 }
 
-bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
+TOutputFile::TCommitted TOutputFile::Commit(const std::function<bool()>& stopRequested)
 {
     Flush();
     if (const TError error = FinishSyncBehind(*file_))
@@ -180,7 +180,7 @@ bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
     const auto stopped = [&] { return stopRequested && stopRequested(); };
     if (stopped()) {
         Discard();
-        return false;
+        return TCommitted::Stopped;
     }
     if (const TError error = Keep(*file_))
         Fail(messages::kCannotWrite, error);
@@ -189,8 +189,12 @@ bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
     if (const TError error = RenameWhenFree(stopRequested)) {
         if (stopped()) {
             Discard();
-            return false;
+            return TCommitted::Stopped;
         }
+        // An editor's exclusive lock (サクラエディタ, Excel) outlasts any wait:
+        // the new file is kept for another try.
+        if (IsBusy(error) && IsHeldByAnotherProgram(path_))
+            return TCommitted::Held;
         Fail(messages::kCannotReplace, error);
     }
     temporaryPath_.clear();
@@ -201,7 +205,7 @@ bool TOutputFile::Commit(const std::function<bool()>& stopRequested)
     if (const TError error = SyncStep(TSyncTarget::Folder); error && !FolderCannotSync(error) && !stopped())
         Fail(messages::kCannotWrite, error);
     Discard();
-    return true;
+    return TCommitted::Yes;
 }
 
 std::chrono::milliseconds TOutputFile::RenameWait(std::uint64_t size)

@@ -58,13 +58,19 @@ public:
     std::uint64_t Size() const { return flushed_ + buffer_.size(); }
     void Truncate(std::uint64_t size);
 
+    // How a commit ended: the file is in place; the user asked to stop;
+    // another program holds the earlier file so that it cannot be replaced.
+    enum class TCommitted { Yes, Stopped, Held };
+
     // Writes what is pending, flushes the file to disk and moves it to its
-    // path. False when the user asked to stop (`stopRequested`) before the
+    // path. Stopped when the user asked to stop (`stopRequested`) before the
     // move, or while it waited for another program that holds a file (it is
     // then tried once more, not waited for): the temporary file is removed
-    // and the earlier file stays. Once moved, the file is made: true, whatever
-    // the user asks from then on.
-    bool Commit(const std::function<bool()>& stopRequested = {});
+    // and the earlier file stays. Held when another program still holds the
+    // earlier file after the wait: nothing is replaced, and Commit() may be
+    // called again to try once more. Once moved, the file is made: Yes,
+    // whatever the user asks from then on.
+    TCommitted Commit(const std::function<bool()>& stopRequested = {});
 
     const std::string& Path() const { return path_; }
 

@@ -438,15 +438,15 @@ TEST_F(FormLogic, PostsThatAreRefusedAreTriedAgain)
     }
     WriteFile(dir / "walk.kml", "earlier");
     {
-        // Refused a little longer than a box's post is tried (5 s): the
-        // question gives up, the run's end is tried until it goes through.
+        // Refused longer than a box's post is tried (5 s): the question
+        // gives up, the run's end is tried until it goes through.
         TFakeView view;
         auto first = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
         view.Refuses = [first](int) {
             const auto now = std::chrono::steady_clock::now();
             if (!*first)
                 *first = now;
-            return now - **first < std::chrono::milliseconds(5200);
+            return now - **first < std::chrono::milliseconds(6000);
         };
         TFormLogic logic(view, test::TestEnvironment(), settings);
         logic.ConvertDropped({Path("walk.nmea")});

@@ -299,11 +299,11 @@ TEST(Windows, AWildcardMatchesLongNamesOnly)
 
 // A read-only earlier output is refused before the conversion, with the
 // system's reason. One that another program holds without sharing deletion
-// (OneDrive uploading it, a viewer) is waited for by the rename, and when it
-// is never let go: "cannot replace" after the wait. Either way the earlier
-// file stays byte for byte, and no temporary file is left. Windows' sharing
-// rules hold between handles, so a second handle here stands for the other
-// program.
+// (an editor's exclusive lock, Excel) is found before the input is read: the
+// window asks whether to try again, and Cancel leaves that file unconverted.
+// Either way the earlier file stays byte for byte, and no temporary file is
+// left. Windows' sharing rules hold between handles, so a second handle here
+// stands for the other program.
 TEST(Windows, OutputsThatCannotBeReplaced)
 {
     const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
@@ -311,12 +311,10 @@ TEST(Windows, OutputsThatCannotBeReplaced)
         const char* name;
         bool readOnly;
         DWORD sharing; // of the other program's handle
-        const char* error;
     } cases[] = {
-        {"read-only", true, 0, "walk.kml\" を作成できません。("},
-        {"held without sharing", false, 0, "walk.kml\" を置き換えられません。("},
-        {"held sharing reading and writing", false, FILE_SHARE_READ | FILE_SHARE_WRITE,
-         "walk.kml\" を置き換えられません。("},
+        {"read-only", true, 0},
+        {"held without sharing", false, 0},
+        {"held sharing reading and writing", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
     };
     for (const auto& row : cases) {
         TTempDir dir;
@@ -331,16 +329,56 @@ TEST(Windows, OutputsThatCannotBeReplaced)
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_TRUE(row.readOnly || holder != INVALID_HANDLE_VALUE) << row.name;
         TScriptedAppHost host;
-        host.Answers = {true};
-        test::ExpectError<InOutError>(
-            [&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()); },
-            row.error);
+        host.Answers = {true, true, false}; // replace it; try again; then leave it
+        if (row.readOnly) {
+            test::ExpectError<InOutError>(
+                [&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()); },
+                "walk.kml\" を作成できません。(");
+        } else {
+            EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()),
+                      TConversionOutcome::OutputInUse)
+                << row.name;
+            ASSERT_EQ(host.Shown.size(), 3u) << row.name;
+            EXPECT_EQ(
+                host.Shown[1].Text,
+                "出力ファイル: walk.kml はほかのプログラムが使用中のため、置き換えられません。"
+                "そのプログラムで閉じてから OK を押してください。キャンセルを押すと、このファイルは変換しません。");
+        }
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
         SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier") << row.name;
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"})) << row.name;
     }
+}
+
+// An earlier output locked for good in an editor costs that file alone: the
+// console program says so and converts the rest, within a few seconds, and
+// ends with status 1.
+TEST(Windows, AHeldOutputCostsOneFile)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n1\r\n");
+    const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    WriteFile(dir / "a.log", fix);
+    WriteFile(dir / "b.log", fix);
+    WriteFile(dir / "a.kml", "earlier");
+    const HANDLE holder = CreateFileW((dir / "a.kml").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const auto started = std::chrono::steady_clock::now();
+    const auto run = test::RunProgramHeadless(dir.Path(), "--yes a.log b.log");
+    const auto took = std::chrono::steady_clock::now() - started;
+    CloseHandle(holder);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_NE(
+        run.Err.find("a.kml はほかのプログラムが使用中のため、置き換えられません。このファイルは変換しませんでした。"),
+        std::string::npos)
+        << run.Err;
+    EXPECT_EQ(ReadFile(dir / "a.kml"), "earlier");
+    EXPECT_NE(ReadFile(dir / "b.kml").find("<coordinates>"), std::string::npos);
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 // Converted again a few seconds later in a OneDrive folder: the earlier
@@ -382,7 +420,7 @@ TEST(Windows, AnOutputWithoutTheDeleteMarkIsCommitted)
     {
         TOutputFile output(Utf8(dir / "a.pot"), seams);
         output.WriteLine("new");
-        EXPECT_TRUE(output.Commit());
+        EXPECT_EQ(output.Commit(), TOutputFile::TCommitted::Yes);
     }
     EXPECT_EQ(ReadFile(dir / "a.pot"), "new\r\n");
     {
@@ -425,6 +463,35 @@ TEST(Windows, NoOtherProgramCanTakeTheNewFileBeforeItsRename)
               TConversionOutcome::Converted);
     EXPECT_EQ(tried, 1) << "the temporary file, found once";
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+// A program that takes the earlier output only after the question (an
+// editor opened meanwhile): the rename waits for it, then the window asks
+// as it does before the reading; Cancel keeps the earlier file, and no
+// temporary file is left.
+TEST(Windows, AnOutputHeldOnlyAtTheRenameIsAskedAbout)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    WriteFile(dir / "walk.kml", "earlier");
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    TEnvironment environment = SystemEnvironment();
+    environment.Output.Sync = [&](TOutputFile::TSyncTarget target, const TOutputFile::TStep& system) {
+        if (target == TOutputFile::TSyncTarget::FileData && holder == INVALID_HANDLE_VALUE)
+            holder = CreateFileW((dir / "walk.kml").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return system();
+    };
+    TScriptedAppHost host;
+    host.Answers = {true, false}; // replace it; then leave it
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+              TConversionOutcome::OutputInUse);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    CloseHandle(holder);
+    ASSERT_EQ(host.Shown.size(), 2u);
+    EXPECT_NE(host.Shown[1].Text.find("ほかのプログラムが使用中"), std::string::npos) << host.Shown[1].Text;
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
 }
 

@@ -124,9 +124,15 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
     const std::string outputPath = file.OutputPath(".kml");
     std::string scratch;
 
-    if (!MayReplace(outputPath, messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion, host,
-                    environment.FileNameCodePage))
+    switch (MayReplace(outputPath, messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion, host,
+                       environment.FileNameCodePage)) {
+    case TMayReplace::Yes:
+        break;
+    case TMayReplace::Declined:
         return TConversionOutcome::Declined;
+    case TMayReplace::HeldByAnother:
+        return TConversionOutcome::OutputInUse;
+    }
 
     TTextReading reading = environment.Reading;
     reading.LongestLine = kLongestRecordLine;
@@ -178,8 +184,8 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
 
     if (points == 0)
         return TConversionOutcome::NoData; // the temporary document is dropped; an earlier file stays
-    if (!output->Commit([&host] { return host.StopRequested(); }))
-        throw TConversionStopped{};
+    if (!CommitOutput(*output, host, environment.FileNameCodePage))
+        return TConversionOutcome::OutputInUse; // the temporary document is dropped; the earlier file stays
     progress.Finish();
     return TConversionOutcome::Converted;
 }
