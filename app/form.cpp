@@ -117,6 +117,31 @@ void TFormLogic::EndSession()
     SaveQuietly();
 }
 
+void TFormLogic::SessionMayEnd()
+{
+    switch (state_) {
+    case TState::Running:
+    case TState::Asking:
+    case TState::AskingToClose:
+    case TState::Finishing:
+        waitingDrops_.clear();
+        commandLineRun_ = false; // a cancelled logout leaves the window open
+        if (run_) {
+            run_->StopAndWait(std::chrono::seconds(3));
+        } else { // begun, not yet started
+            EndRun();
+            state_ = TState::Idle;
+        }
+        break;
+    case TState::Idle:
+    case TState::Closing:
+        break;
+    case TState::Ending:
+        return;
+    }
+    SaveQuietly();
+}
+
 void TFormLogic::Quit()
 {
     state_ = TState::Ending;
@@ -157,6 +182,8 @@ bool TFormLogic::ShowRunBox(TBoxKind kind, std::string_view caption, std::string
         state_ = TState::Running;
     else if (state_ == TState::AskingToClose)
         state_ = TState::Finishing;
+    if (endedDuringBox_)
+        RunEnded(*std::exchange(endedDuringBox_, std::nullopt));
     return answer;
 }
 
@@ -214,10 +241,12 @@ void TFormLogic::RunEnded(const TIntakeResult& result)
     case TState::Ending:
         EndRun();
         return;
-    case TState::Idle:
     case TState::Asking:
     case TState::AskingToClose:
-        return; // no run; or its worker waits for the open box
+        endedDuringBox_ = result; // stopped at once while the box was open
+        return;
+    case TState::Idle:
+        return; // no run
     }
 }
 
@@ -260,6 +289,7 @@ void TFormLogic::SaveQuietly()
 bool TFormLogic::SaveAndClose()
 {
     state_ = TState::Closing;
+    view_.HideWindow();
     SaveSettingsAtClose(settings_, settingsOnDisk_, view_.CurrentOptions(), view_, environment_.FileNameCodePage);
     if (state_ == TState::Closing) // not ended meanwhile
         state_ = run_ ? TState::Ending : TState::Idle;

@@ -46,6 +46,10 @@ public:
     // Closes the window as its close box does (which comes back as Close()),
     // once the event that asks it has returned.
     virtual void CloseWindow() = 0;
+    // The close is decided: the window disappears at once, before the
+    // settings are written (a roaming profile on a server may take a while:
+    // the user would see a window that does not answer).
+    virtual void HideWindow() = 0;
     // The hint's text: the drop hint, or a long conversion's file and
     // percentage (`percent` from 0 to 100, or none with the drop hint; a
     // view may also show it on its taskbar button).
@@ -110,6 +114,11 @@ public:
     // hold up the shutdown.
     void EndSession();
 
+    // The session may end (Qt asks before a logout, which another program
+    // may still cancel): as EndSession, but the window stays usable, the run
+    // stopped, should the logout be cancelled; a quit follows if it is not.
+    void SessionMayEnd();
+
     // The program ends without a close (the system's quit message): a run
     // stops at once, and nothing is saved or shown.
     void Quit();
@@ -150,6 +159,9 @@ private:
     std::vector<TInputFile> waitingDrops_;
     bool commandLineRun_ = false;
     TAfterRun afterRun_ = TAfterRun::Nothing;
+    // The end of a run stopped at once while one of its boxes was still
+    // open (the session may end): handled once the box is answered.
+    std::optional<TIntakeResult> endedDuringBox_;
 };
 
 } // namespace wayfold

@@ -148,9 +148,10 @@ TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsL
     closeTimer_->setSingleShot(true);
     connect(closeTimer_, &QTimer::timeout, this, [this] { logic_.CloseTimerTicked(); });
 
-    // The session's end, and a quit without a close: a run stops at once.
+    // The session may end, and a quit without a close: a run stops at once.
+    // Another program may still cancel the logout: the window stays usable.
     connect(
-        qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { logic_.EndSession(); },
+        qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { logic_.SessionMayEnd(); },
         Qt::DirectConnection);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { logic_.Quit(); });
 

@@ -61,6 +61,7 @@ public:
     void ShowBeforeBatch() override { show(); }
     void StartCloseTimer() override;
     void CloseWindow() override;
+    void HideWindow() override { hide(); }
     void SetBusy(bool busy) override;
     void ShowHint(std::string_view text, std::optional<int> percent) override;
 

@@ -97,6 +97,7 @@ public:
     void SetOptions(const TOptions&) override {}
     void StartCloseTimer() override { Calls.push_back("close timer"); }
     void CloseWindow() override { Calls.push_back("close window"); }
+    void HideWindow() override { Calls.push_back("hide"); }
     void SetBusy(bool busy) override { Calls.push_back(busy ? "busy" : "idle"); }
     void ShowHint(std::string_view text, std::optional<int> percent) override
     {
@@ -277,12 +278,12 @@ TEST_F(FormLogic, EachEventInEachState)
         bool closeSaysClose = false;
     } cases[] = {
         {TState::Idle, TEvent::Drop, TState::Running, "busy"},
-        {TState::Idle, TEvent::Close, TState::Idle, "", true},
+        {TState::Idle, TEvent::Close, TState::Idle, "hide", true},
         {TState::Idle, TEvent::Tick, TState::Idle, "close window"},
         {TState::Idle, TEvent::EndSession, TState::Ending, ""},
         {TState::Idle, TEvent::Quit, TState::Ending, ""},
         {TState::Running, TEvent::Drop, TState::Running, ""},
-        {TState::Running, TEvent::Close, TState::Ending, "", true},
+        {TState::Running, TEvent::Close, TState::Ending, "hide", true},
         {TState::Running, TEvent::Tick, TState::Running, ""},
         {TState::Running, TEvent::EndSession, TState::Ending, ""},
         {TState::Running, TEvent::Quit, TState::Ending, ""},
@@ -295,7 +296,7 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::AskingToClose, TEvent::Tick, TState::AskingToClose, ""},
         {TState::AskingToClose, TEvent::EndSession, TState::Ending, ""},
         {TState::Finishing, TEvent::Drop, TState::Finishing, ""},
-        {TState::Finishing, TEvent::Close, TState::Ending, "", true}, // at once, as any close during a run
+        {TState::Finishing, TEvent::Close, TState::Ending, "hide", true}, // at once, as any close during a run
         {TState::Finishing, TEvent::Tick, TState::Finishing, ""},
         {TState::Finishing, TEvent::EndSession, TState::Ending, ""},
         {TState::Closing, TEvent::Drop, TState::Closing, ""},
@@ -457,6 +458,45 @@ TEST_F(FormLogic, PostsThatAreRefusedAreTriedAgain)
     }
 }
 
+// Qt asks before a logout that another program may still cancel: the run
+// stops at once and the options are saved, but the window stays usable (it
+// used to end, and ignore every drop after a cancelled logout), also when a
+// box of the run was open.
+TEST_F(FormLogic, ACancelledLogoutLeavesTheWindowUsable)
+{
+    WriteFile(dir / "long.nmea", LongLog(400));
+    WriteFile(dir / "walk.nmea", kOneFix);
+    for (const bool boxOpen : {false, true}) {
+        SCOPED_TRACE(boxOpen ? "a box open" : "converting");
+        std::filesystem::remove(dir / "walk.kml");
+        std::filesystem::remove(dir / "wayfold.ini");
+        WriteFile(dir / "long.kml", "earlier");
+        auto gate = std::make_shared<TGate>();
+        TFakeView view;
+        TFormLogic logic(view, SlowEnvironment(gate), settings);
+        if (boxOpen) {
+            view.During = [&] {
+                logic.SessionMayEnd();
+                view.During = {};
+            };
+            gate->Open();
+            logic.ConvertDropped({Path("long.nmea")});
+        } else {
+            logic.ConvertDropped({Path("long.nmea")});
+            gate->Open(); // the worker may stop now
+            logic.SessionMayEnd();
+        }
+        ASSERT_TRUE(RunEnds(view));
+        EXPECT_EQ(logic.State(), TState::Idle);
+        EXPECT_EQ(ReadFile(dir / "long.kml"), "earlier");
+        EXPECT_TRUE(Exists("wayfold.ini")) << "the options are saved";
+
+        logic.ConvertDropped({Path("walk.nmea")});
+        ASSERT_TRUE(view.RunUntil([&] { return view.Count("idle") == 2; }));
+        EXPECT_TRUE(Exists("walk.kml")) << "a drop after the cancelled logout is converted";
+    }
+}
+
 // The close timer's tick after a command-line batch used to be taken for the
 // user's close: a file dropped just after the batch was abandoned. It is
 // converted, and the window closes after it.
@@ -495,7 +535,7 @@ TEST_F(FormLogic, ADropWhileTheCloseShowsItsErrorIsNotConverted)
     };
     EXPECT_TRUE(logic.Close());
     view.RunPending();
-    EXPECT_EQ(view.Calls, (std::vector<std::string>{"error"}));
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"hide", "error"})) << "hidden before the settings are written";
     EXPECT_FALSE(Exists("walk.kml"));
     EXPECT_EQ(logic.State(), TState::Idle);
 }
@@ -513,7 +553,7 @@ TEST_F(FormLogic, ACloseBeforeTheBatchHasBegunConvertsNothingAndCloses)
     view.RunPending(); // the posted start, which finds the run closed
     EXPECT_FALSE(Exists("walk.kml"));
     EXPECT_TRUE(Exists("wayfold.ini"));
-    EXPECT_EQ(view.Calls, (std::vector<std::string>{"busy", "idle"}));
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"busy", "idle", "hide"}));
     EXPECT_EQ(logic.State(), TState::Idle);
 }
 

@@ -67,6 +67,7 @@ public:
     void ShowBeforeBatch() override { ShowWindow(window_, show_); }
     void StartCloseTimer() override;
     void CloseWindow() override;
+    void HideWindow() override { ShowWindow(window_, SW_HIDE); }
     void SetBusy(bool busy) override;
     void ShowHint(std::string_view text, std::optional<int> percent) override;
 
