@@ -569,7 +569,9 @@ int wmain(int argc, wchar_t** argv)
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
         Check(closed,
               name + ": Escape closes the window within a second: " + std::to_string(closedAfter.count()) + " ms");
-        Check(Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n", name + ": the options are saved at the close");
+        // Hidden first, then saved: the file may come a moment after.
+        Check(WaitFor([&] { return Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n"; }),
+              name + ": the options are saved at the close");
         Check(stalled.Ended(), name + ": the program ends after the stall");
         Check(Read(slow / "walk.kml") == "earlier", name + ": the earlier output stays byte for byte");
         std::string besides;
