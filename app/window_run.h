@@ -5,6 +5,14 @@
 // window: an atomic stop, the answer of the box it waits on, the latest
 // progress. What it has to show goes up as tasks posted to the window's
 // thread; the worker touches nothing of the window.
+//
+// The threads a window's program starts: the window's own (the messages, the
+// form logic, the settings); one worker per run (the conversions, their
+// files); and, on Linux, while a large output is written, a helper of the
+// worker's that flushes what is written so far (runtime/output_file_posix:
+// it touches only that file's descriptor and an atomic flag, and the worker
+// joins it before the commit). Code pages are shared by copies, and guard
+// their converters (runtime/code_page_posix).
 #pragma once
 
 #include "app/intake.h"

@@ -36,8 +36,9 @@ private:
     static std::shared_ptr<TConverter> OpenConverter(const std::string& charset);
     // The name of the system's own character set.
     static std::string SystemCharset();
-    static void DecodeWith(const TConverter& converter, std::string_view bytes, std::string& out);
-    static void EncodeWith(const TConverter& converter, std::string_view utf8, std::string& out);
+    // Callable from any thread: the converter guards what it keeps.
+    static void DecodeWith(TConverter& converter, std::string_view bytes, std::string& out);
+    static void EncodeWith(TConverter& converter, std::string_view utf8, std::string& out);
 
     std::shared_ptr<TConverter> converter_; // none for UTF-8
 };

@@ -5,9 +5,17 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <mutex>
+
 namespace wayfold {
 
+// An iconv_t keeps the state of its conversion, and glibc's may not be used
+// by two threads at once: copies of a code page share one, and the window's
+// thread and a run's worker may decode at the same moment (a settings error,
+// a file's name). Each conversion holds the converter's lock; none waits for
+// long, and a worker alone never contends.
 struct TCodePage::TConverter {
+    std::mutex guard;
     iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
     iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
     ~TConverter()
@@ -69,15 +77,17 @@ void ConvertAll(iconv_t converter, std::string_view in, std::string& out, std::s
 
 } // namespace
 
-void TCodePage::DecodeWith(const TConverter& converter, std::string_view bytes, std::string& out)
+void TCodePage::DecodeWith(TConverter& converter, std::string_view bytes, std::string& out)
 {
+    const std::lock_guard lock(converter.guard);
     // A byte that does not decode, or a sequence the end cuts off: one
     // replacement character per byte.
     ConvertAll(converter.toUtf8, bytes, out, kReplacementCharacter, [](std::string_view) { return 1; });
 }
 
-void TCodePage::EncodeWith(const TConverter& converter, std::string_view utf8, std::string& out)
+void TCodePage::EncodeWith(TConverter& converter, std::string_view utf8, std::string& out)
 {
+    const std::lock_guard lock(converter.guard);
     // A character the code page lacks becomes one '?'.
     ConvertAll(converter.fromUtf8, utf8, out, "?", [](std::string_view rest) {
         std::size_t length = 1;

@@ -54,7 +54,7 @@ std::shared_ptr<TCodePage::TConverter> TCodePage::OpenConverter(const std::strin
 // The ANSI code page, as "CP<number>".
 std::string TCodePage::SystemCharset() { return "CP" + std::to_string(GetACP()); }
 
-void TCodePage::DecodeWith(const TConverter& converter, std::string_view bytes, std::string& out)
+void TCodePage::DecodeWith(TConverter& converter, std::string_view bytes, std::string& out)
 {
     std::wstring wide;
     if (!DecodeStrictly(converter.codePage, bytes.data(), static_cast<int>(bytes.size()), wide)) {
@@ -76,7 +76,7 @@ void TCodePage::DecodeWith(const TConverter& converter, std::string_view bytes, 
     out += Narrow(wide);
 }
 
-void TCodePage::EncodeWith(const TConverter& converter, std::string_view utf8, std::string& out)
+void TCodePage::EncodeWith(TConverter& converter, std::string_view utf8, std::string& out)
 {
     // A character the code page lacks becomes '?', not the look-alike that
     // Windows' best-fit tables would choose ("e" for "é").
