@@ -17,9 +17,11 @@
 namespace wayfold {
 
 // Message boxes as lines "caption: file: text" on `err` (without the file
-// outside a file's conversion), the text's line ends as blanks. A prompt is asked on the
-// terminal when `in` is one; otherwise it is answered Cancel, which is said.
-// An answer given on the command line takes the place of the question.
+// outside a file's conversion): one line each, the text's line ends as
+// blanks and every other control character, the file's name's too, as its
+// picture. A prompt is asked on the terminal when `in` is one (what was typed
+// before it dropped, its whole line read); otherwise it is answered Cancel,
+// which is said. An answer given on the command line takes its place.
 class TConsoleHost : public TApplicationHost, public TMessageBoxes {
 public:
     // `showProgress`: `err` is a terminal, on which a long conversion shows

@@ -1,7 +1,8 @@
 // What a conversion tells the program that runs it, and asks of it: its
 // progress, its modal message boxes, whether to stop. Its options are given
-// to it as a value (conversion/options.h). The window implements it with dialogs, the headless batch on
-// the terminal, and tests with scripted answers.
+// to it as a value (conversion/options.h). A window's run implements it on
+// its worker (app/window_run: boxes posted to the window's thread), the
+// headless batch on the terminal, and tests with scripted answers.
 #pragma once
 
 #include "runtime/code_page.h"
@@ -49,9 +50,11 @@ public:
     // a host that shows nothing ignores them.
     virtual void ReportProgress(const TProgress&) {}
     virtual void EndProgress() {}
-    // Asked after every block a conversion reads and before each file: true
-    // once the user wants the run to end (Escape, a close, Ctrl+C). The
-    // conversion then raises TConversionStopped at once.
+    // Asked after every block a conversion reads, during a KML document's
+    // replays, at the commit and before each file: true once the run is to
+    // end at once (Escape, a close, Ctrl+C; a stop after the file being
+    // converted is the intake's, not this). The conversion then raises
+    // TConversionStopped.
     virtual bool StopRequested() const { return false; }
     // An information box with one OK button.
     virtual void ShowMessage(std::string_view text) = 0;

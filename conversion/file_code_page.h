@@ -46,8 +46,10 @@ public:
         bool ascii_;
     };
 
-    // Every line of the file comes here, in order, once: a line that is not
-    // UTF-8 decides the file's code page before any text of it is decoded.
+    // The lines of the file come here in order, each once in a reading (the
+    // track run's pre-scan shows only its "$" lines, and its record pass
+    // every line): a line that is not UTF-8 decides the file's code page
+    // before any text of it is decoded.
     TLine Line(std::string_view raw, bool ascii)
     {
         if (!ascii && Open() && !IsValidUtf8(raw))

@@ -1,9 +1,9 @@
 // How far a conversion has come, told to its host as the input is read: the
 // bytes done of all the reading the conversion does (the track run plans to
 // read its input twice, the pre-scan and the record pass, so each counts
-// half, and tells when its pre-scan stopped early). After
-// each block the host is asked whether to stop, and TConversionStopped is
-// raised when it says so.
+// half, and tells when its pre-scan stopped early). After each block the
+// host is asked whether to stop, and TConversionStopped is raised when it
+// says so.
 #pragma once
 
 #include "conversion/conversion_host.h"

@@ -51,8 +51,9 @@ public:
         ShowWindow(window_, show_);
     }
     // The message loop, until the window is gone; Escape closes it whichever
-    // control has the focus, before the control sees the key. Returns once
-    // a run's worker has let go of its file.
+    // control has the focus, before the control sees the key. Returns at
+    // once, a run stopped: its worker is waited for when the window object
+    // goes, at the program's end.
     int Run();
 
     // TFormView
