@@ -22,11 +22,12 @@ void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
         return;
     view_.ShowBeforeBatch();
     BeginRun(CommandLineFiles(commandLineArguments));
+    state_ = TState::Begun;
     commandLineRun_ = true;
     // From the message loop, once the window is shown; a close before then
     // converts nothing.
     view_.PostToWindow()([this] {
-        if (state_ == TState::Running && !run_ && !runFiles_.empty())
+        if (state_ == TState::Begun)
             StartWorker();
     });
 }
@@ -38,6 +39,7 @@ void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
         BeginRun({paths.begin(), paths.end()});
         StartWorker();
         return;
+    case TState::Begun:
     case TState::Running:
     case TState::Asking:
         waitingDrops_.insert(waitingDrops_.end(), paths.begin(), paths.end());
@@ -45,6 +47,7 @@ void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
     case TState::AskingToClose:
     case TState::Finishing:
     case TState::Closing:
+    case TState::Closed:
     case TState::Ending:
         return;
     }
@@ -55,13 +58,13 @@ bool TFormLogic::Close()
     switch (state_) {
     case TState::Idle:
         return SaveAndClose();
+    case TState::Begun:
+        EndRun();
+        return SaveAndClose();
     case TState::Running:
     case TState::Finishing:
         waitingDrops_.clear();
-        if (run_)
-            run_->Stop(TStopLevel::Now);
-        else
-            EndRun(); // begun, not yet started
+        run_->Stop(TStopLevel::Now);
         return SaveAndClose();
     case TState::Asking:
         state_ = TState::AskingToClose;
@@ -71,6 +74,8 @@ bool TFormLogic::Close()
     case TState::AskingToClose:
     case TState::Closing:
         return false;
+    case TState::Closed:
+        return true; // closed already
     case TState::Ending:
         SaveQuietly(); // the session's end saved them; a close after it too
         return true;
@@ -88,9 +93,11 @@ void TFormLogic::CloseTimerTicked()
     case TState::Asking:
         afterRun_ = TAfterRun::Close;
         return;
+    case TState::Begun: // the timer follows a batch, never comes before one
     case TState::AskingToClose:
     case TState::Finishing:
     case TState::Closing:
+    case TState::Closed:
     case TState::Ending:
         return;
     }
@@ -103,11 +110,12 @@ void TFormLogic::EndSession()
     case TState::Asking:
     case TState::AskingToClose:
     case TState::Finishing:
-        if (run_)
-            run_->StopAndWait(std::chrono::seconds(3));
+        run_->StopAndWait(std::chrono::seconds(3));
         break;
+    case TState::Begun:
     case TState::Idle:
     case TState::Closing:
+    case TState::Closed:
         break;
     case TState::Ending:
         return;
@@ -126,16 +134,16 @@ void TFormLogic::SessionMayEnd()
     case TState::Finishing:
         waitingDrops_.clear();
         commandLineRun_ = false; // a cancelled logout leaves the window open
-        if (run_) {
-            run_->StopAndWait(std::chrono::seconds(3));
-        } else { // begun, not yet started
-            EndRun();
-            state_ = TState::Idle;
-        }
+        run_->StopAndWait(std::chrono::seconds(3));
+        break;
+    case TState::Begun:
+        EndRun();
+        state_ = TState::Idle;
         break;
     case TState::Idle:
     case TState::Closing:
         break;
+    case TState::Closed:
     case TState::Ending:
         return;
     }
@@ -144,10 +152,24 @@ void TFormLogic::SessionMayEnd()
 
 void TFormLogic::Quit()
 {
+    switch (state_) {
+    case TState::Running:
+    case TState::Asking:
+    case TState::AskingToClose:
+    case TState::Finishing:
+    case TState::Closing: // a stopped run's worker may still be there
+    case TState::Ending:
+        if (run_)
+            run_->Stop(TStopLevel::Now);
+        break;
+    case TState::Begun:
+        EndRun();
+        break;
+    case TState::Idle:
+    case TState::Closed:
+        break;
+    }
     state_ = TState::Ending;
-    runFiles_.clear();
-    if (run_)
-        run_->Stop(TStopLevel::Now);
 }
 
 bool TFormLogic::ShowRunBox(TBoxKind kind, std::string_view caption, std::string_view text)
@@ -160,11 +182,13 @@ bool TFormLogic::ShowRunBox(TBoxKind kind, std::string_view caption, std::string
         state_ = TState::AskingToClose;
         break;
     case TState::Idle:
+    case TState::Begun:
     case TState::Asking:
     case TState::AskingToClose:
     case TState::Closing:
+    case TState::Closed:
     case TState::Ending:
-        return false; // the run stops at once: nothing more is shown
+        return false; // no run, or it stops at once: nothing more is shown
     }
     bool answer = true;
     switch (kind) {
@@ -200,7 +224,9 @@ void TFormLogic::ShowRunHint(const THintUpdate& hint)
             view_.ShowHint(messages::kDropHint, std::nullopt);
         return;
     case TState::Idle:
+    case TState::Begun:
     case TState::Closing:
+    case TState::Closed:
     case TState::Ending:
         return;
     }
@@ -246,13 +272,14 @@ void TFormLogic::RunEnded(const TIntakeResult& result)
         endedDuringBox_ = result; // stopped at once while the box was open
         return;
     case TState::Idle:
-        return; // no run
+    case TState::Begun:
+    case TState::Closed:
+        return; // no worker
     }
 }
 
 void TFormLogic::BeginRun(std::vector<TInputFile> files)
 {
-    state_ = TState::Running;
     runOptions_ = view_.CurrentOptions().ForConversion();
     runFiles_ = std::move(files);
     afterRun_ = TAfterRun::Nothing;
@@ -261,6 +288,7 @@ void TFormLogic::BeginRun(std::vector<TInputFile> files)
 
 void TFormLogic::StartWorker()
 {
+    state_ = TState::Running;
     run_ = std::make_unique<TWindowRun>(std::exchange(runFiles_, {}), runOptions_, environment_, view_.PostToWindow(),
                                         static_cast<TRunWindowSide&>(*this));
 }
@@ -292,7 +320,7 @@ bool TFormLogic::SaveAndClose()
     view_.HideWindow();
     SaveSettingsAtClose(settings_, settingsOnDisk_, view_.CurrentOptions(), view_, environment_.FileNameCodePage);
     if (state_ == TState::Closing) // not ended meanwhile
-        state_ = run_ ? TState::Ending : TState::Idle;
+        state_ = run_ ? TState::Ending : TState::Closed;
     return true;
 }
 

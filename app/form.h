@@ -58,16 +58,20 @@ public:
 
 class TFormLogic final : private TRunWindowSide {
 public:
-    // Idle: no run. Running: a run's worker converts (or is about to start).
+    // Idle: no run. Begun: a command-line batch is begun, its worker started
+    // from the message loop once the window is shown. Running: a run's
+    // worker converts.
     // Asking: one of the run's boxes is open, the worker waits for it.
     // AskingToClose: as Asking, and a close came meanwhile: it waits for the
     // answer. Finishing: the box was answered after such a close; that file
     // ends as the answer said, the run stops after it, and then the window
     // closes, unless another close stops it at once. Closing: the close is
     // under way (the settings saved, perhaps with an error box open).
-    // Ending: the window is gone or the session ends, while a stopped worker
-    // may still let go of its file; nothing more is shown or converted.
-    enum class TState { Idle, Running, Asking, AskingToClose, Finishing, Closing, Ending };
+    // Closed: the close went through with no run: drops, ticks and posts
+    // that were queued before it are ignored. Ending: the window is gone or
+    // the session ends, while a stopped worker may still let go of its file;
+    // nothing more is shown or converted.
+    enum class TState { Idle, Begun, Running, Asking, AskingToClose, Finishing, Closing, Closed, Ending };
 
     TFormLogic(TFormView& view, TEnvironment environment, TSettingsLocation settings)
         : view_(view), environment_(std::move(environment)), settings_(std::move(settings))
@@ -125,7 +129,10 @@ public:
 
     TState State() const { return state_; }
     // The busy cursor: while a run works and none of its boxes is open.
-    bool ShowsBusyCursor() const { return state_ == TState::Running || state_ == TState::Finishing; }
+    bool ShowsBusyCursor() const
+    {
+        return state_ == TState::Begun || state_ == TState::Running || state_ == TState::Finishing;
+    }
 
 private:
     // TRunWindowSide: what the worker posts, on the window's thread.

@@ -263,10 +263,12 @@ TEST_F(FormLogic, TheRunConvertsBesideTheWindow)
 }
 
 // Every state against every event: where the logic goes and what it does.
-// A run is held at its third block (Running), in its overwrite question
-// (Asking), there with a close asked (AskingToClose), or at its third block
-// after that question was answered OK (Finishing); the close's settings
-// error box is open (Closing); or the session has ended (Ending).
+// A command-line batch is begun, its start not yet run (Begun); a run is held
+// at its third block (Running), in its overwrite question (Asking), there
+// with a close asked (AskingToClose), or at its third block after that
+// question was answered OK (Finishing); the close's settings error box is
+// open (Closing); the close went through (Closed); or the session has ended
+// (Ending).
 TEST_F(FormLogic, EachEventInEachState)
 {
     enum class TEvent { Drop, Close, Tick, EndSession, Quit };
@@ -278,10 +280,15 @@ TEST_F(FormLogic, EachEventInEachState)
         bool closeSaysClose = false;
     } cases[] = {
         {TState::Idle, TEvent::Drop, TState::Running, "busy"},
-        {TState::Idle, TEvent::Close, TState::Idle, "hide", true},
+        {TState::Idle, TEvent::Close, TState::Closed, "hide", true},
         {TState::Idle, TEvent::Tick, TState::Idle, "close window"},
         {TState::Idle, TEvent::EndSession, TState::Ending, ""},
         {TState::Idle, TEvent::Quit, TState::Ending, ""},
+        {TState::Begun, TEvent::Drop, TState::Begun, ""},
+        {TState::Begun, TEvent::Close, TState::Closed, "idle, hide", true},
+        {TState::Begun, TEvent::Tick, TState::Begun, ""},
+        {TState::Begun, TEvent::EndSession, TState::Ending, ""},
+        {TState::Begun, TEvent::Quit, TState::Ending, "idle"},
         {TState::Running, TEvent::Drop, TState::Running, ""},
         {TState::Running, TEvent::Close, TState::Ending, "hide", true},
         {TState::Running, TEvent::Tick, TState::Running, ""},
@@ -303,12 +310,18 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::Closing, TEvent::Close, TState::Closing, "", false},
         {TState::Closing, TEvent::Tick, TState::Closing, ""},
         {TState::Closing, TEvent::EndSession, TState::Ending, ""},
+        {TState::Closed, TEvent::Drop, TState::Closed, ""},
+        {TState::Closed, TEvent::Close, TState::Closed, "", true},
+        {TState::Closed, TEvent::Tick, TState::Closed, ""},
+        {TState::Closed, TEvent::EndSession, TState::Ending, ""},
+        {TState::Closed, TEvent::Quit, TState::Ending, ""},
         {TState::Ending, TEvent::Drop, TState::Ending, ""},
         {TState::Ending, TEvent::Close, TState::Ending, "", true},
         {TState::Ending, TEvent::Tick, TState::Ending, ""},
     };
     const char* eventNames[] = {"drop", "close", "tick", "end of session", "quit"};
-    const char* stateNames[] = {"idle", "running", "asking", "asking to close", "finishing", "closing", "ending"};
+    const char* stateNames[] = {"idle",      "begun",   "running", "asking", "asking to close",
+                                "finishing", "closing", "closed",  "ending"};
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(stateNames[static_cast<int>(row.state)]) + " + "
                      + eventNames[static_cast<int>(row.event)]);
@@ -354,6 +367,16 @@ TEST_F(FormLogic, EachEventInEachState)
         };
         switch (row.state) {
         case TState::Idle:
+            event();
+            calls = callsOfTheEvent();
+            break;
+        case TState::Begun:
+            logic.Start({test::Utf8(folder / "long.nmea")}); // its start is posted, not yet run
+            event();
+            calls = callsOfTheEvent();
+            break;
+        case TState::Closed:
+            EXPECT_TRUE(logic.Close());
             event();
             calls = callsOfTheEvent();
             break;
@@ -537,7 +560,7 @@ TEST_F(FormLogic, ADropWhileTheCloseShowsItsErrorIsNotConverted)
     view.RunPending();
     EXPECT_EQ(view.Calls, (std::vector<std::string>{"hide", "error"})) << "hidden before the settings are written";
     EXPECT_FALSE(Exists("walk.kml"));
-    EXPECT_EQ(logic.State(), TState::Idle);
+    EXPECT_EQ(logic.State(), TState::Closed);
 }
 
 // On Win32 a close before the command-line batch had begun destroyed the
@@ -548,13 +571,13 @@ TEST_F(FormLogic, ACloseBeforeTheBatchHasBegunConvertsNothingAndCloses)
     TFakeView view;
     TFormLogic logic(view, test::TestEnvironment(), settings);
     logic.Start({Path("walk.nmea")});
-    EXPECT_EQ(logic.State(), TState::Running) << "begun before any message is handled";
+    EXPECT_EQ(logic.State(), TState::Begun) << "begun before any message is handled";
     EXPECT_TRUE(logic.Close());
     view.RunPending(); // the posted start, which finds the run closed
     EXPECT_FALSE(Exists("walk.kml"));
     EXPECT_TRUE(Exists("wayfold.ini"));
     EXPECT_EQ(view.Calls, (std::vector<std::string>{"busy", "idle", "hide"}));
-    EXPECT_EQ(logic.State(), TState::Idle);
+    EXPECT_EQ(logic.State(), TState::Closed);
 }
 
 // A conversion's boxes let the window take another drop or a click on its
