@@ -106,22 +106,28 @@ void TFormLogic::CloseTimerTicked()
 void TFormLogic::EndSession()
 {
     switch (state_) {
+    case TState::Begun:
+        EndRun();
+        break;
+    case TState::Idle:
     case TState::Running:
     case TState::Asking:
     case TState::AskingToClose:
     case TState::Finishing:
-        run_->StopAndWait(std::chrono::seconds(3));
-        break;
-    case TState::Begun:
-    case TState::Idle:
     case TState::Closing:
     case TState::Closed:
         break;
-    case TState::Ending:
+    case TState::Ending: // saved already; a stopped worker may still be there
+        if (run_)
+            run_->StopAndWait(std::chrono::seconds(3));
         return;
     }
     state_ = TState::Ending;
     runFiles_.clear();
+    // Any live worker, whatever the state (a close's error box may be open
+    // over a stopped run), is given at most 3 s to let go of its file.
+    if (run_)
+        run_->StopAndWait(std::chrono::seconds(3));
     SaveQuietly();
 }
 

@@ -113,9 +113,10 @@ public:
     void CloseTimerTicked();
 
     // The user's session ends and the process may be ended at any moment
-    // after: a run stops at once, its worker is given at most 3 s to let go
-    // of its file, and the options are saved without any box, which would
-    // hold up the shutdown.
+    // after: a run stops at once, any live worker (whatever the state) is
+    // given at most 3 s to let go of its file, cut short every 100 ms, and
+    // the options are saved without any box, which would hold up the
+    // shutdown.
     void EndSession();
 
     // The session may end (Qt asks before a logout, which another program

@@ -287,7 +287,7 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::Begun, TEvent::Drop, TState::Begun, ""},
         {TState::Begun, TEvent::Close, TState::Closed, "idle, hide", true},
         {TState::Begun, TEvent::Tick, TState::Begun, ""},
-        {TState::Begun, TEvent::EndSession, TState::Ending, ""},
+        {TState::Begun, TEvent::EndSession, TState::Ending, "idle"},
         {TState::Begun, TEvent::Quit, TState::Ending, "idle"},
         {TState::Running, TEvent::Drop, TState::Running, ""},
         {TState::Running, TEvent::Close, TState::Ending, "hide", true},
