@@ -195,26 +195,25 @@ std::string ExecutablePath()
     }
 }
 
-std::string UserProfileFolder()
+namespace {
+
+// A folder as the shell knows it, not as a variable (which anyone may
+// change) says; empty where the shell cannot tell.
+std::string KnownFolder(const KNOWNFOLDERID& id)
 {
     wchar_t* folder = nullptr;
     std::string result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DEFAULT, nullptr, &folder)))
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder)))
         result = Narrow(folder);
     CoTaskMemFree(folder);
     return result;
 }
 
-// The roaming application data folder as the shell knows it, not as the
-// APPDATA variable (which anyone may change) says.
-std::string UserConfigHome()
-{
-    wchar_t* folder = nullptr;
-    std::string result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)))
-        result = Narrow(folder);
-    CoTaskMemFree(folder);
-    return result;
-}
+} // namespace
+
+std::string UserProfileFolder() { return KnownFolder(FOLDERID_Profile); }
+
+// The roaming application data folder.
+std::string UserConfigHome() { return KnownFolder(FOLDERID_RoamingAppData); }
 
 } // namespace wayfold
