@@ -163,8 +163,9 @@ TEST(Settings, TheCloseWritesOnlyWhatChangedAndKeepsTheOwnersFile)
         const std::filesystem::path target = row.link
             ? (std::string(row.link).starts_with("/") ? std::filesystem::path(row.link) : dir / row.link)
             : file;
-        if (row.link)
+        if (row.link) {
             ASSERT_EQ(::symlink(row.link, file.c_str()), 0);
+        }
         if (row.content)
             WriteFile(target, row.content);
         struct stat before {};
@@ -181,8 +182,9 @@ TEST(Settings, TheCloseWritesOnlyWhatChangedAndKeepsTheOwnersFile)
             options.Conversion.FlattenAltitudes = !options.Conversion.FlattenAltitudes;
         EXPECT_TRUE(SaveSettingsAtClose(location, onDisk, options, host, kUtf8Names)) << row.name;
 
-        if (row.link)
+        if (row.link) {
             EXPECT_TRUE(std::filesystem::is_symlink(file)) << row.name << ": the link stays";
+        }
         if (!row.after) {
             EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")) << row.name;
             continue;
@@ -192,9 +194,10 @@ TEST(Settings, TheCloseWritesOnlyWhatChangedAndKeepsTheOwnersFile)
         ::stat(target.c_str(), &after);
         const bool written = after.st_ino != before.st_ino || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec
             || after.st_mtim.tv_sec != before.st_mtim.tv_sec;
-        EXPECT_EQ(written, row.change && row.readable || !row.content) << row.name;
-        if (!row.content)
+        EXPECT_EQ(written, (row.change && row.readable) || !row.content) << row.name;
+        if (!row.content) {
             EXPECT_EQ(after.st_mode & 0777, 0666 & ~CurrentUmask()) << row.name << ": a new file's mode";
+        }
     }
 }
 

@@ -515,8 +515,9 @@ TEST(ConsoleHost, ANameCannotForgeALine)
     host.ShowMessage("緯度・経度のデータが見つかりませんでした。\x1b[1m");
     const std::string written = test::TextWrittenTo(err);
     // Redirected on Windows, the pictures are '?' in the console's code page.
-    if (!SlashHelpIsCustomary())
+    if (!SlashHelpIsCustomary()) {
         EXPECT_EQ(written, "Wayfold: a␊Wayfold: b.nmea␍␛[2K␁.nmea: 緯度・経度のデータが見つかりませんでした。␛[1m\n");
+    }
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);
     EXPECT_TRUE(written.ends_with("\n"));
     EXPECT_EQ(std::count_if(written.begin(), written.end() - 1, [](char c) { return IsControl(c); }), 0) << written;
