@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "conversion/messages.h"
+#include "gpx2kml/conversion_run.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
@@ -24,10 +25,16 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
     opened.Opened = TReadFile::OpenRegular(path);
     if (!opened.Opened)
         return TConversionOutcome::CannotOpen;
-    if (ToLowerAscii(Extension(path)) == ".kml") {
+    const std::string extension = ToLowerAscii(Extension(path));
+    if (extension == ".kml") {
         if (options.ShiftTokyoDatum)
             host.ShowMessage(messages::kNoDatumShiftForKml);
         return ConvertKmlToPot(opened, options, host, environment);
+    }
+    if (extension == ".gpx") { // WGS 84 by definition
+        if (options.ShiftTokyoDatum)
+            host.ShowMessage(messages::kNoDatumShiftForGpx);
+        return ConvertGpxToKml(opened, options, host, environment);
     }
     return ConvertTrackToKml(opened, options, host, environment);
 }

@@ -32,6 +32,7 @@ inline constexpr std::string_view kInsideTemporaryFolder =
     "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。ほかのフォルダーに展開してからドロップしてください"
     "。";
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
+inline constexpr std::string_view kNoDatumShiftForGpx = "gpxでは測地系変換しません。";
 
 // Information and error boxes carry the application's title.
 inline constexpr std::string_view kApplicationCaption = "Wayfold";

@@ -109,6 +109,26 @@ TEST(Intake, KmlInAnyCaseGoesToPotWithTheDatumNoticeOnlyWhenChecked)
     }
 }
 
+TEST(Intake, GpxInAnyCaseGoesToKmlWithTheDatumNoticeOnlyWhenChecked)
+{
+    for (const char* name : {"walk.GPX", "walk.Gpx", "walk.gpx"}) {
+        for (const bool transGeo : {false, true}) {
+            TTempDir dir;
+            WriteFile(dir / name, "<gpx><trk><trkseg><trkpt lat=\"35.2\" lon=\"139.1\"/></trkseg></trk></gpx>");
+            TScriptedAppHost host;
+            TConversionOptions options;
+            options.ShiftTokyoDatum = transGeo;
+            EXPECT_EQ(ConvertFile((dir / name).string(), options, host, test::TestEnvironment()),
+                      TConversionOutcome::Converted);
+            EXPECT_NE(ReadFile(dir / "walk.kml").find("139.10000000,35.20000000,0.0"), std::string::npos) << name;
+            ASSERT_EQ(host.Shown.size(), transGeo ? 1u : 0u) << name;
+            if (transGeo) {
+                EXPECT_EQ(host.Shown[0].Text, "gpxでは測地系変換しません。");
+            }
+        }
+    }
+}
+
 TEST(Intake, OtherExtensionsGoToTheTrackRun)
 {
     for (const char* name : {"walk", "walk.txt", "walk.kmz"}) {

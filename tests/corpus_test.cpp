@@ -1,4 +1,4 @@
-// Every real log and document of the shared corpus converts, in the line form
+// Every real log and document (KML, GPX) of the shared corpus converts, in the line form
 // with altitudes kept, to the document committed beside the golden files
 // (reviewed when it was made; WAYFOLD_UPDATE_GOLDEN=1 writes them again).
 #include "app/intake.h"
@@ -37,7 +37,9 @@ std::vector<std::string> CorpusFiles()
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(WAYFOLD_CORPUS_DIR))
-        if (entry.is_regular_file() && (entry.path().extension() == ".log" || entry.path().extension() == ".kml"))
+        if (entry.is_regular_file()
+            && (entry.path().extension() == ".log" || entry.path().extension() == ".kml"
+                || entry.path().extension() == ".gpx"))
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

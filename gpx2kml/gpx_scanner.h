@@ -1,0 +1,103 @@
+// Pulls the positions out of a GPX 1.0/1.1 document as it streams by. Not an
+// XML parser and no tree: it tells markup from text, passes over comments,
+// processing instructions, declarations and CDATA, and looks only at the
+// elements named wpt, rtept and trkpt (any namespace prefix) that carry both
+// a "lat" and a "lon" attribute, and at their own "ele" and "name" children.
+// Anything else (times, extensions, metadata, a track's name) goes by.
+#pragma once
+
+#include "conversion/file_code_page.h"
+#include "runtime/text_reader.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wayfold {
+
+struct TGpxPoint {
+    double Latitude = 0;
+    double Longitude = 0;
+    double Altitude = 0;           // 0 without an "ele"
+    std::string_view AltitudeText; // the "ele" as written, trimmed; empty without one
+    std::string_view Name;         // references and CDATA decoded, trimmed; UTF-8
+};
+
+class TGpxPointSink {
+public:
+    virtual ~TGpxPointSink() = default;
+    // A position, in document order, once its element has ended. The views
+    // last until the call returns.
+    virtual void Add(const TGpxPoint& point) = 0;
+};
+
+class TGpxScanner {
+public:
+    explicit TGpxScanner(TGpxPointSink& sink) : sink_(sink) {}
+    // The next piece of the document's text, UTF-8; a construct may run from
+    // one piece into the next. Raises the conversion error of a "lat", "lon"
+    // or "ele" that is no decimal number.
+    // An element still open when the text ends gives no position.
+    void Feed(std::string_view text);
+
+private:
+    enum class TState { Text, MarkupStart, Tag, Skip, CData };
+    enum class TField { None, Altitude, Name };
+
+    std::size_t FeedText(std::string_view text);
+    std::size_t FeedMarkupStart(std::string_view text);
+    std::size_t FeedTag(std::string_view text);
+    std::size_t FeedSkip(std::string_view text);
+    std::size_t FeedCData(std::string_view text);
+    void EndTag();
+    void StartPoint(std::string_view attributes, bool selfClosing);
+    void EndField();
+    void Keep(std::string& into, std::string_view text) const;
+    bool Collecting() const { return field_ != TField::None && depth_ == 2; }
+
+    // Text, tags and fields are kept to this many bytes: no document can
+    // make the scanner hold more, and no position needs more.
+    static constexpr std::size_t kLongestKept = 1 << 16;
+
+    TGpxPointSink& sink_;
+    TState state_ = TState::Text;
+    std::string markup_;         // the first characters after "<", until their kind is known
+    std::string tag_;            // the tag's text between "<" and ">"
+    char tagEnd_ = 0;            // the tag's last character, kept or not
+    char quote_ = 0;             // the quote of the attribute value the tag is in
+    std::string_view skipUntil_; // what ends the construct being passed over
+    std::size_t matched_ = 0;    // how much of it the last characters matched
+    bool inPoint_ = false;
+    int depth_ = 0; // of elements open inside the point, the point's own counted
+    TField field_ = TField::None;
+    std::string rawText_; // the field's character data since the last markup
+    std::string text_;    // the field's text, decoded
+    std::string altitudeText_;
+    std::string name_;
+    TGpxPoint point_;
+};
+
+// How a document is read: a document saved on one line comes in pieces, so
+// that no line is held whole.
+inline TTextReading GpxReading(TTextReading reading)
+{
+    reading.LongestPiece = 1 << 20;
+    return reading;
+}
+
+// Every position of an open document read through `codePage`, to `sink`.
+// Returns early once the code-page step has revised its choice: the reading
+// is then to start again.
+void ScanGpxDocument(TTextReader& input, TFileCodePage& codePage, TGpxPointSink& sink);
+
+// The positions of a document held in memory as UTF-8 text.
+struct TGpxPosition {
+    double Latitude = 0;
+    double Longitude = 0;
+    double Altitude = 0;
+    std::string Name;
+};
+std::vector<TGpxPosition> ScanGpxText(std::string_view text);
+
+} // namespace wayfold

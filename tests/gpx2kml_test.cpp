@@ -1,0 +1,264 @@
+#include "gpx2kml/conversion_run.h"
+#include "gpx2kml/gpx_scanner.h"
+#include "runtime/errors.h"
+#include "scripted_host.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <tuple>
+
+namespace wayfold {
+namespace {
+
+using test::ReadFile;
+using test::TScriptedHost;
+using test::TTempDir;
+using test::WriteFile;
+
+using TPositions = std::vector<std::tuple<double, double, double, std::string>>; // lat, lon, ele, name
+
+TPositions Scan(std::string_view text)
+{
+    TPositions result;
+    for (const TGpxPosition& point : ScanGpxText(text))
+        result.emplace_back(point.Latitude, point.Longitude, point.Altitude, point.Name);
+    return result;
+}
+
+// Every piece boundary: a construct may run from one piece into the next.
+TPositions ScanInPieces(std::string_view text, std::size_t pieceLength)
+{
+    struct TCollector : TGpxPointSink {
+        TPositions points;
+        void Add(const TGpxPoint& point) override
+        {
+            points.emplace_back(point.Latitude, point.Longitude, point.Altitude, std::string(point.Name));
+        }
+    } collector;
+    TGpxScanner scanner(collector);
+    for (std::size_t at = 0; at < text.size(); at += pieceLength)
+        scanner.Feed(text.substr(at, pieceLength));
+    return collector.points;
+}
+
+const struct {
+    const char* name;
+    std::string text;
+    TPositions points;
+} kDocuments[] = {
+    {"empty", "", {}},
+    {"no position", "<gpx><metadata><name>x</name></metadata></gpx>", {}},
+    {"track of two segments",
+     "<gpx><trk><name>T</name><trkseg><trkpt lat=\"35.1\" lon=\"139.1\"><ele>10</ele></trkpt>"
+     "<trkpt lat=\"35.2\" lon=\"139.2\"><ele>11.5</ele><time>2024-01-01T00:00:00Z</time></trkpt></trkseg>"
+     "<trkseg><trkpt lat=\"35.3\" lon=\"139.3\"/></trkseg></trk></gpx>",
+     {{35.1, 139.1, 10, ""}, {35.2, 139.2, 11.5, ""}, {35.3, 139.3, 0, ""}}},
+    {"waypoints, a route and a track in document order",
+     "<gpx><wpt lat='1' lon='2'><name>W</name></wpt><rte><name>R</name><rtept lat='3' lon='4'/></rte>"
+     "<trk><trkseg><trkpt lat='5' lon='6'/></trkseg></trk></gpx>",
+     {{1, 2, 0, "W"}, {3, 4, 0, ""}, {5, 6, 0, ""}}},
+    {"lon before lat, single and double quotes, blanks around =",
+     "<trkpt lon = '139.5'\r\n  lat=\"35.5\"></trkpt>",
+     {{35.5, 139.5, 0, ""}}},
+    {"a namespace prefix on the element",
+     "<g:gpx><g:trkpt lat=\"1\" lon=\"2\"><g:ele>3</g:ele></g:trkpt></g:gpx>",
+     {{1, 2, 3, ""}}},
+    {"a prefixed attribute is another attribute", "<trkpt x:lat=\"1\" lon=\"2\"/>", {}},
+    {"lat alone is no position", "<wpt lat=\"1\"><name>n</name></wpt>", {}},
+    {"other elements of those names are not points", "<trkptx lat=\"1\" lon=\"2\"/><Trkpt lat=\"1\" lon=\"2\"/>", {}},
+    {"references in a name",
+     "<wpt lat=\"1\" lon=\"2\"><name>A &amp; B &lt;C&gt; &#26481;&#x4EAC; &quot;&apos; &bogus; &#0;</name></wpt>",
+     {{1, 2, 0, "A & B <C> 東京 \"' &bogus; &#0;"}}},
+    {"CDATA in a name, markup in it kept",
+     "<wpt lat=\"1\" lon=\"2\"><name>x<![CDATA[<b>&amp;]]]>y</name></wpt>",
+     {{1, 2, 0, "x<b>&amp;]y"}}},
+    {"a comment holding a point", "<!-- <trkpt lat=\"9\" lon=\"9\"/> --><trkpt lat=\"1\" lon=\"2\"/>", {{1, 2, 0, ""}}},
+    {"a comment inside a name", "<wpt lat=\"1\" lon=\"2\"><name>a<!-- b -->c</name></wpt>", {{1, 2, 0, "ac"}}},
+    {"CDATA and processing instructions outside points",
+     "<?xml version=\"1.0\"?><!DOCTYPE gpx><?pi <trkpt lat='9' lon='9'/> ?>"
+     "<desc><![CDATA[<trkpt lat='9' lon='9'/>]]></desc><trkpt lat=\"1\" lon=\"2\"/>",
+     {{1, 2, 0, ""}}},
+    {"a > inside an attribute value", "<trkpt note=\"a>b\" lat=\"1\" lon=\"2\"><ele>4</ele></trkpt>", {{1, 2, 4, ""}}},
+    {"names and ele of children deeper down are not the point's",
+     "<trkpt lat=\"1\" lon=\"2\"><extensions><x:name>no</x:name><ele>99</ele></extensions><name>yes</name>"
+     "</trkpt>",
+     {{1, 2, 0, "yes"}}},
+    {"a track's name is nobody's",
+     "<trk><name>T</name><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>",
+     {{1, 2, 0, ""}}},
+    {"blanks around numbers and names",
+     "<trkpt lat=\" 1.5 \" lon=\"\t2\"><ele>\n 7 \n</ele><name>\n  walk  \n</name></trkpt>",
+     {{1.5, 2, 7, "walk"}}},
+    {"an empty ele is no altitude", "<trkpt lat=\"1\" lon=\"2\"><ele></ele><ele/></trkpt>", {{1, 2, 0, ""}}},
+    {"negative and exponent numbers",
+     "<trkpt lat=\"-33.5\" lon=\"-7e1\"><ele>-1.5E2</ele></trkpt>",
+     {{-33.5, -70, -150, ""}}},
+    {"a point open at the end is dropped",
+     "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"><ele>5",
+     {{1, 2, 0, ""}}},
+    {"a tag cut short is dropped", "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=", {{1, 2, 0, ""}}},
+};
+
+TEST(GpxScanner, Documents)
+{
+    for (const auto& document : kDocuments) {
+        EXPECT_EQ(Scan(document.text), document.points) << document.name;
+        for (std::size_t piece : {1, 2, 3, 7})
+            EXPECT_EQ(ScanInPieces(document.text, piece), document.points) << document.name << ", pieces of " << piece;
+    }
+}
+
+TEST(GpxScanner, NumbersThatAreNotDecimalsAreRefused)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"<trkpt lat=\"35,5\" lon=\"139\"/>", "'35,5' は浮動小数点数ではありません"},
+        {"<trkpt lat=\"35\" lon=\"E139\"/>", "'E139' は浮動小数点数ではありません"},
+        {"<trkpt lat=\"\" lon=\"139\"/>", "'' は浮動小数点数ではありません"},
+        {"<trkpt lat=\"1\" lon=\"2\"><ele>12 m</ele></trkpt>", "'12 m' は浮動小数点数ではありません"},
+        {"<trkpt lat=\"1\" lon=\"2\"><ele>nan</ele></trkpt>", "'nan' は浮動小数点数ではありません"},
+    };
+    for (const auto& c : cases)
+        test::ExpectErrorMessage<ConversionError>([&] { ScanGpxText(c.text); }, c.message);
+}
+
+TEST(GpxScanner, HoldsNoMoreThanItsLimitWhateverTheDocument)
+{
+    // A name of 10 MB and a tag of 10 MB: kept to 64 KB each.
+    std::string text = "<wpt lat=\"1\" lon=\"2\"><name>" + std::string(10 << 20, 'n') + "</name></wpt>";
+    text += "<trkpt lat=\"3\" lon=\"4\" pad=\"" + std::string(10 << 20, 'p') + "\"/>";
+    const std::vector<TGpxPosition> points = ScanGpxText(text);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].Name.size(), 1u << 16);
+    EXPECT_EQ(points[1].Latitude, 3); // its attributes came before the padding
+}
+
+TConversionOptions OptionsOf(TDisplayForm form, bool flatten, bool shiftDatum = false)
+{
+    TConversionOptions options;
+    options.Form = form;
+    options.FlattenAltitudes = flatten;
+    options.ShiftTokyoDatum = shiftDatum;
+    return options;
+}
+
+constexpr std::string_view kWalk =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+    "  <wpt lat=\"35.6586\" lon=\"139.7454\"><ele>333</ele><name>東京タワー &amp; 展望台</name></wpt>\n"
+    "  <trk><name>散歩</name><trkseg>\n"
+    "    <trkpt lat=\"35.65\" lon=\"139.74\"><ele>-2.5</ele><time>2024-05-01T00:00:00Z</time></trkpt>\n"
+    "    <trkpt lat=\"35.66\" lon=\"139.75\"><ele>4</ele></trkpt>\n"
+    "  </trkseg><trkseg>\n"
+    "    <trkpt lat=\"35.67\" lon=\"139.76\"/>\n"
+    "  </trkseg></trk>\n"
+    "</gpx>\n";
+
+struct TConverted {
+    TConversionOutcome Outcome;
+    std::string Document;
+    std::vector<std::string> Shown;
+};
+
+TConverted Convert(std::string_view content, const TConversionOptions& options,
+                   const TEnvironment& environment = test::TestEnvironment())
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.gpx", content);
+    TScriptedHost host;
+    TConverted result;
+    result.Outcome = ConvertGpxToKml(test::Utf8(dir / "walk.gpx"), options, host, environment);
+    if (std::filesystem::exists(dir / "walk.kml"))
+        result.Document = ReadFile(dir / "walk.kml");
+    for (const auto& shown : host.Shown)
+        result.Shown.push_back(shown.Text);
+    return result;
+}
+
+TEST(GpxToKml, DocumentsOfBothFormsAndTheAltitudeOptions)
+{
+    const struct {
+        TConversionOptions options;
+        const char* golden;
+    } cases[] = {
+        {OptionsOf(TDisplayForm::Line, false), "gpx-walk-line.kml"},   // the lowest ele, -2.5, lifts every position
+        {OptionsOf(TDisplayForm::Point, false), "gpx-walk-point.kml"}, // the waypoint's name names its placemark
+        {OptionsOf(TDisplayForm::Line, true), "gpx-walk-flat.kml"},
+        // GPX is WGS 84: the datum option changes nothing
+        {OptionsOf(TDisplayForm::Line, true, true), "gpx-walk-flat.kml"},
+    };
+    for (const auto& c : cases) {
+        const TConverted converted = Convert(kWalk, c.options);
+        EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted);
+        EXPECT_TRUE(converted.Shown.empty());
+        test::ExpectMatchesGolden(converted.Document, c.golden);
+    }
+}
+
+TEST(GpxToKml, ADocumentOnOneLineInPiecesGivesTheSameDocument)
+{
+    std::string oneLine(kWalk);
+    std::erase(oneLine, '\n');
+    TEnvironment environment = test::TestEnvironment();
+    environment.Reading.BlockSize = 64; // pieces and blocks cut through tags and names
+    const TConverted converted = Convert(oneLine, OptionsOf(TDisplayForm::Point, false), environment);
+    test::ExpectMatchesGolden(converted.Document, "gpx-walk-point.kml");
+}
+
+TEST(GpxToKml, NoPositionMakesNoDocumentAndKeepsAnEarlierOne)
+{
+    TTempDir dir;
+    WriteFile(dir / "empty.gpx", "<gpx><metadata><name>x</name></metadata><trk><trkseg/></trk></gpx>");
+    WriteFile(dir / "empty.kml", "earlier");
+    TScriptedHost host;
+    EXPECT_EQ(ConvertGpxToKml(test::Utf8(dir / "empty.gpx"), OptionsOf(TDisplayForm::Line, false), host,
+                              test::TestEnvironment()),
+              TConversionOutcome::NoData);
+    EXPECT_EQ(ReadFile(dir / "empty.kml"), "earlier");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"empty.gpx", "empty.kml"}));
+}
+
+TEST(GpxToKml, ABadNumberEndsTheRunAndLeavesNoDocument)
+{
+    TTempDir dir;
+    WriteFile(dir / "bad.gpx", "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"><ele>high</ele></trkpt>");
+    TScriptedHost host;
+    test::ExpectErrorMessage<ConversionError>(
+        [&] {
+            ConvertGpxToKml(test::Utf8(dir / "bad.gpx"), OptionsOf(TDisplayForm::Line, true), host,
+                            test::TestEnvironment());
+        },
+        "'high' は浮動小数点数ではありません");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"bad.gpx"});
+}
+
+TEST(GpxToKml, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
+{
+    const TConversionOptions options = OptionsOf(TDisplayForm::Line, false);
+    test::ExpectErrorMessage<ConversionError>(
+        [&] {
+            Convert(
+                "<trkpt lat=\"1\" lon=\"2\"><ele>-1e308</ele></trkpt><trkpt lat=\"1\" lon=\"2\">"
+                "<ele>1.7e308</ele></trkpt>",
+                options);
+        },
+        "'1.7e308' は浮動小数点数ではありません");
+}
+
+TEST(GpxToKml, AShiftJisDocumentIsReadInTheFallbackCodePage)
+{
+    TEnvironment environment = test::TestEnvironment();
+    environment.FallbackCodePage = TCodePage::Named("CP932");
+    // "東京" in Shift-JIS, after a first line outside ASCII read as UTF-8 first.
+    const std::string document = "<!-- \xC3\xA9 -->\n<wpt lat=\"1\" lon=\"2\"><name>\x93\x8C\x8B\x9E</name></wpt>\n";
+    const TConverted converted = Convert(document, OptionsOf(TDisplayForm::Point, true), environment);
+    EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted);
+    EXPECT_NE(converted.Document.find("<name> 東京 </name>"), std::string::npos) << converted.Document;
+}
+
+} // namespace
+} // namespace wayfold
