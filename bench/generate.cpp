@@ -5,6 +5,7 @@
 //   generate kml-placemarks POINTS OUT   a coordinates element per placemark
 //   generate kml-one-line POINTS OUT     one line placemark, every tuple on one line
 //   generate endless-line MEGABYTES OUT  digits without a line end
+//   generate gpx POINTS OUT        a track as a phone app saves one: ele and time per point
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,12 +123,29 @@ void KmlPlacemarks(std::FILE* out, long points)
     std::fputs("</Document></kml>\r\n", out);
 }
 
+void Gpx(std::FILE* out, long points)
+{
+    TRandom random;
+    std::fputs(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gpx version=\"1.1\" creator=\"bench\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+        "  <trk>\n    <name>track</name>\n    <trkseg>\n",
+        out);
+    for (long i = 0; i < points; ++i)
+        std::fprintf(out,
+                     "      <trkpt lat=\"%.8f\" lon=\"%.8f\">\n        <ele>%.1f</ele>\n"
+                     "        <time>2024-05-01T%02ld:%02ld:%02ldZ</time>\n      </trkpt>\n",
+                     35 + random.Uniform(), 139 + random.Uniform(), random.Uniform() * 3000, i / 3600 % 24, i / 60 % 60,
+                     i % 60);
+    std::fputs("    </trkseg>\n  </trk>\n</gpx>\n", out);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s nmea|mixed|kml-line|kml-placemarks|kml-one-line|endless-line COUNT OUT\n",
+        std::fprintf(stderr, "usage: %s nmea|mixed|kml-line|kml-placemarks|kml-one-line|endless-line|gpx COUNT OUT\n",
                      argv[0]);
         return 2;
     }
@@ -150,6 +168,8 @@ int main(int argc, char** argv)
         KmlOneLine(out, count);
     else if (kind == "endless-line")
         EndlessLine(out, count);
+    else if (kind == "gpx")
+        Gpx(out, count);
     else
         return 2;
     return std::fclose(out) == 0 ? 0 : 1;

@@ -15,33 +15,20 @@
 namespace wayfold {
 namespace {
 
-// The first reading with altitudes kept: the lowest "ele" of the document.
-class TLowestAltitude : public TGpxPointSink {
-public:
-    void Add(const TGpxPoint& point) override
-    {
-        if (!point.AltitudeText.empty() && (!found_ || point.Altitude < lowest_)) {
-            lowest_ = point.Altitude;
-            found_ = true;
-        }
-    }
-    double Lowest() const { return found_ ? lowest_ : 0; }
-
-private:
-    double lowest_ = 0;
-    bool found_ = false;
-};
-
 // The positions, corrected as a track log's are, written to the document.
+// Also finds the lowest "ele" as it goes: one below 0 m means the document
+// is written again, lifted by it.
 class TDocumentWriter : public TGpxPointSink {
 public:
-    TDocumentWriter(TKmlDocument& document, const TConversionOptions& options, double lowestAltitude)
-        : document_(document), flatten_(options.FlattenAltitudes), lowest_(lowestAltitude)
+    TDocumentWriter(TKmlDocument& document, const TConversionOptions& options, double lift)
+        : document_(document), flatten_(options.FlattenAltitudes), lowest_(lift)
     {
     }
 
     void Add(const TGpxPoint& gpx) override
     {
+        if (!gpx.AltitudeText.empty() && gpx.Altitude < lowestFound_)
+            lowestFound_ = gpx.Altitude;
         point_.Latitude = gpx.Latitude;
         point_.Longitude = gpx.Longitude;
         point_.Altitude = gpx.Altitude;
@@ -56,10 +43,14 @@ public:
         document_.WritePoint(point_);
     }
 
+    // The lowest "ele" below 0 m, or 0.
+    double LowestFound() const { return lowestFound_; }
+
 private:
     TKmlDocument& document_;
     bool flatten_;
     double lowest_;
+    double lowestFound_ = 0;
     TTrackPoint point_;
 };
 
@@ -80,30 +71,30 @@ TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOpti
     }
 
     TTextReader input(file.Open(), GpxReading(environment.Reading));
-    const bool findLowest = !options.FlattenAltitudes;
-    TProgressMeter progress(host, input, findLowest ? 2 : 1, environment);
+    TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
     std::uint64_t points = 0;
     std::string scratch;
     ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {
-        output.reset(); // a second reading writes afresh
-        TLowestAltitude lowest;
-        if (findLowest) {
-            ScanGpxDocument(input, codePage, lowest);
+        // Most documents have no altitude below 0 m and are read once; one
+        // that has is written again, lifted so that its lowest is 0 m.
+        for (double lift = 0;;) {
+            output.reset(); // a second reading writes afresh
+            output.emplace(outputPath, environment.Output);
+            TKmlDocument document(*output, options.Form);
+            document.WriteHead(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
+            TDocumentWriter writer(document, options, lift);
+            ScanGpxDocument(input, codePage, writer);
             if (codePage.Revised())
                 return;
+            document.WriteTail();
+            points = document.PointCount();
+            if (options.FlattenAltitudes || lift < 0 || writer.LowestFound() >= 0)
+                return;
+            lift = writer.LowestFound();
+            progress.ReadAgain();
             input.Rewind();
-            progress.StartPass(1);
         }
-        output.emplace(outputPath, environment.Output);
-        TKmlDocument document(*output, options.Form);
-        document.WriteHead(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
-        TDocumentWriter writer(document, options, lowest.Lowest());
-        ScanGpxDocument(input, codePage, writer);
-        if (codePage.Revised())
-            return;
-        document.WriteTail();
-        points = document.PointCount();
     });
 
     if (points == 0)

@@ -1,6 +1,8 @@
 #include "gpx2kml/gpx_scanner.h"
 
+#include "runtime/byte_search.h"
 #include "runtime/numbers.h"
+#include "runtime/text_reader.h"
 
 #include <charconv>
 #include <cstring>
@@ -17,6 +19,18 @@ std::string_view TrimXmlSpace(std::string_view text)
     while (!text.empty() && IsXmlSpace(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// A number of an attribute or element, read a word at a time from a copy
+// with room after it; the copy ends the number, whatever followed it.
+double ParseNumber(std::string_view text)
+{
+    constexpr std::size_t kShort = 24;
+    if (text.size() > kShort)
+        return ParseReal(text);
+    char padded[kShort + TTextReader::kReadablePast] = {}; // as much as a line of the reader has after it
+    std::memcpy(padded, text.data(), text.size());
+    return ParseRealField(std::string_view(padded, sizeof padded), text.size());
 }
 
 bool IsPointElement(std::string_view localName)
@@ -125,21 +139,33 @@ void TGpxScanner::Feed(std::string_view text)
     }
 }
 
+// Text and the tags between it, in one loop while each tag ends in the piece.
 std::size_t TGpxScanner::FeedText(std::string_view text)
 {
-    const char* const open = static_cast<const char*>(std::memchr(text.data(), '<', text.size()));
-    const std::size_t length = open ? open - text.data() : text.size();
-    if (Collecting())
-        Keep(rawText_, text.substr(0, length));
-    if (!open)
-        return length;
-    if (Collecting()) { // references never run across markup
-        AppendDecoded(text_, rawText_);
-        rawText_.clear();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* at = begin;
+    for (;;) {
+        const char* const open = FindFirstOf<'<'>(at, end);
+        if (Collecting())
+            Keep(rawText_, std::string_view(at, open - at));
+        if (open == end)
+            return text.size();
+        if (Collecting()) { // references never run across markup
+            AppendDecoded(text_, rawText_);
+            rawText_.clear();
+        }
+        at = open + 1;
+        if (at == end || *at == '!' || *at == '?') {
+            state_ = TState::MarkupStart;
+            markup_.clear();
+            return at - begin;
+        }
+        StartTag();
+        at += FeedTag(std::string_view(at, end - at));
+        if (state_ != TState::Text)
+            return text.size(); // the tag goes on in the next piece
     }
-    state_ = TState::MarkupStart;
-    markup_.clear();
-    return length + 1;
 }
 
 // After "<": a tag, or "<?", "<!--", "<![CDATA[" or another "<!" declaration.
@@ -154,10 +180,7 @@ std::size_t TGpxScanner::FeedMarkupStart(std::string_view text)
             matched_ = 0;
             return 1;
         }
-        state_ = TState::Tag;
-        tag_.clear();
-        tagEnd_ = 0;
-        quote_ = 0;
+        StartTag();
         return 0;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -178,28 +201,49 @@ std::size_t TGpxScanner::FeedMarkupStart(std::string_view text)
     return text.size();
 }
 
+void TGpxScanner::StartTag()
+{
+    state_ = TState::Tag;
+    tag_.clear();
+    tagEnd_ = 0;
+    quote_ = 0;
+}
+
 std::size_t TGpxScanner::FeedTag(std::string_view text)
 {
-    std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* at = begin;
+    for (;;) {
         if (quote_ != 0) {
-            if (c == quote_)
-                quote_ = 0;
-        } else if (c == '"' || c == '\'') {
-            quote_ = c;
-        } else if (c == '>') {
-            break;
+            const void* close = std::memchr(at, quote_, end - at);
+            if (!close) {
+                at = end;
+                break;
+            }
+            at = static_cast<const char*>(close) + 1;
+            quote_ = 0;
+            continue;
         }
+        at = FindFirstOf<'"', '\'', '>'>(at, end);
+        if (at == end || *at == '>')
+            break;
+        quote_ = *at++;
     }
-    Keep(tag_, text.substr(0, i));
-    if (i > 0)
-        tagEnd_ = text[i - 1]; // a "/" there closes the element, however long the tag was
-    if (i == text.size())
-        return i;
+    if (at != begin)
+        tagEnd_ = at[-1]; // a "/" there closes the element, however long the tag was
+    if (at == end) {
+        Keep(tag_, text);
+        return text.size();
+    }
     state_ = TState::Text;
-    EndTag();
-    return i + 1;
+    if (tag_.empty()) { // the whole tag in this piece: read where it lies
+        EndTag(std::string_view(begin, at - begin));
+    } else {
+        Keep(tag_, std::string_view(begin, at - begin));
+        EndTag(tag_);
+    }
+    return at - begin + 1;
 }
 
 // Up to the end of a comment, processing instruction, declaration or CDATA
@@ -239,37 +283,24 @@ std::size_t TGpxScanner::FeedSkip(std::string_view text)
     return text.size();
 }
 
-void TGpxScanner::EndTag()
+void TGpxScanner::EndTag(std::string_view tag)
 {
-    std::string_view tag = tag_;
-    const bool endTag = !tag.empty() && tag[0] == '/';
-    if (endTag)
-        tag.remove_prefix(1);
-    const bool selfClosing = !endTag && tagEnd_ == '/';
-    if (selfClosing && !tag.empty() && tag.back() == '/')
-        tag.remove_suffix(1);
+    if (!tag.empty() && tag[0] == '/') { // an end tag: only the depth matters
+        if (inPoint_)
+            EndElementInPoint();
+        return;
+    }
+    const bool selfClosing = tagEnd_ == '/';
     std::size_t nameLength = 0;
-    while (nameLength < tag.size() && !IsXmlSpace(tag[nameLength]))
+    while (nameLength < tag.size() && !IsXmlSpace(tag[nameLength]) && tag[nameLength] != '/')
         ++nameLength;
     std::string_view localName = tag.substr(0, nameLength);
     if (const std::size_t colon = localName.rfind(':'); colon != std::string_view::npos)
         localName.remove_prefix(colon + 1);
 
     if (!inPoint_) {
-        if (!endTag && IsPointElement(localName))
+        if (IsPointElement(localName))
             StartPoint(tag.substr(nameLength), selfClosing);
-        return;
-    }
-    if (endTag) {
-        if (Collecting())
-            EndField();
-        field_ = depth_ == 2 ? TField::None : field_;
-        if (--depth_ == 0) {
-            inPoint_ = false;
-            point_.AltitudeText = altitudeText_;
-            point_.Name = name_;
-            sink_.Add(point_);
-        }
         return;
     }
     if (selfClosing)
@@ -278,6 +309,20 @@ void TGpxScanner::EndTag()
         field_ = localName == "ele" ? TField::Altitude : localName == "name" ? TField::Name : TField::None;
         rawText_.clear();
         text_.clear();
+    }
+}
+
+void TGpxScanner::EndElementInPoint()
+{
+    if (Collecting())
+        EndField();
+    if (depth_ == 2)
+        field_ = TField::None;
+    if (--depth_ == 0) {
+        inPoint_ = false;
+        point_.AltitudeText = altitudeText_;
+        point_.Name = name_;
+        sink_.Add(point_);
     }
 }
 
@@ -319,8 +364,8 @@ void TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing)
     if (!haveLatitude || !haveLongitude)
         return;
     point_ = TGpxPoint{};
-    point_.Latitude = ParseReal(TrimXmlSpace(latitude));
-    point_.Longitude = ParseReal(TrimXmlSpace(longitude));
+    point_.Latitude = ParseNumber(TrimXmlSpace(latitude));
+    point_.Longitude = ParseNumber(TrimXmlSpace(longitude));
     altitudeText_.clear();
     name_.clear();
     field_ = TField::None;
@@ -340,7 +385,7 @@ void TGpxScanner::EndField()
     if (field_ == TField::Name) {
         name_.assign(text);
     } else if (!text.empty()) { // an empty "ele" says nothing
-        point_.Altitude = ParseReal(text);
+        point_.Altitude = ParseNumber(text);
         altitudeText_.assign(text);
     }
     field_ = TField::None;

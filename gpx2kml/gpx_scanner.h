@@ -50,7 +50,9 @@ private:
     std::size_t FeedTag(std::string_view text);
     std::size_t FeedSkip(std::string_view text);
     std::size_t FeedCData(std::string_view text);
-    void EndTag();
+    void StartTag();
+    void EndTag(std::string_view tag);
+    void EndElementInPoint();
     void StartPoint(std::string_view attributes, bool selfClosing);
     void EndField();
     void Keep(std::string& into, std::string_view text) const;
