@@ -53,6 +53,15 @@ void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
     }
 }
 
+bool TFormLogic::Paste(const TClipboardFiles& clipboard)
+{
+    const std::vector<std::string> files = PastedFiles(clipboard);
+    if (files.empty())
+        return false;
+    ConvertDropped(files);
+    return true;
+}
+
 bool TFormLogic::Close()
 {
     switch (state_) {

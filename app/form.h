@@ -9,6 +9,7 @@
 #include "app/application_host.h"
 #include "app/intake.h"
 #include "app/options.h"
+#include "app/pasted_files.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/window_run.h"
@@ -95,6 +96,11 @@ public:
     // A drop during a run is converted after it; one while the window closes
     // is not converted.
     void ConvertDropped(const std::vector<std::string>& paths);
+
+    // Ctrl+V or Shift+Insert: the files the clipboard names are handed over
+    // as a drop of them, in the same order. False when it names none: nothing
+    // changes, and the view beeps.
+    bool Paste(const TClipboardFiles& clipboard);
 
     // The user closes the window (its close box, Escape). Saves the options
     // (a failure is shown) and says true: the view closes. A run stops at

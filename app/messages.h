@@ -10,6 +10,10 @@ namespace wayfold::messages {
 // The window: its caption, the hint and the options' captions.
 inline constexpr std::string_view kFormCaption = "WAYFOLD";
 inline constexpr std::string_view kDropHint = "POT/NMEA データをドロップしてください。";
+// What a screen reader says of the window beside the hint: the look stays.
+inline constexpr std::string_view kDropOrPasteDescription =
+    "変換するファイル (NMEA、RAW、CSV、POT、GPX、KML) をこのウィンドウにドロップするか、"
+    "コピーして Ctrl+V で貼り付けてください。 / Drop files on this window, or copy them and paste with Ctrl+V.";
 inline constexpr std::string_view kDatumShiftCaption = "測地系変換(Tokyo->WGS)";
 inline constexpr std::string_view kStyleCaption = "表示形式";
 inline constexpr std::string_view kLineItem = "線";

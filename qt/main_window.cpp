@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -118,6 +119,8 @@ TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsL
     };
     hint_ = new QLabel(FromUtf8(messages::kDropHint), this);
     place(hint_, "hint", kHint);
+    setAccessibleDescription(FromUtf8(messages::kDropOrPasteDescription));
+    hint_->setAccessibleDescription(FromUtf8(messages::kDropOrPasteDescription));
     hint_->resize(HintWidth(hint_->sizeHint().width()), kHint.Height);
 
     datumShift_ = new QCheckBox(FromUtf8(messages::kDatumShiftCaption), this);
@@ -243,6 +246,24 @@ void TMainWindow::ShowError(std::string_view message)
     dialogs_.Error(this, FromUtf8(messages::kApplicationCaption), FromUtf8(message));
 }
 
+void TMainWindow::Paste()
+{
+    TClipboardFiles clipboard;
+    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                clipboard.Files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        // GNOME's Files copies "copy" or "cut" and then a URI a line.
+        const QByteArray gnome = data->data(QStringLiteral("x-special/gnome-copied-files"));
+        if (clipboard.Files.empty() && !gnome.isEmpty())
+            clipboard.Text = gnome.mid(gnome.indexOf('\n') + 1).toStdString();
+        else if (data->hasText())
+            clipboard.Text = QFile::encodeName(data->text()).toStdString();
+    }
+    if (!logic_.Paste(clipboard))
+        QApplication::beep();
+}
+
 void TMainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
@@ -279,9 +300,16 @@ void TMainWindow::closeEvent(QCloseEvent* event)
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        close();
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste)) { // Ctrl+V, Shift+Insert
+            Paste();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -48,6 +48,10 @@ public:
     // Raises the window and converts the dropped files in order.
     void ConvertDropped(const std::vector<std::string>& paths);
 
+    // Converts the files on the clipboard as a drop of them; beeps when it
+    // names none (Ctrl+V and Shift+Insert call it).
+    void Paste();
+
     // TFormView
     void ShowMessage(std::string_view text) override;
     bool ConfirmOkCancel(std::string_view caption, std::string_view text) override;

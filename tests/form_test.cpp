@@ -616,6 +616,84 @@ TEST_F(FormLogic, DropsAndACloseDuringABoxWaitForIt)
     EXPECT_TRUE(Exists("wayfold.ini"));
 }
 
+// A path as Explorer's "Copy as path" gives it.
+std::string Quoted(const std::string& path)
+{
+    std::string quoted(1, '"');
+    quoted.append(path).push_back('"');
+    return quoted;
+}
+
+// Ctrl+V hands the clipboard's files to the form as a drop of them: a file
+// manager's copy, text naming files (bare, quoted as Explorer's "Copy as
+// path" gives them, file: URIs), in their order; text naming anything else
+// changes nothing.
+TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
+{
+    for (const char* name : {"a.nmea", "b c.nmea", "ä%.gpx"})
+        WriteFile(dir / name, name == std::string("ä%.gpx") ? "<trkpt lat='1' lon='2'/>" : std::string(kOneFix));
+    std::filesystem::create_directories(dir / "folder");
+    const std::string uriOfFolder = "file://" + test::Utf8((dir / "x").parent_path());
+    const struct {
+        const char* name;
+        TClipboardFiles clipboard;
+        std::vector<const char*> converted; // in order; none: the paste changed nothing
+    } cases[] = {
+        {"a file manager's copy", {{Path("b c.nmea"), Path("a.nmea")}, "ignored"}, {"b c.kml", "a.kml"}},
+        {"a path", {{}, Path("a.nmea")}, {"a.kml"}},
+        {"quoted paths on CR LF lines, blank lines between",
+         {{}, Quoted(Path("b c.nmea")) + "\r\n\r\n  " + Quoted(Path("a.nmea")) + "  \r\n"},
+         {"b c.kml", "a.kml"}},
+        {"file: URIs, encoded",
+         {{}, uriOfFolder + "/b%20c.nmea\n" + uriOfFolder + "/%C3%A4%25.gpx\n"},
+         {"b c.kml", "ä%.kml"}},
+        {"a URI of another machine", {{}, "file://server" + Path("a.nmea")}, {}},
+        {"one line that names no file", {{}, Path("a.nmea") + "\n" + Path("missing.nmea")}, {}},
+        {"a folder is no file", {{}, Path("folder")}, {}},
+        {"prose", {{}, "Tracks of the week"}, {}},
+        {"an empty clipboard", {}, {}},
+    };
+    for (const auto& c : cases) {
+        for (const char* output : {"a.kml", "b c.kml", "ä%.kml"})
+            std::filesystem::remove(dir / output);
+        TFakeView view;
+        TFormLogic logic(view, test::TestEnvironment(), settings);
+        const bool pasted = logic.Paste(c.clipboard);
+        EXPECT_EQ(pasted, !c.converted.empty()) << c.name;
+        if (!pasted) {
+            EXPECT_EQ(logic.State(), TState::Idle) << c.name;
+            EXPECT_TRUE(view.Calls.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(RunEnds(view)) << c.name;
+        std::vector<std::string> made;
+        for (const char* output : {"a.kml", "b c.kml", "ä%.kml"})
+            if (Exists(output))
+                made.push_back(output);
+        std::vector<std::string> expected(c.converted.begin(), c.converted.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(made, expected) << c.name;
+    }
+}
+
+// In order, and during a run as a drop during a run: after it.
+TEST_F(FormLogic, APasteDuringARunWaitsForItsEnd)
+{
+    WriteFile(dir / "a.nmea", kOneFix);
+    WriteFile(dir / "b.nmea", kOneFix);
+    WriteFile(dir / "a.kml", "earlier");
+    TFakeView view;
+    TFormLogic logic(view, test::TestEnvironment(), settings);
+    view.During = [&] {
+        EXPECT_TRUE(logic.Paste({{}, Quoted(Path("b.nmea"))}));
+        EXPECT_FALSE(Exists("b.kml")) << "the paste ran inside the drop";
+    };
+    logic.ConvertDropped({Path("a.nmea")});
+    ASSERT_TRUE(RunEnds(view));
+    EXPECT_NE(ReadFile(dir / "a.kml"), "earlier");
+    EXPECT_TRUE(Exists("b.kml")) << "the paste waiting for the run was not converted";
+}
+
 // Escape or the close box in the middle of a long file: the window closes at
 // once with the settings saved; the worker abandons the file within a block,
 // its earlier output stays byte for byte, no temporary file is left, nothing

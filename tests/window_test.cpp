@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -244,6 +245,50 @@ TEST_F(Window, NoItemSelectedFromSettings)
     DatumShift()->setChecked(true); // a change, so that the close writes
     form.close();
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "1\r\n-1\r\n1\r\n");
+}
+
+// Ctrl+V from any control, and Shift+Insert, convert the clipboard's files as
+// a drop of them; a clipboard that names no file changes nothing. The look
+// stays; a screen reader is told that files can be pasted.
+TEST_F(Window, PastedFilesAreConvertedAsDroppedOnes)
+{
+    WriteFile(dir / "a.nmea", kOneFix);
+    WriteFile(dir / "b.nmea", kOneFix);
+    WriteFile(dir / "a.kml", "old a");
+    WriteFile(dir / "b.kml", "old b");
+    form.show();
+
+    auto* data = new QMimeData; // a file manager's copy: the clipboard owns it
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString((dir / "b.nmea").string())),
+                   QUrl::fromLocalFile(QString::fromStdString((dir / "a.nmea").string()))});
+    QGuiApplication::clipboard()->setMimeData(data);
+    dialogs.Answers = {false, true};
+    QTest::keyClick(FlattenAltitudes(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(RunEnds(form));
+    ASSERT_EQ(dialogs.Shown.size(), 2u);
+    EXPECT_NE(dialogs.Shown[0].Text.find("b.kml"), std::string::npos) << "in the copy's order";
+    EXPECT_EQ(ReadFile(dir / "b.kml"), "old b");
+    EXPECT_TRUE(ReadFile(dir / "a.kml").starts_with("<?xml"));
+
+    // Explorer's "Copy as path", pasted with Shift+Insert.
+    dialogs.Shown.clear();
+    QGuiApplication::clipboard()->setText(QLatin1Char('"') + QString::fromStdString((dir / "b.nmea").string())
+                                          + QLatin1Char('"'));
+    QTest::keyClick(&form, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_TRUE(RunEnds(form));
+    EXPECT_TRUE(ReadFile(dir / "b.kml").starts_with("<?xml"));
+
+    dialogs.Shown.clear();
+    QGuiApplication::clipboard()->setText("not a file");
+    QTest::keyClick(DatumShift(), Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(DatumShift()->isEnabled());
+    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_FALSE(DatumShift()->isChecked()) << "the key reached the control";
+
+    EXPECT_EQ(Find<QLabel>("hint")->text().toStdString(), "POT/NMEA データをドロップしてください。");
+    EXPECT_NE(form.accessibleDescription().indexOf("Ctrl+V"), -1);
+    EXPECT_NE(Find<QLabel>("hint")->accessibleDescription().indexOf("Ctrl+V"), -1);
 }
 
 // A file manager that waits for the drop's end used to wait for the whole batch.
