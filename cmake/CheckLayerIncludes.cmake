@@ -20,7 +20,7 @@ set(standard_headers
     unordered_map unordered_set utility valarray variant vector version)
 set(compiler_headers emmintrin.h)
 set(windows_headers
-    windows.h shellapi.h shlobj.h shobjidl.h shlwapi.h commctrl.h knownfolders.h objbase.h winuser.h winbase.h
+    windows.h shellapi.h shlobj.h shobjidl.h shlwapi.h commctrl.h knownfolders.h objbase.h oleacc.h winuser.h winbase.h
     winver.h io.h direct.h conio.h tlhelp32.h)
 set(posix_headers "^(unistd|fcntl|dirent|iconv|langinfo|locale|pwd|poll|termios|dlfcn|spawn|signal|sys/[a-z_]+)\\.h$")
 set(toolkit_headers "^(Q[A-Za-z]*|xcb/[a-z_]+\\.h|wayland-[a-z-]+\\.h)$")

@@ -633,7 +633,10 @@ TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
     for (const char* name : {"a.nmea", "b c.nmea", "ä%.gpx"})
         WriteFile(dir / name, name == std::string("ä%.gpx") ? "<trkpt lat='1' lon='2'/>" : std::string(kOneFix));
     std::filesystem::create_directories(dir / "folder");
-    const std::string uriOfFolder = "file://" + test::Utf8((dir / "x").parent_path());
+    // "file:///tmp/…", "file:///C:/…"
+    std::string folder = test::Utf8((dir / "x").parent_path());
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const std::string uriOfFolder = (folder.starts_with('/') ? "file://" : "file:///") + folder;
     const struct {
         const char* name;
         TClipboardFiles clipboard;
@@ -647,7 +650,7 @@ TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
         {"file: URIs, encoded",
          {{}, uriOfFolder + "/b%20c.nmea\n" + uriOfFolder + "/%C3%A4%25.gpx\n"},
          {"b c.kml", "ä%.kml"}},
-        {"a URI of another machine", {{}, "file://server" + Path("a.nmea")}, {}},
+        {"a URI of another machine", {{}, "file://server/" + folder + "/a.nmea"}, {}},
         {"one line that names no file", {{}, Path("a.nmea") + "\n" + Path("missing.nmea")}, {}},
         {"a folder is no file", {{}, Path("folder")}, {}},
         {"prose", {{}, "Tracks of the week"}, {}},

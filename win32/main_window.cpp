@@ -4,6 +4,7 @@
 #include "app/messages.h"
 #include "runtime/windows_text.h"
 
+#include <oleacc.h>
 #include <shellapi.h>
 
 #include <functional>
@@ -23,6 +24,65 @@ constexpr UINT_PTR kCloseTimer = 1;
 constexpr UINT kRunTask = WM_APP + 1;
 using TTask = std::function<void()>;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// Ctrl+V or Shift+Insert, as an edit control takes them.
+bool IsPasteKey(WPARAM key)
+{
+    const bool control = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0, alt = GetKeyState(VK_MENU) < 0;
+    return !alt && ((key == 'V' && control && !shift) || (key == VK_INSERT && shift && !control));
+}
+
+// Dynamic Annotation's service and property (oleacc.h declares them for
+// oleacc.lib, which the program does not link).
+constexpr CLSID kAccPropServices = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr IID kIAccPropServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr MSAAPROPID kAccessibleDescription = {
+    0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
+
+// What a screen reader says of `control` beside its text, which stays as
+// drawn. Nothing where the service is missing.
+void SetAccessibleDescription(HWND control, std::string_view text)
+{
+    IAccPropServices* services = nullptr;
+    if (FAILED(CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIAccPropServices,
+                                reinterpret_cast<void**>(&services))))
+        return;
+    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kAccessibleDescription,
+                             Widen(text).c_str());
+    services->Release();
+}
+
+// The clipboard's files: Explorer's copy (CF_HDROP, which the clipboard
+// keeps: read, never released here), and its text. Empty when another
+// program holds it open.
+TClipboardFiles ReadClipboard(HWND window)
+{
+    TClipboardFiles clipboard;
+    if (!OpenClipboard(window))
+        return clipboard;
+    if (const auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+            std::wstring path(length + 1, L'\0');
+            path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
+            clipboard.Files.push_back(Narrow(path));
+        }
+    }
+    if (const HANDLE text = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* characters = static_cast<const wchar_t*>(GlobalLock(text))) {
+            // Bounded by the block: the text need not end in a zero.
+            const std::size_t room = GlobalSize(text) / sizeof(wchar_t);
+            std::size_t length = 0;
+            while (length < room && characters[length] != L'\0')
+                ++length;
+            clipboard.Text = Narrow(std::wstring_view(characters, length));
+            GlobalUnlock(text);
+        }
+    }
+    CloseClipboard();
+    return clipboard;
+}
 
 int CALLBACK NoteFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 {
@@ -238,6 +298,11 @@ void TMainWindow::Dispatch(MSG& message)
         PostMessageW(window_, WM_CLOSE, 0, 0);
         return;
     }
+    if (message.message == WM_KEYDOWN && IsPasteKey(message.wParam)
+        && (message.hwnd == window_ || IsChild(window_, message.hwnd))) {
+        SendMessageW(window_, WM_PASTE, 0, 0);
+        return;
+    }
     if (window_ && IsDialogMessageW(window_, &message)) // Tab, arrows, Space
         return;
     TranslateMessage(&message);
@@ -265,6 +330,10 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_PASTE:
+        if (!logic_.Paste(ReadClipboard(window_)))
+            MessageBeep(MB_OK);
         return 0;
     case kRunTask: {
         const std::unique_ptr<TTask> task(reinterpret_cast<TTask*>(lParam));
@@ -359,6 +428,8 @@ void TMainWindow::CreateControls()
     flattenAltitudes_ =
         make(L"BUTTON", messages::kFlattenAltitudesCaption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 106);
     SetOptions(TOptions{}); // the initial states
+    SetAccessibleDescription(window_, messages::kDropOrPasteDescription);
+    SetAccessibleDescription(hint_, messages::kDropOrPasteDescription);
     Layout(DpiOf(window_));
     SetFocus(datumShift_);
     focused_ = datumShift_;

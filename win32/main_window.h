@@ -1,6 +1,6 @@
 // The program's one small window on Windows, written on Win32 itself: the
-// hint, the three options and the shell's drops. A view of the shared form
-// logic, as the Qt window is on Linux.
+// hint, the three options, the shell's drops and pasted files. A view of
+// the shared form logic, as the Qt window is on Linux.
 #pragma once
 
 #include "app/form.h"
@@ -51,7 +51,9 @@ public:
         ShowWindow(window_, show_);
     }
     // The message loop, until the window is gone; Escape closes it whichever
-    // control has the focus, before the control sees the key. Returns at
+    // control has the focus, before the control sees the key, and Ctrl+V or
+    // Shift+Insert pastes (WM_PASTE: the clipboard's files, as a drop of
+    // them; a beep when it names none). Returns at
     // once, a run stopped: its worker is waited for when the window object
     // goes, at the program's end.
     int Run();

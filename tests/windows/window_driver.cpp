@@ -151,6 +151,55 @@ void Drop(HANDLE process, HWND window, const std::vector<fs::path>& paths)
     PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
 }
 
+// A DROPFILES block with the wide paths, as the shell makes one.
+std::string DropBlock(const std::vector<fs::path>& paths)
+{
+    std::wstring list;
+    for (const auto& path : paths)
+        list += path.wstring() + L'\0';
+    list += L'\0';
+    std::string block(sizeof(DROPFILES) + list.size() * sizeof(wchar_t), '\0');
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    header.fWide = TRUE;
+    std::memcpy(block.data(), &header, sizeof header);
+    std::memcpy(block.data() + sizeof header, list.data(), list.size() * sizeof(wchar_t));
+    return block;
+}
+
+// The clipboard holds `bytes` in `format` alone; the clipboard then owns the block.
+bool PutOnClipboard(UINT format, const std::string& bytes)
+{
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!block)
+        return false;
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(block);
+        return false;
+    }
+    EmptyClipboard();
+    const bool put = SetClipboardData(format, block) != nullptr;
+    if (!put)
+        GlobalFree(block);
+    CloseClipboard();
+    return put;
+}
+
+// Ctrl+V as the keyboard gives it, to the window in the foreground.
+void TypeControlV()
+{
+    INPUT keys[4] = {};
+    const WORD codes[4] = {VK_CONTROL, 'V', 'V', VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = codes[i];
+        keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(4, keys, sizeof(INPUT));
+}
+
 // Removes a folder and all it holds, through the "\\?\" form (the
 // standard library's remove_all stops at paths over 260 characters).
 void RemoveTree(const std::wstring& folder)
@@ -258,6 +307,33 @@ int wmain(int argc, wchar_t** argv)
     Check(fs::exists(folder / "first.kml")
               && fs::last_write_time(folder / "first.kml") <= fs::last_write_time(folder / "second.kml"),
           "in the order of the drop");
+
+    // Paste: Explorer's copy (CF_HDROP) put on the clipboard here, handed
+    // to the window's clipboard handler (WM_PASTE, which Ctrl+V sends).
+    fs::remove(folder / "first.kml");
+    fs::remove(folder / "second.kml");
+    Check(PutOnClipboard(CF_HDROP, DropBlock({folder / "second.nmea", folder / "first.nmea"})),
+          "Explorer's copy is on the clipboard");
+    SendMessageW(window, WM_PASTE, 0, 0);
+    Check(WaitFor([&] { return fs::exists(folder / "first.kml"); }) && fs::exists(folder / "second.kml"),
+          "a paste of Explorer's copy converts its files");
+    // "Copy as path", pasted with Ctrl+V typed on the keyboard.
+    fs::remove(folder / "first.kml");
+    const std::wstring quoted = L"\"" + (folder / "first.nmea").wstring() + L"\"\r\n";
+    Check(PutOnClipboard(
+              CF_UNICODETEXT,
+              std::string(reinterpret_cast<const char*>(quoted.c_str()), (quoted.size() + 1) * sizeof(wchar_t))),
+          "a quoted path is on the clipboard");
+    SetForegroundWindow(window);
+    TypeControlV();
+    Check(WaitFor([&] { return fs::exists(folder / "first.kml"); }), "Ctrl+V converts the file the text names");
+    // Text that names no file: nothing.
+    const std::wstring prose = L"not a file";
+    PutOnClipboard(CF_UNICODETEXT,
+                   std::string(reinterpret_cast<const char*>(prose.c_str()), (prose.size() + 1) * sizeof(wchar_t)));
+    SendMessageW(window, WM_PASTE, 0, 0);
+    Sleep(300);
+    Check(BoxesOf(program.process.dwProcessId) == 0, "a clipboard that names no file shows nothing");
 
     // A log in a folder whose path is over 300 characters (the driver's own
     // file calls go through the "\\?\" form, as the program's do).
