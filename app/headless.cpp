@@ -18,12 +18,14 @@
 
 namespace wayfold {
 
-void TConsoleHost::PrintLine(std::string_view caption, std::string_view text)
+void TConsoleHost::PrintLine(std::string_view text)
 {
     EndProgress();
-    // One line whatever the names hold: a line feed in a file's name would
-    // forge a line for the script that reads them.
-    std::string line(caption);
+    // One frame for every line, "Wayfold: <file>: <text>" (a box's own
+    // caption, "Look" say, is no program a script knows), and one line
+    // whatever the names hold: a line feed in a file's name would forge a
+    // line for the script that reads them.
+    std::string line(messages::kApplicationCaption);
     line += ": ";
     if (!file_.empty()) {
         AppendVisible(line, file_);
@@ -34,9 +36,9 @@ void TConsoleHost::PrintLine(std::string_view caption, std::string_view text)
     WriteText(err_, line);
 }
 
-void TConsoleHost::ShowMessage(std::string_view text) { PrintLine(messages::kApplicationCaption, text); }
+void TConsoleHost::ShowMessage(std::string_view text) { PrintLine(text); }
 
-void TConsoleHost::ShowError(std::string_view message) { PrintLine(messages::kApplicationCaption, message); }
+void TConsoleHost::ShowError(std::string_view message) { PrintLine(message); }
 
 void TConsoleHost::ReportProgress(const TProgress& progress)
 {
@@ -66,17 +68,17 @@ void TConsoleHost::EndProgress()
     progressWidth_ = 0;
 }
 
-bool TConsoleHost::ConfirmOkCancel(std::string_view caption, std::string_view text)
+bool TConsoleHost::ConfirmOkCancel(std::string_view, std::string_view text)
 {
     if (answer_ == TOverwriteAnswer::Yes)
         return true;
-    PrintLine(caption, text);
+    PrintLine(text);
     if (answer_ == TOverwriteAnswer::No) {
-        PrintLine(caption, messages::kAnsweredNo);
+        PrintLine(messages::kAnsweredNo);
         return false;
     }
     if (!interactive_) {
-        PrintLine(caption, messages::kCancelledWithoutTerminal);
+        PrintLine(messages::kCancelledWithoutTerminal);
         return false;
     }
     // Only what is typed after the question answers it, and the whole line
@@ -97,7 +99,7 @@ bool TConsoleHost::RetryHeldOutput(std::string_view outputName)
     std::string text(messages::kOverwriteStart);
     text += outputName;
     text += messages::kHeldOutputSkipped;
-    PrintLine(messages::kHeldOutputCaption, text);
+    PrintLine(text);
     return false;
 }
 

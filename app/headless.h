@@ -43,9 +43,10 @@ public:
     void EndProgress() override;
     bool StopRequested() const override { return stopRequested_ && stopRequested_(); }
     void SetCurrentFile(std::string_view file) override { file_ = file; }
+    bool NamesTheCurrentFile() const override { return !file_.empty(); }
 
 private:
-    void PrintLine(std::string_view caption, std::string_view text);
+    void PrintLine(std::string_view text);
 
     std::FILE* in_;
     std::FILE* err_;

@@ -62,10 +62,13 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         why = messages::kInsideTemporaryFolder;
         break;
     }
-    std::string scratch;
+    // A box does not say which file it is about: its message names it.
     std::string message(why);
-    message += '\n';
-    AppendVisible(message, environment.FileNameCodePage.Decode(FileName(file.Path), scratch));
+    if (!host.NamesTheCurrentFile()) {
+        std::string scratch;
+        message += '\n';
+        AppendVisible(message, environment.FileNameCodePage.Decode(FileName(file.Path), scratch));
+    }
     host.ShowMessage(message);
     return outcome;
 }

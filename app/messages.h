@@ -41,11 +41,12 @@ inline constexpr std::string_view kNoDatumShiftForGpx = "gpxでは測地系変�
 // Information and error boxes carry the application's title.
 inline constexpr std::string_view kApplicationCaption = "Wayfold";
 
-inline constexpr std::string_view kCancelledWithoutTerminal = "標準入力が端末ではないため、キャンセルしました。";
+inline constexpr std::string_view kCancelledWithoutTerminal =
+    "標準入力が端末ではないため、上書きしませんでした (上書きするには --yes)";
 inline constexpr std::string_view kHeadlessPrompt = "OK / Cancel [o/C]: ";
 inline constexpr std::string_view kCannotWriteStandardOutput =
     "標準出力に書き込めません。 / cannot write standard output.";
-inline constexpr std::string_view kAnsweredNo = "--no のため、キャンセルしました。";
+inline constexpr std::string_view kAnsweredNo = "上書きしませんでした (上書きするには --yes)";
 
 // The usage: "@" stands for the program's name.
 // Every line fits 80 columns of a terminal, a Japanese character taking two.
@@ -55,8 +56,8 @@ inline constexpr std::string_view kUsage =
     "Converts track logs (NMEA, RAW, CSV, POT) to KML and KML documents to POT,\n"
     "each into a new file beside it; without a display, messages go to stderr.\n"
     "\n"
-    "  -h, --help           この説明 / show this help\n"
-    "      --version        版 / show the version\n"
+    "  -h, --help           この説明を表示 / show this help\n"
+    "      --version        バージョンを表示 / show the version\n"
     "      --datum          日本測地系→世界測地系 / Tokyo datum → WGS 84\n"
     "      --no-datum       測地系はそのまま (既定) / keep the datum (default)\n"
     "      --line           表示形式: 線 (既定) / one line track (default)\n"
@@ -68,7 +69,8 @@ inline constexpr std::string_view kUsage =
     "      --headless       ウィンドウを開かない / convert without a window\n"
     "      --               以降はすべてファイル / every later argument is a file\n"
     "\n"
-    "--datum ... --keep-altitude はこの実行だけに効き、保存されません。\n"
+    "--datum ... --keep-altitude はこの実行だけに効き、保存されません。指定しない\n"
+    "オプションは設定ファイル (ウィンドウのオプション) に従います。\n"
     "They apply to this run only; options not given come from the settings file\n"
     "(the window's options; the defaults above before it is first saved).\n"
     "終了コード / exit status:\n"

@@ -362,8 +362,8 @@ TEST(Headless, ConvertsBesideTheLogAndSavesTheSettings)
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err,
               "Wayfold: Walk Tokyo.nmea: 出力ファイル: Walk Tokyo.kml がすでに存在します.   上書きしますか？\n"
-              "Wayfold: Walk Tokyo.nmea: 標準入力が端末ではないため、キャンセルしました。\n"
-              "Wayfold: missing.nmea: ファイルが開けません。 missing.nmea\n");
+              "Wayfold: Walk Tokyo.nmea: 標準入力が端末ではないため、上書きしませんでした (上書きするには --yes)\n"
+              "Wayfold: missing.nmea: ファイルが開けません。\n");
 
     run = test::RunProgramHeadless(dir.Path(), "");
     EXPECT_EQ(run.Status, 2);
@@ -499,8 +499,8 @@ TEST(BadInput, CommandLinePaths)
         dir.Path(), "'with space.log' 歩いた道.log ./-dash.log '" + longPath.string() + "' pipe.log /dev/null");
     EXPECT_EQ(run.Status, 1); // the FIFO and the device cannot be opened
     EXPECT_EQ(run.Err,
-              "Wayfold: pipe.log: ファイルが開けません。 pipe.log\n"
-              "Wayfold: /dev/null: ファイルが開けません。 null\n");
+              "Wayfold: pipe.log: ファイルが開けません。\n"
+              "Wayfold: /dev/null: ファイルが開けません。\n");
     for (const std::filesystem::path& path : {dir / "with space.kml", dir / "歩いた道.kml", dir / "-dash.kml",
                                               std::filesystem::path(longPath).replace_extension(".kml")})
         EXPECT_TRUE(std::filesystem::exists(path)) << path;

@@ -551,11 +551,13 @@ TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
     EXPECT_FALSE(host.ConfirmOkCancel("Look", "出力ファイル: a.pot がすでに存在します.　上書きしますか？"));
     EXPECT_EQ(test::TextWrittenTo(err),
               "Wayfold: ファイルが開けません。 log.nmea\n"
-              "Look: 出力ファイル: a.pot がすでに存在します.　上書きしますか？\n"
-              "Look: 標準入力が端末ではないため、キャンセルしました。\n");
+              "Wayfold: 出力ファイル: a.pot がすでに存在します.　上書きしますか？\n"
+              "Wayfold: 標準入力が端末ではないため、上書きしませんでした (上書きするには --yes)\n");
 }
 
-// In a batch of fifty files, a message says which one it is about.
+// In a batch of fifty files, a message says which one it is about, in the
+// same frame whichever box it stands for (the KML direction's is captioned
+// "Look").
 TEST(ConsoleHost, MessagesDuringAFileNameIt)
 {
     std::FILE* err = std::tmpfile();
@@ -567,8 +569,8 @@ TEST(ConsoleHost, MessagesDuringAFileNameIt)
     host.ShowError("wayfold.ini に書き込めません");
     EXPECT_EQ(test::TextWrittenTo(err),
               "Wayfold: tracks/walk.nmea: 緯度・経度のデータが見つかりませんでした。\n"
-              "Look: tracks/walk.nmea: q?\n"
-              "Look: tracks/walk.nmea: --no のため、キャンセルしました。\n"
+              "Wayfold: tracks/walk.nmea: q?\n"
+              "Wayfold: tracks/walk.nmea: 上書きしませんでした (上書きするには --yes)\n"
               "Wayfold: wayfold.ini に書き込めません\n");
 }
 
@@ -589,7 +591,7 @@ TEST(ConsoleHost, AnswersGivenOnTheCommandLine)
     // Even on a terminal: the question is not asked.
     EXPECT_TRUE(TConsoleHost(stdin, err, true, TOverwriteAnswer::Yes).ConfirmOkCancel("Look", "q?"));
     EXPECT_FALSE(TConsoleHost(stdin, err, true, TOverwriteAnswer::No).ConfirmOkCancel("Look", "q?"));
-    EXPECT_EQ(test::TextWrittenTo(err), "Look: q?\nLook: --no のため、キャンセルしました。\n");
+    EXPECT_EQ(test::TextWrittenTo(err), "Wayfold: q?\nWayfold: 上書きしませんでした (上書きするには --yes)\n");
 }
 
 } // namespace

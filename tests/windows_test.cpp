@@ -241,7 +241,7 @@ TEST(Windows, ConsoleProgramExpandsWildcards)
     EXPECT_EQ(run.Status, 1);
     const std::size_t a = run.Err.find("a.kml"), b = run.Err.find("b.kml");
     EXPECT_TRUE(a != std::string::npos && b != std::string::npos && a < b) << run.Err;
-    EXPECT_NE(run.Err.find("ファイルが開けません。 none*.log"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Wayfold: none*.log: ファイルが開けません。"), std::string::npos) << run.Err;
     EXPECT_EQ(ReadFile(dir / "a.kml"), "earlier");
     EXPECT_TRUE(fs::exists(dir / "logs" / "2024-01.kml"));
     EXPECT_TRUE(fs::exists(dir / "logs" / "2024-02.kml"));
@@ -781,7 +781,7 @@ TEST(Windows, ConsoleProgramWithJapaneseAndCapitalisedPaths)
 
     const auto run = test::RunProgramHeadless(dir.Path(), "歩いた道.log WALK.NMEA missing.log");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Wayfold: missing.log: ファイルが開けません。 missing.log\r\n"); // lines as Windows ends them
+    EXPECT_EQ(run.Err, "Wayfold: missing.log: ファイルが開けません。\r\n"); // lines as Windows ends them
     EXPECT_NE(ReadFile(dir / "歩いた道.kml").find("             歩いた道\r\n"), std::string::npos);
     const auto names = dir.Names();
     EXPECT_NE(std::find(names.begin(), names.end(), "walk.kml"), names.end()) << "not written lower-cased";
@@ -792,7 +792,7 @@ TEST(Windows, ConsoleProgramWithJapaneseAndCapitalisedPaths)
     // answered Cancel, and said so (NUL used to count as a terminal).
     const auto again = test::RunProgramHeadless(dir.Path(), "walk.nmea");
     EXPECT_EQ(again.Status, 1);
-    EXPECT_NE(again.Err.find("標準入力が端末ではないため、キャンセルしました。"), std::string::npos) << again.Err;
+    EXPECT_NE(again.Err.find("標準入力が端末ではないため、上書きしませんでした"), std::string::npos) << again.Err;
 }
 
 // `wayfold-cli.exe x.nmea > log.txt` used to write UTF-8, which `type` and
@@ -806,8 +806,7 @@ TEST(Windows, RedirectedMessagesInTheConsolesCodePage)
         L"cd /d \"" + dir.Path().wstring() + L"\" && wayfold-cli.exe 歩いた道.log 2> err.txt < NUL";
     EXPECT_EQ(_wsystem(command.c_str()), 1);
     const std::string written = ReadFile(dir / "err.txt");
-    EXPECT_EQ(written,
-              TCodePage::Named("CP932").Encode("Wayfold: 歩いた道.log: ファイルが開けません。 歩いた道.log\r\n"));
+    EXPECT_EQ(written, TCodePage::Named("CP932").Encode("Wayfold: 歩いた道.log: ファイルが開けません。\r\n"));
 }
 
 // The installed programs keep their settings in the roaming application data
