@@ -1,6 +1,7 @@
 #include "app/pasted_files.h"
 
 #include "runtime/file_system.h"
+#include "runtime/paths.h"
 #include "runtime/text.h"
 
 namespace wayfold {
@@ -84,9 +85,11 @@ std::vector<std::string> PastedFiles(const TClipboardFiles& clipboard)
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty())
             continue;
+        // From the root only: a bare name would be looked for in whatever
+        // folder the program happened to start in.
         std::string path = PathOfLine(line);
         TFileStatus status;
-        if (path.empty() || StatusOf(path, status) != 0 || status.Kind != TFileKind::File)
+        if (!IsAbsolutePath(path) || StatusOf(path, status) != 0 || status.Kind != TFileKind::File)
             return {};
         files.push_back(std::move(path));
     }

@@ -10,6 +10,9 @@
 namespace wayfold {
 
 bool IsPathSeparator(char c);
+// Whether a path names its file wherever the program runs: from the root
+// ("/x"; on Windows "X:\x" or "\\server\share\x"), not from the current folder.
+bool IsAbsolutePath(std::string_view path);
 // Whether the platform's file names ignore the case of letters (a command-line
 // file's output name and document name are then lower-cased).
 bool FileNamesIgnoreCase();

@@ -7,4 +7,6 @@ bool IsPathSeparator(char c) { return c == '/'; }
 
 bool FileNamesIgnoreCase() { return false; }
 
+bool IsAbsolutePath(std::string_view path) { return path.starts_with('/'); }
+
 } // namespace wayfold

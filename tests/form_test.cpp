@@ -654,6 +654,7 @@ TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
         {"one line that names no file", {{}, Path("a.nmea") + "\n" + Path("missing.nmea")}, {}},
         {"a folder is no file", {{}, Path("folder")}, {}},
         {"prose", {{}, "Tracks of the week"}, {}},
+        {"a name without its folder", {{}, "a.nmea"}, {}},
         {"an empty clipboard", {}, {}},
     };
     for (const auto& c : cases) {

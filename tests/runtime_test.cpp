@@ -591,6 +591,27 @@ TEST(Paths, WildcardsMatchTheWholeLongName)
         EXPECT_EQ(MatchesWildcard(row.name, row.pattern), row.matches) << row.name << " ~ " << row.pattern;
 }
 
+// A pasted path must name its file from the root.
+TEST(Paths, AbsolutePaths)
+{
+    const bool windows = FileNamesIgnoreCase();
+    const struct {
+        const char* path;
+        bool onPosix, onWindows;
+    } cases[] = {
+        {"", false, false},
+        {"a.nmea", false, false},
+        {"logs/a.nmea", false, false},
+        {"/home/me/a.nmea", true, false}, // Windows: the current drive's root
+        {"C:\\logs\\a.nmea", false, true},
+        {"c:/logs/a.nmea", false, true},
+        {"C:a.nmea", false, false}, // the drive's current folder
+        {"\\\\server\\share\\a.nmea", false, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsAbsolutePath(c.path), windows ? c.onWindows : c.onPosix) << c.path;
+}
+
 TEST(Paths, InsideAFolder)
 {
     const bool windows = FileNamesIgnoreCase();
