@@ -15,6 +15,19 @@ TFormLogic::~TFormLogic() { run_.reset(); }
 
 void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
 {
+    switch (state_) {
+    case TState::Idle:
+        break;
+    case TState::Begun:
+    case TState::Running:
+    case TState::Asking:
+    case TState::AskingToClose:
+    case TState::Finishing:
+    case TState::Closing:
+    case TState::Closed:
+    case TState::Ending:
+        return; // the program starts once, before any other event
+    }
     TOptions options = view_.CurrentOptions();
     settingsOnDisk_ = LoadSettingsAtStart(settings_, options, view_, environment_.FileNameCodePage);
     view_.SetOptions(options);
@@ -27,8 +40,20 @@ void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
     // From the message loop, once the window is shown; a close before then
     // converts nothing.
     view_.PostToWindow()([this] {
-        if (state_ == TState::Begun)
+        switch (state_) {
+        case TState::Begun:
             StartWorker();
+            return;
+        case TState::Idle: // closed before the message loop ran it
+        case TState::Running:
+        case TState::Asking:
+        case TState::AskingToClose:
+        case TState::Finishing:
+        case TState::Closing:
+        case TState::Closed:
+        case TState::Ending:
+            return;
+        }
     });
 }
 
@@ -280,7 +305,8 @@ void TFormLogic::RunEnded(const TIntakeResult& result)
         return;
     case TState::Closing:
     case TState::Ending:
-        EndRun();
+        if (run_) // the stopped run's worker has let go; a late post of none changes nothing
+            EndRun();
         return;
     case TState::Asking:
     case TState::AskingToClose:

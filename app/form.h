@@ -57,7 +57,7 @@ public:
     virtual void ShowHint(std::string_view text, std::optional<int> percent) = 0;
 };
 
-class TFormLogic final : private TRunWindowSide {
+class TFormLogic final : public TRunWindowSide {
 public:
     // Idle: no run. Begun: a command-line batch is begun, its worker started
     // from the message loop once the window is shown. Running: a run's
@@ -142,7 +142,8 @@ public:
     }
 
 private:
-    // TRunWindowSide: what the worker posts, on the window's thread.
+    // TRunWindowSide: what the worker posts, on the window's thread (each
+    // event a switch over the states, as the window's own).
     bool ShowRunBox(TBoxKind kind, std::string_view caption, std::string_view text) override;
     void ShowRunHint(const THintUpdate& hint) override;
     void RunEnded(const TIntakeResult& result) override;

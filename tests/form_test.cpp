@@ -271,7 +271,9 @@ TEST_F(FormLogic, TheRunConvertsBesideTheWindow)
 // (Ending).
 TEST_F(FormLogic, EachEventInEachState)
 {
-    enum class TEvent { Drop, Close, Tick, EndSession, Quit };
+    // The window's events, and the worker's as its posts reach the window:
+    // a hint, a box, the run's end.
+    enum class TEvent { Drop, Close, Tick, EndSession, Quit, Hint, Box, RunEnd };
     const struct {
         TState state;
         TEvent event;
@@ -318,8 +320,38 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::Ending, TEvent::Drop, TState::Ending, ""},
         {TState::Ending, TEvent::Close, TState::Ending, "", true},
         {TState::Ending, TEvent::Tick, TState::Ending, ""},
+        // A hint is drawn while a run lives and its window is there.
+        {TState::Idle, TEvent::Hint, TState::Idle, ""},
+        {TState::Begun, TEvent::Hint, TState::Begun, ""},
+        {TState::Running, TEvent::Hint, TState::Running, "hint"},
+        {TState::Asking, TEvent::Hint, TState::Asking, "hint"},
+        {TState::AskingToClose, TEvent::Hint, TState::AskingToClose, "hint"},
+        {TState::Finishing, TEvent::Hint, TState::Finishing, "hint"},
+        {TState::Closing, TEvent::Hint, TState::Closing, ""},
+        {TState::Closed, TEvent::Hint, TState::Closed, ""},
+        {TState::Ending, TEvent::Hint, TState::Ending, ""},
+        // A box is shown only while the run works and none is open.
+        {TState::Idle, TEvent::Box, TState::Idle, ""},
+        {TState::Begun, TEvent::Box, TState::Begun, ""},
+        {TState::Running, TEvent::Box, TState::Running, "message"},
+        {TState::Asking, TEvent::Box, TState::Asking, ""},
+        {TState::AskingToClose, TEvent::Box, TState::AskingToClose, ""},
+        {TState::Finishing, TEvent::Box, TState::Finishing, "message"},
+        {TState::Closing, TEvent::Box, TState::Closing, ""},
+        {TState::Closed, TEvent::Box, TState::Closed, ""},
+        {TState::Ending, TEvent::Box, TState::Ending, ""},
+        // The run's end: the window idles, closes, or waits for its box.
+        {TState::Idle, TEvent::RunEnd, TState::Idle, ""},
+        {TState::Begun, TEvent::RunEnd, TState::Begun, ""},
+        {TState::Running, TEvent::RunEnd, TState::Idle, "idle"},
+        {TState::Asking, TEvent::RunEnd, TState::Asking, ""},
+        {TState::AskingToClose, TEvent::RunEnd, TState::AskingToClose, ""},
+        {TState::Finishing, TEvent::RunEnd, TState::Idle, "idle, close window"},
+        {TState::Closing, TEvent::RunEnd, TState::Closing, ""}, // no run here: closed from Idle
+        {TState::Closed, TEvent::RunEnd, TState::Closed, ""},
+        {TState::Ending, TEvent::RunEnd, TState::Ending, ""}, // no run here: the session ended idle
     };
-    const char* eventNames[] = {"drop", "close", "tick", "end of session", "quit"};
+    const char* eventNames[] = {"drop", "close", "tick", "end of session", "quit", "hint", "box", "run's end"};
     const char* stateNames[] = {"idle",      "begun",   "running", "asking", "asking to close",
                                 "finishing", "closing", "closed",  "ending"};
     for (const auto& row : cases) {
@@ -339,9 +371,23 @@ TEST_F(FormLogic, EachEventInEachState)
         std::optional<TState> next;
         std::optional<bool> closeSaid;
         std::size_t callsBefore = 0;
+        bool hintDrawn = false;
+        TRunWindowSide& worker = logic; // what the worker's posts call
         auto event = [&] {
             callsBefore = view.Calls.size();
+            const std::size_t hintsBefore = view.Hints.size();
             switch (row.event) {
+            case TEvent::Hint:
+                worker.ShowRunHint({"long.nmea", 42});
+                hintDrawn = view.Hints.size() > hintsBefore && view.Hints.back().second == 42;
+                break;
+            case TEvent::Box:
+                worker.ShowRunBox(TBoxKind::Message, "Wayfold", "a message");
+                break;
+            case TEvent::RunEnd:
+                gate->Open(); // the run's own worker is let go of as it ends
+                worker.RunEnded(TIntakeResult{});
+                break;
             case TEvent::Drop:
                 logic.ConvertDropped({test::Utf8(folder / "short.nmea")});
                 break;
@@ -422,7 +468,7 @@ TEST_F(FormLogic, EachEventInEachState)
         }
         ASSERT_TRUE(next);
         EXPECT_EQ(*next, row.next);
-        std::string done;
+        std::string done = hintDrawn ? "hint" : "";
         for (const std::string& call : calls)
             done += (done.empty() ? "" : ", ") + call;
         EXPECT_EQ(done, row.done);
