@@ -41,7 +41,10 @@ public:
     void ShowError(std::string_view message) override;
     void ReportProgress(const TProgress& progress) override;
     void EndProgress() override;
-    bool StopRequested() const override { return stopRequested_ && stopRequested_(); }
+    TStopLevel StopLevel() const override
+    {
+        return stopRequested_ && stopRequested_() ? TStopLevel::Now : TStopLevel::None;
+    }
     void SetCurrentFile(std::string_view file) override { file_ = file; }
     bool NamesTheCurrentFile() const override { return !file_.empty(); }
 

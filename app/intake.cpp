@@ -74,18 +74,19 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
 }
 
 TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversionOptions& options,
-                           TApplicationHost& host, const TEnvironment& environment, const std::function<bool()>& stop)
+                           TApplicationHost& host, const TEnvironment& environment)
 {
     TIntakeResult result;
     std::string scratch;
     for (const TInputFile& file : files) {
-        if (stop && stop()) {
+        const TStopLevel stop = host.StopLevel();
+        if (stop == TStopLevel::AfterFile) {
             result.AllConverted = false;
             break;
         }
         host.SetCurrentFile(environment.FileNameCodePage.Decode(file.Path, scratch));
         try {
-            if (host.StopRequested())
+            if (stop == TStopLevel::Now)
                 throw TConversionStopped{};
             if (ConvertFile(file, options, host, environment) != TConversionOutcome::Converted)
                 result.AllConverted = false;
@@ -95,7 +96,7 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
             break;
         } catch (const std::exception& error) {
             // A read or write that a stop cut short fails; the run stopped.
-            if (host.StopRequested()) {
+            if (host.StopsNow()) {
                 result.Stopped = true;
                 result.AllConverted = false;
                 break;
@@ -108,7 +109,7 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
     }
     // A stop that came once the last file was made ends the batch as any
     // stop does; that file stays converted.
-    if (result.Completed && !result.Stopped && host.StopRequested())
+    if (result.Completed && !result.Stopped && host.StopsNow())
         result.Stopped = true;
     host.SetCurrentFile({});
     return result;

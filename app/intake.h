@@ -28,14 +28,13 @@ struct TIntakeResult {
 };
 
 // Converts the files in order, all with the run's `options`, taken when the
-// run began. The first error is shown through the host's
-// error report, and the files after it are not converted; nor are they when
-// `stop` says so after a file. When the host asks to stop, the file being
-// converted is abandoned (its earlier output stays, and nothing is shown for
-// it, nor for the error of a system call that the stop cut short) and the
-// files after it are not converted.
+// run began. The first error is shown through the host's error report, and
+// the files after it are not converted; nor are they once the host's stop
+// level is raised: after a file (AfterFile), or at once (Now), which also
+// abandons the file being converted (its earlier output stays, and nothing
+// is shown for it, nor for the error of a system call that the stop cut
+// short).
 TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversionOptions& options,
-                           TApplicationHost& host, const TEnvironment& environment,
-                           const std::function<bool()>& stop = {});
+                           TApplicationHost& host, const TEnvironment& environment);
 
 } // namespace wayfold

@@ -63,7 +63,7 @@ public:
         return Ask(TBoxKind::Question, caption, text);
     }
     void ShowError(std::string_view message) override { Ask(TBoxKind::Error, messages::kApplicationCaption, message); }
-    bool StopRequested() const override { return shared_->Stop.load() == TStopLevel::Now; }
+    TStopLevel StopLevel() const override { return shared_->Stop.load(); }
 
     void ReportProgress(const TProgress& progress) override
     {
@@ -88,7 +88,7 @@ private:
     bool Ask(TBoxKind kind, std::string_view caption, std::string_view text)
     {
         std::unique_lock lock(shared_->Mutex);
-        if (StopRequested())
+        if (StopsNow())
             return false;
         const std::uint64_t asked = ++lastAsked_;
         shared_->Asked = asked;
@@ -113,7 +113,7 @@ private:
         lock.lock();
         if (!posted)
             shared_->Answer = false;
-        shared_->Answered.wait(lock, [&] { return shared_->Answer || StopRequested(); });
+        shared_->Answered.wait(lock, [&] { return shared_->Answer || StopsNow(); });
         const bool answer = shared_->Answer.value_or(false);
         shared_->Asked = 0;
         return answer;
@@ -162,8 +162,7 @@ TWindowRun::TWindowRun(std::vector<TInputFile> files, TConversionOptions options
     worker_ = std::make_unique<TWorkerThread>(
         [shared = shared_, files = std::move(files), options, environment = std::move(environment)] {
             TWorkerHost host(shared);
-            const TIntakeResult result = ConvertFiles(files, options, host, environment,
-                                                      [&shared] { return shared->Stop.load() != TStopLevel::None; });
+            const TIntakeResult result = ConvertFiles(files, options, host, environment);
             // Never lost while the window waits for it: a stop at once is
             // the only thing that ends the tries (the window then needs it
             // no more, or destroys the run itself).

@@ -39,11 +39,6 @@ namespace wayfold {
 // is dropped, and the caller may try again.
 using TPostToWindow = std::function<bool(std::function<void()> task)>;
 
-// How far a run is asked to stop: not at all; after the file being converted
-// (its box's answer is kept); or at once (the file abandoned, its earlier
-// output kept, nothing shown).
-enum class TStopLevel { None, AfterFile, Now };
-
 // The run's boxes, as the intake asks for them.
 enum class TBoxKind { Message, Question, Error };
 

@@ -72,7 +72,7 @@ TMayReplace MayReplace(const std::string& outputPath, std::string_view caption, 
 bool CommitOutput(TOutputFile& output, TConversionHost& host, const TCodePage& codePage)
 {
     for (;;) {
-        switch (output.Commit([&host] { return host.StopRequested(); })) {
+        switch (output.Commit([&host] { return host.StopsNow(); })) {
         case TOutputFile::TCommitted::Yes:
             return true;
         case TOutputFile::TCommitted::Stopped:

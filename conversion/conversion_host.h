@@ -43,6 +43,11 @@ struct TProgress {
     }
 };
 
+// How far a run is asked to stop: not at all; after the file being converted
+// (its box's answer is kept); or at once (the file abandoned, its earlier
+// output kept, nothing shown).
+enum class TStopLevel { None, AfterFile, Now };
+
 class TConversionHost {
 public:
     virtual ~TConversionHost() = default;
@@ -50,12 +55,12 @@ public:
     // a host that shows nothing ignores them.
     virtual void ReportProgress(const TProgress&) {}
     virtual void EndProgress() {}
-    // Asked after every block a conversion reads, during a KML document's
-    // replays, at the commit and before each file: true once the run is to
-    // end at once (Escape, a close, Ctrl+C; a stop after the file being
-    // converted is the intake's, not this). The conversion then raises
-    // TConversionStopped.
-    virtual bool StopRequested() const { return false; }
+    // The one stop query: asked before each file (any stop ends the run
+    // there), and after every block a conversion reads, during a KML
+    // document's replays and at the commit (a stop at once abandons the file:
+    // Escape, a close, Ctrl+C). The conversion then raises TConversionStopped.
+    virtual TStopLevel StopLevel() const { return TStopLevel::None; }
+    bool StopsNow() const { return StopLevel() == TStopLevel::Now; }
     // An information box with one OK button.
     virtual void ShowMessage(std::string_view text) = 0;
     // A box with OK and Cancel and no icon; true only for OK.
@@ -74,9 +79,12 @@ public:
 // of an opened zip (the message shown).
 enum class TConversionOutcome { Converted, Declined, NoData, OutputInUse, CannotOpen, InsideTemporaryFolder };
 
-// A conversion abandoned because its host asked it to stop: its output was
-// never made, an earlier file of that name is untouched, and nothing is
-// shown. Not a std::exception, so that no error report takes it for a fault.
+// A conversion abandoned because its host asked it to stop at once: its
+// output was never made, an earlier file of that name is untouched, and
+// nothing is shown. The one way a stop leaves a conversion and its readers
+// (the progress meter, a KML element's replays and the commit raise it; the
+// intake catches it). Not a std::exception, so that no error report takes it
+// for a fault.
 struct TConversionStopped {};
 
 enum class TMayReplace { Yes, Declined, HeldByAnother };

@@ -48,7 +48,7 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
     TTextReader input(file.Open(), KmlReading(environment.Reading));
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
-    const auto stop = [&host] { return host.StopRequested(); };
+    const auto stop = [&host] { return host.StopsNow(); };
     ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {
         output.reset(); // a reading in the wrong code page leaves nothing
         try {

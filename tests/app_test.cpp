@@ -386,7 +386,7 @@ TEST(Intake, AStopRequestedByTheHostEndsTheRunWithoutAWord)
     WriteFile(dir / "after.nmea", kOneFix);
     struct THost : TScriptedAppHost {
         mutable int Asked = 0;
-        bool StopRequested() const override { return ++Asked > 5; }
+        TStopLevel StopLevel() const override { return ++Asked > 5 ? TStopLevel::Now : TStopLevel::None; }
     } host;
     const TIntakeResult result = ConvertFiles({test::Utf8(dir / "long.nmea"), test::Utf8(dir / "after.nmea")},
                                               TConversionOptions{}, host, SlowEnvironment());
@@ -395,6 +395,29 @@ TEST(Intake, AStopRequestedByTheHostEndsTheRunWithoutAWord)
     EXPECT_TRUE(result.Completed);
     EXPECT_TRUE(host.Shown.empty());
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"after.nmea", "long.nmea"}));
+}
+
+// A close during a box: the same query says "after this file"; the file
+// being converted ends, the next is not begun, and the run did not stop at once.
+TEST(Intake, AStopAfterTheFileEndsTheRunBeforeTheNext)
+{
+    TTempDir dir;
+    WriteFile(dir / "a.nmea", kOneFix);
+    WriteFile(dir / "b.nmea", kOneFix);
+    struct THost : TScriptedAppHost {
+        mutable bool Converting = false;
+        TStopLevel StopLevel() const override
+        {
+            // Asked before each file and while one is read: "after" once the first has begun.
+            return std::exchange(Converting, true) ? TStopLevel::AfterFile : TStopLevel::None;
+        }
+    } host;
+    const TIntakeResult result = ConvertFiles({test::Utf8(dir / "a.nmea"), test::Utf8(dir / "b.nmea")},
+                                              TConversionOptions{}, host, test::TestEnvironment());
+    EXPECT_FALSE(result.Stopped);
+    EXPECT_FALSE(result.AllConverted);
+    EXPECT_TRUE(result.Completed);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.nmea", "b.nmea"}));
 }
 
 // "No data" used to be shown by the conversion while its progress was still
@@ -436,7 +459,7 @@ TEST(Intake, AnErrorAfterTheStopIsTheStop)
     WriteFile(dir / "after.nmea", kOneFix);
     struct THost : TScriptedAppHost {
         bool Stop = false;
-        bool StopRequested() const override { return Stop; }
+        TStopLevel StopLevel() const override { return Stop ? TStopLevel::Now : TStopLevel::None; }
     } host;
     TEnvironment environment = test::TestEnvironment();
     environment.Output.Write = [&](const void*, std::size_t, const TOutputWriteStep&) {
@@ -461,7 +484,7 @@ TEST(Intake, AStopDuringTheCommitsFlushKeepsTheEarlierOutput)
     WriteFile(dir / "walk.kml", "earlier");
     struct THost : TScriptedAppHost {
         bool Stop = false;
-        bool StopRequested() const override { return Stop; }
+        TStopLevel StopLevel() const override { return Stop ? TStopLevel::Now : TStopLevel::None; }
     } host;
     host.Answers = {true};
     TEnvironment environment = test::TestEnvironment();
@@ -489,7 +512,7 @@ TEST(Intake, AStopOnceTheRenameIsDoneKeepsTheFileConverted)
         WriteFile(dir / "after.nmea", kOneFix);
         struct THost : TScriptedAppHost {
             bool Stop = false;
-            bool StopRequested() const override { return Stop; }
+            TStopLevel StopLevel() const override { return Stop ? TStopLevel::Now : TStopLevel::None; }
         } host;
         TEnvironment environment = test::TestEnvironment();
         environment.Output.Rename = [&](const TOutputStep& system) {

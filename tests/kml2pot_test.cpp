@@ -424,10 +424,10 @@ TEST(KmlToPot, AStopEndsTheReplaysOfAnElement)
     struct TStoppedHost : TScriptedHost {
         std::atomic<bool> stop = false;
         std::atomic<int> asked = 0;
-        bool StopRequested() const override
+        TStopLevel StopLevel() const override
         {
             const_cast<std::atomic<int>&>(asked)++;
-            return stop;
+            return stop ? TStopLevel::Now : TStopLevel::None;
         }
     } host;
     std::thread user([&] {

@@ -505,7 +505,7 @@ TEST(Windows, AStopEndsTheRenamesWait)
     WriteFile(dir / "walk.kml", "earlier");
     struct THost : TScriptedAppHost {
         std::atomic<int> Renames{0};
-        bool StopRequested() const override { return Renames > 0; }
+        TStopLevel StopLevel() const override { return Renames > 0 ? TStopLevel::Now : TStopLevel::None; }
     } host;
     host.Answers = {true};
     // Held from the commit on (earlier, the replace would be refused at once).
