@@ -9,14 +9,21 @@
 
 namespace wayfold::digit_words {
 
+// Swaps a word between the machine's order and the text's, whose first byte
+// is the word's lowest: nothing on a little-endian machine.
+[[gnu::always_inline]] inline std::uint64_t TextOrder(std::uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return __builtin_bswap64(word);
+    return word;
+}
+
 // Eight bytes of text as one word, the first byte lowest, on any machine.
 [[gnu::always_inline]] inline std::uint64_t LoadWord(const char* p)
 {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
+    return TextOrder(word);
 }
 
 // How many of the word's bytes, from the first, are ASCII digits. A carry out

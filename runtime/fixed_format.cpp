@@ -1,5 +1,7 @@
 #include "runtime/fixed_format.h"
 
+#include "runtime/digit_words.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -107,10 +109,8 @@ std::uint64_t EightDigits(std::uint32_t v)
     const std::uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007Fu;
     const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
     const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000Fu;
-    std::uint64_t ones = tens | ((twos - tens * 10) << 8);
-    if constexpr (std::endian::native == std::endian::big)
-        ones = __builtin_bswap64(ones);
-    return ones + 0x3030303030303030u;
+    const std::uint64_t ones = tens | ((twos - tens * 10) << 8);
+    return digit_words::TextOrder(ones) + 0x3030303030303030u;
 }
 
 // Decimal digits of v, at least one.
