@@ -98,6 +98,20 @@ enum class TMayReplace { Yes, Declined, HeldByAnother };
 TMayReplace MayReplace(const std::string& outputPath, std::string_view caption, std::string_view question,
                        TConversionHost& host, const TCodePage& codePage);
 
+// How a conversion ends that may not replace its output; none when it may.
+inline std::optional<TConversionOutcome> RefusedReplacement(TMayReplace answer)
+{
+    switch (answer) {
+    case TMayReplace::Yes:
+        return std::nullopt;
+    case TMayReplace::Declined:
+        return TConversionOutcome::Declined;
+    case TMayReplace::HeldByAnother:
+        return TConversionOutcome::OutputInUse;
+    }
+    return std::nullopt;
+}
+
 // Puts the finished output in place. False when the earlier file is held by
 // another program even after the rename's wait and RetryHeldOutput says not
 // to try again: nothing is replaced. A stop raises TConversionStopped.

@@ -60,15 +60,10 @@ TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOpti
                                    const TEnvironment& environment)
 {
     const std::string outputPath = file.OutputPath(".kml");
-    switch (MayReplace(outputPath, messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion, host,
-                       environment.FileNameCodePage)) {
-    case TMayReplace::Yes:
-        break;
-    case TMayReplace::Declined:
-        return TConversionOutcome::Declined;
-    case TMayReplace::HeldByAnother:
-        return TConversionOutcome::OutputInUse;
-    }
+    if (const auto refused =
+            RefusedReplacement(MayReplace(outputPath, messages::kTrackOverwriteCaption,
+                                          messages::kTrackOverwriteQuestion, host, environment.FileNameCodePage)))
+        return *refused;
 
     TTextReader input(file.Open(), GpxReading(environment.Reading));
     TProgressMeter progress(host, input, 1, environment);

@@ -31,15 +31,10 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
                                    const TEnvironment& environment)
 {
     const std::string outputPath = file.OutputPath(".pot");
-    switch (MayReplace(outputPath, messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion, host,
-                       environment.FileNameCodePage)) {
-    case TMayReplace::Yes:
-        break;
-    case TMayReplace::Declined:
-        return TConversionOutcome::Declined;
-    case TMayReplace::HeldByAnother:
-        return TConversionOutcome::OutputInUse;
-    }
+    if (const auto refused =
+            RefusedReplacement(MayReplace(outputPath, messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion,
+                                          host, environment.FileNameCodePage)))
+        return *refused;
 
     const bool withTime = PotRecordsCarryTime(options.Form);
 

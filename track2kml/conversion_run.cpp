@@ -124,15 +124,10 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
     const std::string outputPath = file.OutputPath(".kml");
     std::string scratch;
 
-    switch (MayReplace(outputPath, messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion, host,
-                       environment.FileNameCodePage)) {
-    case TMayReplace::Yes:
-        break;
-    case TMayReplace::Declined:
-        return TConversionOutcome::Declined;
-    case TMayReplace::HeldByAnother:
-        return TConversionOutcome::OutputInUse;
-    }
+    if (const auto refused =
+            RefusedReplacement(MayReplace(outputPath, messages::kTrackOverwriteCaption,
+                                          messages::kTrackOverwriteQuestion, host, environment.FileNameCodePage)))
+        return *refused;
 
     TTextReading reading = environment.Reading;
     reading.LongestLine = kLongestRecordLine;

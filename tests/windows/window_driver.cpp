@@ -129,29 +129,8 @@ void Answer(HWND box, int button)
     WaitFor([&] { return !IsWindow(box); });
 }
 
-// WM_DROPFILES as the shell posts it: a DROPFILES header, then the wide
-// paths, each ended by a zero, and one more zero. A global memory handle is
-// valid only in the process that made it (on Windows as under Wine), so the
-// block is written into the window's own process, where DragQueryFileW reads
-// it and DragFinish releases it.
-void Drop(HANDLE process, HWND window, const std::vector<fs::path>& paths)
-{
-    std::wstring list;
-    for (const auto& path : paths)
-        list += path.wstring() + L'\0';
-    list += L'\0';
-    std::string block(sizeof(DROPFILES) + list.size() * sizeof(wchar_t), '\0');
-    DROPFILES header{};
-    header.pFiles = sizeof(DROPFILES);
-    header.fWide = TRUE;
-    std::memcpy(block.data(), &header, sizeof header);
-    std::memcpy(block.data() + sizeof header, list.data(), list.size() * sizeof(wchar_t));
-    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
-    PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
-}
-
-// A DROPFILES block with the wide paths, as the shell makes one.
+// A DROPFILES block as the shell makes one: a DROPFILES header, then the
+// wide paths, each ended by a zero, and one more zero.
 std::string DropBlock(const std::vector<fs::path>& paths)
 {
     std::wstring list;
@@ -165,6 +144,18 @@ std::string DropBlock(const std::vector<fs::path>& paths)
     std::memcpy(block.data(), &header, sizeof header);
     std::memcpy(block.data() + sizeof header, list.data(), list.size() * sizeof(wchar_t));
     return block;
+}
+
+// WM_DROPFILES as the shell posts it. A global memory handle is valid only
+// in the process that made it (on Windows as under Wine), so the block is
+// written into the window's own process, where DragQueryFileW reads it and
+// DragFinish releases it.
+void Drop(HANDLE process, HWND window, const std::vector<fs::path>& paths)
+{
+    const std::string block = DropBlock(paths);
+    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
+    PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
 }
 
 // The clipboard holds `bytes` in `format` alone; the clipboard then owns the block.
