@@ -16,27 +16,19 @@ namespace {
 
 using namespace wayfold;
 
-struct TCollector : TGpxPointSink {
-    std::vector<TGpxPosition> points;
-    void Add(const TGpxPoint& point) override
-    {
-        points.push_back({point.Latitude, point.Longitude, point.Altitude, std::string(point.Name)});
-    }
-};
-
 std::string Scan(std::string_view text, std::size_t piece, std::vector<TGpxPosition>& points)
 {
-    TCollector collector;
+    TGpxPositionList list;
+    std::string error = "none";
     try {
-        TGpxScanner scanner(collector);
+        TGpxScanner scanner(list);
         for (std::size_t at = 0; at < text.size(); at += piece)
             scanner.Feed(text.substr(at, piece));
-    } catch (const ConversionError& error) {
-        points = std::move(collector.points);
-        return error.what();
+    } catch (const ConversionError& raised) {
+        error = raised.what();
     }
-    points = std::move(collector.points);
-    return "none";
+    points = std::move(list.Points);
+    return error;
 }
 
 bool Same(const TGpxPosition& a, const TGpxPosition& b)

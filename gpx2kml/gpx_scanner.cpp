@@ -407,16 +407,10 @@ void ScanGpxDocument(TTextReader& input, TFileCodePage& codePage, TGpxPointSink&
 
 std::vector<TGpxPosition> ScanGpxText(std::string_view text)
 {
-    struct TCollector : TGpxPointSink {
-        std::vector<TGpxPosition> points;
-        void Add(const TGpxPoint& point) override
-        {
-            points.push_back({point.Latitude, point.Longitude, point.Altitude, std::string(point.Name)});
-        }
-    } collector;
-    TGpxScanner scanner(collector);
+    TGpxPositionList list;
+    TGpxScanner scanner(list);
     scanner.Feed(text);
-    return std::move(collector.points);
+    return std::move(list.Points);
 }
 
 } // namespace wayfold

@@ -102,4 +102,14 @@ struct TGpxPosition {
 };
 std::vector<TGpxPosition> ScanGpxText(std::string_view text);
 
+// A sink that keeps every position it is given, names copied.
+class TGpxPositionList : public TGpxPointSink {
+public:
+    void Add(const TGpxPoint& point) override
+    {
+        Points.push_back({point.Latitude, point.Longitude, point.Altitude, std::string(point.Name)});
+    }
+    std::vector<TGpxPosition> Points;
+};
+
 } // namespace wayfold

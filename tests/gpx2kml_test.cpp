@@ -30,17 +30,14 @@ TPositions Scan(std::string_view text)
 // Every piece boundary: a construct may run from one piece into the next.
 TPositions ScanInPieces(std::string_view text, std::size_t pieceLength)
 {
-    struct TCollector : TGpxPointSink {
-        TPositions points;
-        void Add(const TGpxPoint& point) override
-        {
-            points.emplace_back(point.Latitude, point.Longitude, point.Altitude, std::string(point.Name));
-        }
-    } collector;
-    TGpxScanner scanner(collector);
+    TGpxPositionList list;
+    TGpxScanner scanner(list);
     for (std::size_t at = 0; at < text.size(); at += pieceLength)
         scanner.Feed(text.substr(at, pieceLength));
-    return collector.points;
+    TPositions result;
+    for (const TGpxPosition& point : list.Points)
+        result.emplace_back(point.Latitude, point.Longitude, point.Altitude, point.Name);
+    return result;
 }
 
 const struct {
