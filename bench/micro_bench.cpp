@@ -42,48 +42,49 @@ BENCHMARK(LineReader);
 
 void ReadNmeaSentence(benchmark::State& state)
 {
-    const std::string line = "$GPGGA,123519.00,3540.12345,N,13940.12345,E,1,08,0.9,545.4,M,46.9,M,,*47";
+    const wayfold::TLineCopy copy("$GPGGA,123519.00,3540.12345,N,13940.12345,E,1,08,0.9,545.4,M,46.9,M,,*47");
+    const std::string_view line = copy;
     wayfold::TTrackPoint point;
     for (auto _ : state) {
         point.ResetForLine();
-        wayfold::ReadNmeaSentence(line, {.HasGgaOrGns = true}, point);
+        wayfold::ReadNmeaSentence(line, {.HasGgaOrGns = true, .LineIsAscii = true}, point);
         benchmark::DoNotOptimize(point.Latitude);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(ReadNmeaSentence);
 
-// Reads the numbers in turn, over and over.
-template <std::size_t Count>
-void ReadInTurn(benchmark::State& state, const std::string_view (&numbers)[Count])
+// Reads the numbers in turn, over and over, as `read` does.
+template <std::size_t Count, typename Read>
+void ReadInTurn(benchmark::State& state, const std::string_view (&numbers)[Count], Read read)
 {
     std::size_t next = 0;
-    double value = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(wayfold::ReadShortDecimal(numbers[next], '.', value));
-        benchmark::DoNotOptimize(value);
+        benchmark::DoNotOptimize(read(numbers[next]));
         next = next == Count - 1 ? 0 : next + 1;
     }
 }
 
-void ReadShortDecimal(benchmark::State& state)
-{
-    // The numbers of a KML tuple and of an NMEA fix, each on its own.
-    const std::string_view numbers[] = {"139.70221807", "35.66602262", "526.4", "3535.99805", "13942.00100", "40.2"};
-    ReadInTurn(state, numbers);
-}
-BENCHMARK(ReadShortDecimal);
+// The numbers of a KML tuple and of an NMEA fix, as the readers meet them:
+// with the rest of their line after them.
+const std::string_view kKmlLine = "        139.70221807,35.66602262,526.4\n        139.39392220,35.21";
+const std::string_view kNmeaLine = "$GPGGA,000000.00,3535.99805,N,13942.00100,E,1,08,0.9,40.2,M,39.4,M,,*54";
+const std::string_view kFieldsInLine[] = {kKmlLine.substr(8, 12),   kKmlLine.substr(21, 11),  kKmlLine.substr(33, 5),
+                                          kNmeaLine.substr(17, 10), kNmeaLine.substr(30, 11), kNmeaLine.substr(53, 4)};
 
-// As the readers call it: the same numbers with the rest of their line in view.
-void ReadShortDecimalInLine(benchmark::State& state)
+// The fast tier a word at a time, falling back to from_chars.
+void ParseRealInLine(benchmark::State& state)
 {
-    const std::string_view kml = "        139.70221807,35.66602262,526.4\n        139.39392220,35.21";
-    const std::string_view nmea = "$GPGGA,000000.00,3535.99805,N,13942.00100,E,1,08,0.9,40.2,M,39.4,M,,*54";
-    const std::string_view numbers[] = {kml.substr(8),   kml.substr(21),  kml.substr(33),
-                                        nmea.substr(17), nmea.substr(30), nmea.substr(52)};
-    ReadInTurn(state, numbers);
+    ReadInTurn(state, kFieldsInLine, [](std::string_view field) { return wayfold::ParseRealInLine(field); });
 }
-BENCHMARK(ReadShortDecimalInLine);
+BENCHMARK(ParseRealInLine);
+
+// from_chars (libstdc++'s fast_float) alone, after the spelling's check.
+void ParseRealByFromChars(benchmark::State& state)
+{
+    ReadInTurn(state, kFieldsInLine, [](std::string_view field) { return wayfold::ParseReal(field); });
+}
+BENCHMARK(ParseRealByFromChars);
 
 void FormatFixed(benchmark::State& state)
 {

@@ -19,7 +19,16 @@ void TFileCodePage::SeeRest(TTextReader& input)
 {
     std::string_view raw;
     while (Open() && input.ReadLine(raw))
-        Line(raw, input.LineIsAscii());
+        See(raw, input.LineIsAscii());
+}
+
+bool TDecodedLines::TakeDecoded(std::string_view& line)
+{
+    page_.See(raw_, ascii_);
+    if (page_.Revised())
+        return false;
+    line = page_.Decode(raw_, ascii_, scratch_);
+    return true;
 }
 
 } // namespace wayfold

@@ -2,8 +2,10 @@
 // throughout is UTF-8, as today's editors save files; any other file is in
 // the environment's fallback code page. Which one is known only once a line
 // that is not UTF-8 turns up, or at the end: until then the file is read as
-// UTF-8, and a reader that decoded a line outside ASCII that way learns at
-// the end whether that was right.
+// UTF-8, and a reading that decoded a line outside ASCII that way learns only
+// later whether that was right. TDecodedLines hides this from the readers:
+// where it was wrong, their lines end, and ReadInFileCodePage reads the file
+// again in its fallback code page.
 #pragma once
 
 #include "conversion/progress.h"
@@ -17,6 +19,7 @@
 
 namespace wayfold {
 
+// The choice of a file's code page, made as its lines go by.
 class TFileCodePage {
 public:
     // UTF-8 or the fallback, where the environment chooses per file; its one
@@ -25,36 +28,23 @@ public:
     // Every line in `page` (which must outlive this), no choice made.
     static TFileCodePage Fixed(const TCodePage& page) { return TFileCodePage(page); }
 
-    // A line the step has seen, decoded only when its text is asked for.
-    class TLine {
-    public:
-        // The text in the code page chosen so far (ASCII as it stands).
-        std::string_view Text(std::string& scratch) const
-        {
-            if (ascii_)
-                return raw_;
-            if (step_.state_ == TState::Undecided)
-                step_.state_ = TState::DecodedAsUtf8;
-            return step_.codePage_->Decode(raw_, scratch);
-        }
-
-    private:
-        friend class TFileCodePage;
-        TLine(TFileCodePage& step, std::string_view raw, bool ascii) : step_(step), raw_(raw), ascii_(ascii) {}
-        TFileCodePage& step_;
-        std::string_view raw_;
-        bool ascii_;
-    };
-
-    // The lines of the file come here in order, each once in a reading (the
-    // track run's pre-scan shows only its "$" lines, and its record pass
-    // every line): a line that is not UTF-8 decides the file's code page
-    // before any text of it is decoded.
-    TLine Line(std::string_view raw, bool ascii)
+    // Shows the step the file's next line (`ascii`: all of it is ASCII): one
+    // that is not UTF-8 decides the file's code page.
+    void See(std::string_view raw, bool ascii)
     {
         if (!ascii && Open() && !IsValidUtf8(raw))
             Settle();
-        return TLine(*this, raw, ascii);
+    }
+    // The text of a line seen already, in the code page chosen so far (ASCII
+    // as it stands), under the read-ahead rule.
+    std::string_view Decode(std::string_view raw, bool ascii, std::string& scratch)
+    {
+        if (ascii)
+            return raw;
+        if (state_ == TState::Undecided)
+            state_ = TState::DecodedAsUtf8;
+        const std::string_view text = codePage_->Decode(raw, scratch);
+        return text.data() == raw.data() ? text : KeepReadAhead(scratch);
     }
     // The rest of the file's lines, read until the choice is made.
     void SeeRest(TTextReader& input);
@@ -81,22 +71,85 @@ private:
     TState state_;
 };
 
-// Runs `read(page)`, which reads `input` through `page.Line()` and asks for
-// the text of the lines it needs. When the file is revised to its fallback
-// code page, the reading, or the conversion error that it raised while the
-// choice was open, is set aside, and `read` runs again from the start of the
-// file in the fallback, counted in `progress` as reading on top of the
-// planned passes. `read` makes nothing that outlives it but through what
-// its next run starts afresh (an output file it opens again, say).
+// A file's lines as text in its code page, each under the read-ahead rule of
+// runtime/text_reader.h. The lines end at the end of the file, or where the
+// file turns out to be in another code page than the lines so far were
+// decoded in: ReadInFileCodePage then reads it again from its start.
+class TDecodedLines {
+public:
+    TDecodedLines(TTextReader& input, TFileCodePage& page) : input_(input), page_(page) {}
+    TDecodedLines(const TDecodedLines&) = delete;
+    TDecodedLines& operator=(const TDecodedLines&) = delete;
+
+    // The next line without its line end; false where the lines end. The
+    // view stays valid until the next call.
+    bool Next(std::string_view& line) { return Take(input_.ReadLine(raw_), line); }
+    // As Next, but the line keeps its LF or CR LF, where it has one.
+    bool NextWithEnd(std::string_view& line) { return Take(input_.ReadLineWithEnd(raw_), line); }
+    // As Next, but only the lines that begin with `first`: the others are
+    // passed over, neither decoded nor shown to the code-page step.
+    bool NextBeginningWith(char first, std::string_view& line)
+    {
+        while (input_.ReadLine(raw_))
+            if (!raw_.empty() && raw_[0] == first)
+                return Take(true, line);
+        return false;
+    }
+    // Whether the line last returned is all ASCII (the reader tests each
+    // byte once): its text is then its bytes.
+    bool LineIsAscii() const { return ascii_; }
+
+    void Rewind() { input_.Rewind(); }
+    TTextReader& Input() { return input_; }
+    // A line these lines returned already, read again by a second reader of
+    // the same file: decoded in the same code page, not shown to the step.
+    std::string_view DecodeAgain(std::string_view raw, std::string& scratch) const
+    {
+        const std::string_view text = page_.CodePage().Decode(raw, scratch);
+        return text.data() == raw.data() ? text : KeepReadAhead(scratch);
+    }
+
+private:
+    // Inline for the common line, ASCII: its text is its bytes.
+    bool Take(bool read, std::string_view& line)
+    {
+        if (!read)
+            return false;
+        ascii_ = input_.LineIsAscii();
+        if (ascii_ && !page_.Revised()) {
+            line = raw_;
+            return true;
+        }
+        return TakeDecoded(line);
+    }
+    bool TakeDecoded(std::string_view& line);
+
+    TTextReader& input_;
+    TFileCodePage& page_;
+    std::string_view raw_;
+    std::string scratch_;
+    bool ascii_ = true;
+};
+
+// Runs `read(lines)`, which reads `input` through `lines`, and returns the
+// code page it read the file in. When the file turns out to be in its
+// fallback code page after lines were decoded as UTF-8, the reading, or the
+// conversion error that it raised while the choice was open, is set aside,
+// and `read` runs again from the start of the file in the fallback, counted
+// in `progress` as reading on top of the planned passes. `read` makes
+// nothing that outlives it but through what its next run starts afresh (an
+// output file it opens again, say).
 template <typename Read>
-void ReadInFileCodePage(TTextReader& input, const TEnvironment& environment, TProgressMeter& progress, Read&& read)
+const TCodePage& ReadInFileCodePage(TTextReader& input, const TEnvironment& environment, TProgressMeter& progress,
+                                    Read&& read)
 {
     {
         TFileCodePage page(environment);
         try {
-            read(page);
+            TDecodedLines lines(input, page);
+            read(lines);
             if (!page.Revised())
-                return;
+                return page.CodePage();
         } catch (const ConversionError&) {
             // The error's text may be decoded in the wrong code page: the
             // rest of the file tells.
@@ -109,7 +162,9 @@ void ReadInFileCodePage(TTextReader& input, const TEnvironment& environment, TPr
     progress.ReadAgain();
     input.Rewind();
     TFileCodePage fallback = TFileCodePage::Fixed(environment.FallbackCodePage);
-    read(fallback);
+    TDecodedLines lines(input, fallback);
+    read(lines);
+    return environment.FallbackCodePage;
 }
 
 } // namespace wayfold

@@ -1,11 +1,14 @@
-// The number parsers on any text: the fast tiers (a word at a time from a
-// padded copy, and digit by digit) give, wherever they take the whole text,
-// the double std::from_chars gives, bit for bit. And the fixed-point
+// The number parsers on any text: the fast tier, reading a field of a line
+// (up to the input's first comma, the rest of the input after it), gives
+// wherever it takes the whole field the double std::from_chars gives, bit for
+// bit, and ParseRealInLine agrees with ParseReal. And the fixed-point
 // formatter on any double: its text parses back to a value that formats to
 // the same text, within half a unit of the last decimal of the value it came
 // from.
+#include "runtime/errors.h"
 #include "runtime/fixed_format.h"
 #include "runtime/numbers.h"
+#include "runtime/text_reader.h"
 
 #include <charconv>
 #include <cmath>
@@ -23,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TryParseReal(text, ',');
     TryParseInteger(text);
 
+    const TLineCopy line(text);
+    const std::string_view field = std::string_view(line).substr(0, text.find(','));
     const auto sameAsFromChars = [&](double fast) {
-        std::string_view number = text;
+        std::string_view number = field;
         if (!number.empty() && number[0] == '+') // from_chars takes no '+'
             number.remove_prefix(1);
         double exact = 0;
@@ -33,14 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             || std::memcmp(&fast, &exact, sizeof fast) != 0)
             std::abort();
     };
-    if (size > 0 && size <= 24) {
-        char padded[24 + 32] = {};
-        std::memcpy(padded, data, size);
-        if (double fast; ReadShortDecimal(std::string_view(padded, sizeof padded), '.', fast) == size)
-            sameAsFromChars(fast);
-    }
-    if (double fast; size > 0 && ReadShortDecimalByDigits(text, '.', fast) == size)
+    if (double fast; !field.empty() && ReadPlainDecimalInLine(field, '.', fast) == field.size())
         sameAsFromChars(fast);
+    const auto general = TryParseReal(field, '.');
+    try {
+        const double inLine = ParseRealInLine(field, '.');
+        if (!general || std::memcmp(&inLine, &*general, sizeof inLine) != 0)
+            std::abort();
+    } catch (const ConversionError&) {
+        if (general)
+            std::abort();
+    }
 
     if (size < 9)
         return 0;

@@ -1,5 +1,8 @@
-// Each record reader on one line, with a point carried over from a line before.
+// Each record reader on one line, as a reader hands it out (bytes after it
+// may be read), with a point carried over from a line before.
 #include "runtime/errors.h"
+#include "runtime/text.h"
+#include "runtime/text_reader.h"
 #include "track2kml/nmea_reader.h"
 #include "track2kml/record_readers.h"
 
@@ -9,8 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view line(reinterpret_cast<const char*>(data), size);
     using namespace wayfold;
+    const TLineCopy copy(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view line = copy;
     auto carried = [] {
         TTrackPoint point;
         point.South = true;
@@ -23,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool hasGgaOrGns : {false, true}) {
         TTrackPoint point = carried();
         try {
-            ReadNmeaSentence(line, {.HasGgaOrGns = hasGgaOrGns}, point);
+            ReadNmeaSentence(line, {.HasGgaOrGns = hasGgaOrGns, .LineIsAscii = IsAscii(line)}, point);
         } catch (const ConversionError&) {
         }
     }

@@ -69,28 +69,30 @@ TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOpti
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
     std::uint64_t points = 0;
+    double lowest = 0;
     std::string scratch;
-    ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {
-        // Most documents have no altitude below 0 m and are read once; one
-        // that has is written again, lifted so that its lowest is 0 m.
-        for (double lift = 0;;) {
-            output.reset(); // a second reading writes afresh
-            output.emplace(outputPath, environment.Output);
-            TKmlDocument document(*output, options.Form);
-            document.WriteHead(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
-            TDocumentWriter writer(document, options, lift);
-            ScanGpxDocument(input, codePage, writer);
-            if (codePage.Revised())
-                return;
-            document.WriteTail();
-            points = document.PointCount();
-            if (options.FlattenAltitudes || lift < 0 || writer.LowestFound() >= 0)
-                return;
-            lift = writer.LowestFound();
-            progress.ReadAgain();
-            input.Rewind();
-        }
-    });
+    const auto write = [&](TDecodedLines& lines, double lift) {
+        output.reset(); // a second reading writes afresh
+        output.emplace(outputPath, environment.Output);
+        TKmlDocument document(*output, options.Form);
+        document.WriteHead(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
+        TDocumentWriter writer(document, options, lift);
+        ScanGpxDocument(lines, writer);
+        document.WriteTail();
+        points = document.PointCount();
+        lowest = writer.LowestFound();
+    };
+    const TCodePage& codePage =
+        ReadInFileCodePage(input, environment, progress, [&](TDecodedLines& lines) { write(lines, 0); });
+    // Most documents have no altitude below 0 m and are read once; one that
+    // has is written again, lifted so that its lowest is 0 m.
+    if (!options.FlattenAltitudes && lowest < 0) {
+        progress.ReadAgain();
+        input.Rewind();
+        TFileCodePage known = TFileCodePage::Fixed(codePage);
+        TDecodedLines lines(input, known);
+        write(lines, lowest);
+    }
 
     if (points == 0)
         return TConversionOutcome::NoData; // the temporary document is dropped; an earlier file stays

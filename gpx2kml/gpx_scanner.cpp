@@ -21,16 +21,16 @@ std::string_view TrimXmlSpace(std::string_view text)
     return text;
 }
 
-// A number of an attribute or element, read a word at a time from a copy
-// with room after it; the copy ends the number, whatever followed it.
+// A number of an attribute or element, read as a line's is from a copy under
+// the read-ahead rule: whatever followed it in the document, the copy ends it.
 double ParseNumber(std::string_view text)
 {
     constexpr std::size_t kShort = 24;
     if (text.size() > kShort)
         return ParseReal(text);
-    char padded[kShort + TTextReader::kReadablePast] = {}; // as much as a line of the reader has after it
-    std::memcpy(padded, text.data(), text.size());
-    return ParseRealField(std::string_view(padded, sizeof padded), text.size());
+    char copy[kShort + kReadablePast] = {};
+    std::memcpy(copy, text.data(), text.size());
+    return ParseRealInLine(std::string_view(copy, text.size()));
 }
 
 bool IsPointElement(std::string_view localName)
@@ -391,18 +391,13 @@ void TGpxScanner::EndField()
     field_ = TField::None;
 }
 
-void ScanGpxDocument(TTextReader& input, TFileCodePage& codePage, TGpxPointSink& sink)
+void ScanGpxDocument(TDecodedLines& lines, TGpxPointSink& sink)
 {
     TGpxScanner scanner(sink);
-    std::string scratch;
-    std::string_view raw;
+    std::string_view line;
     // With their line ends: a line end inside a tag or a name is a blank.
-    while (input.ReadLineWithEnd(raw)) {
-        const TFileCodePage::TLine line = codePage.Line(raw, input.LineIsAscii());
-        if (codePage.Revised())
-            return;
-        scanner.Feed(line.Text(scratch));
-    }
+    while (lines.NextWithEnd(line))
+        scanner.Feed(line);
 }
 
 std::vector<TGpxPosition> ScanGpxText(std::string_view text)

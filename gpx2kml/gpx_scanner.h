@@ -88,10 +88,8 @@ inline TTextReading GpxReading(TTextReading reading)
     return reading;
 }
 
-// Every position of an open document read through `codePage`, to `sink`.
-// Returns early once the code-page step has revised its choice: the reading
-// is then to start again.
-void ScanGpxDocument(TTextReader& input, TFileCodePage& codePage, TGpxPointSink& sink);
+// Every position of a document's lines, to `sink`.
+void ScanGpxDocument(TDecodedLines& lines, TGpxPointSink& sink);
 
 // The positions of a document held in memory as UTF-8 text.
 struct TGpxPosition {

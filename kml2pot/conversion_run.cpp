@@ -44,20 +44,20 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
     const auto stop = [&host] { return host.StopsNow(); };
-    ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {
+    ReadInFileCodePage(input, environment, progress, [&](TDecodedLines& lines) {
         output.reset(); // a reading in the wrong code page leaves nothing
         try {
             output.emplace(outputPath, environment.Output);
         } catch (const InOutError&) {
             // An error of the scan outranks the output's: it would have come first.
             TDiscardingSink nowhere;
-            ScanKmlCoordinates(input, codePage, nowhere, stop);
+            ScanKmlCoordinates(lines, nowhere, stop);
             throw;
         }
         output->WriteLine(kPotHeader);
         TPotRecordWriter records(*output, environment, withTime);
         records.Commit();
-        ScanKmlCoordinates(input, codePage, records, stop);
+        ScanKmlCoordinates(lines, records, stop);
     });
     if (!CommitOutput(*output, host, environment.FileNameCodePage))
         return TConversionOutcome::OutputInUse; // the temporary document is dropped; the earlier file stays

@@ -2,12 +2,12 @@
 
 #include "conversion/conversion_host.h"
 #include "runtime/byte_search.h"
-#include "runtime/digit_words.h"
 #include "runtime/errors.h"
 #include "runtime/numbers.h"
 #include "runtime/text.h"
 #include "runtime/text_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -38,37 +38,6 @@ bool IsLongEnough(std::string_view token)
     return token.size() > 15 || Utf16Length(token) > 5; // 16 bytes hold at least 6 units
 }
 
-// The common tuple, read where it stands: three plain decimals, then the
-// token's end, a CR (which the trim takes away) or a fourth field (which is
-// not read). `readableEnd` leaves room for each number's look-ahead. False
-// where the general reading must decide.
-bool ReadPlainTuple(std::string_view token, const char* readableEnd, double& longitude, double& latitude,
-                    double& altitude)
-{
-    const char* p = token.data();
-    const char* const end = p + token.size();
-    if (readableEnd - end < static_cast<std::ptrdiff_t>(digit_words::kCommonDecimalReach))
-        return false; // and so for every number that starts within the token
-    double values[3];
-    for (int field = 0; field < 3; ++field) {
-        const std::size_t length = digit_words::ReadCommonDecimal(p, '.', values[field]);
-        p += length;
-        if (length == 0 || p > end)
-            return false;
-        if (field < 2) {
-            if (p == end || *p != ',')
-                return false;
-            ++p;
-        }
-    }
-    if (p != end && !(*p == ',' || (*p == '\r' && p + 1 == end))) // a fourth field is not read
-        return false;
-    longitude = values[0];
-    latitude = values[1];
-    altitude = values[2];
-    return true;
-}
-
 std::string_view TrimControls(std::string_view text)
 {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
@@ -78,35 +47,47 @@ std::string_view TrimControls(std::string_view text)
     return text;
 }
 
-// Sets the holder of each value the tuple holds (longitude, latitude,
-// altitude); fields after the third are ignored. The text goes on to
-// `readableEnd` (the piece the token lies in), so that digits are read eight
-// at a time.
-void SplitCoordinateTuple(std::string_view token, const char* readableEnd, double& longitude, double& latitude,
-                          double& altitude)
+// The common tuple as the token stands: three plain decimals, then the
+// token's end, a CR LF line's CR or a fourth field (which is not read). False
+// where the general reading must decide.
+bool ReadCommonTuple(std::string_view token, double& longitude, double& latitude, double& altitude)
 {
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    double values[3];
+    for (int field = 0; field < 3; ++field) {
+        const std::size_t length = ReadPlainDecimalInLine(std::string_view(p, end - p), '.', values[field]);
+        p += length;
+        if (length == 0 || p > end)
+            return false;
+        if (field < 2) {
+            if (p == end || *p != ',')
+                return false;
+            ++p;
+        }
+    }
+    if (p != end && !(*p == ',' || (*p == '\r' && p + 1 == end)))
+        return false;
+    longitude = values[0];
+    latitude = values[1];
+    altitude = values[2];
+    return true;
+}
+
+// Sets the holder of each value the tuple holds (longitude, latitude,
+// altitude); fields after the third are ignored. The token is under the
+// read-ahead rule.
+void ReadCoordinateTuple(std::string_view token, double& longitude, double& latitude, double& altitude)
+{
+    if (ReadCommonTuple(token, longitude, latitude, altitude))
+        return;
     const std::string_view tuple = TrimControls(token);
     double* const holders[] = {&longitude, &latitude, &altitude};
     std::size_t fieldStart = 0;
     for (double* holder : holders) {
-        if (fieldStart <= tuple.size()) {
-            // The common field: a plain decimal read where it stands, up to its comma.
-            const std::string_view rest = tuple.substr(fieldStart);
-            double value;
-            const std::size_t length =
-                ReadShortDecimal(std::string_view(rest.data(), readableEnd - rest.data()), '.', value);
-            if (length > 0 && (length == rest.size() || (length < rest.size() && rest[length] == ','))) {
-                *holder = value;
-                fieldStart += length + 1;
-                continue;
-            }
-        }
-        std::size_t comma = tuple.find(',', fieldStart);
-        if (comma == std::string_view::npos) {
-            if (fieldStart > tuple.size())
-                break;
-            comma = tuple.size(); // the "," appended after the trim
-        }
+        if (fieldStart > tuple.size())
+            break; // the tuple ended with the field before
+        const std::size_t comma = std::min(tuple.find(',', fieldStart), tuple.size());
         *holder = ParseReal(tuple.substr(fieldStart, comma - fieldStart));
         fieldStart = comma + 1;
     }
@@ -122,19 +103,14 @@ TKmlCoordinateScanner::TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay
 void TKmlCoordinateScanner::EndToken()
 {
     std::string_view token = tokenInPiece_;
-    const char* readableEnd = readableEnd_;
     if (!token_.empty()) {
         token_.append(tokenInPiece_);
-        token = token_;
-        readableEnd = token.data() + token.size();
-    } else if (token.empty()) {
-        readableEnd = token.data();
+        token = KeepReadAhead(token_);
     }
     tokenInPiece_ = {};
     if (!failed_ && IsLongEnough(token)) {
         try {
-            if (!ReadPlainTuple(token, readableEnd, longitude_, latitude_, altitude_))
-                SplitCoordinateTuple(token, readableEnd, longitude_, latitude_, altitude_);
+            ReadCoordinateTuple(token, longitude_, latitude_, altitude_);
             sink_.Add({latitude_, longitude_, altitude_});
         } catch (const ConversionError& error) {
             // Raised only if a ">" comes to split this text; the end of the
@@ -201,12 +177,11 @@ void TKmlCoordinateScanner::ReplayElement(TTextPosition to)
 
 void TKmlCoordinateScanner::Finish() { sink_.Rollback(); }
 
-void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset, std::size_t readablePast)
+void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset)
 {
     const char* const begin = text.data();
     const char* p = begin;
     const char* const end = p + text.size();
-    readableEnd_ = end + readablePast;
     while (p < end) {
         const char c = *p;
         switch (ClassOf(c)) {
@@ -279,20 +254,17 @@ private:
 
 } // namespace
 
-void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSink& sink,
-                        const std::function<bool()>& stopRequested)
+void ScanKmlCoordinates(TDecodedLines& lines, TKmlPointSink& sink, const std::function<bool()>& stopRequested)
 {
     // The replay reads the element again with a reader of its own over the
     // same open file, so that the main one keeps its place; it cuts a long
-    // line into the same pieces. Its lines went by the code-page step
-    // already, on the main reader: it decodes them in the page chosen so far
-    // without showing them to the step again, which would take the file's
-    // lines out of order. The replays of one element can write far more than
-    // the document holds, so each piece answers a stop.
+    // line into the same pieces, and decodes them as the main one did. The
+    // replays of one element can write far more than the document holds, so
+    // each piece answers a stop.
     std::unique_ptr<TTextReader> again;
     auto replay = [&](TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece) {
         if (!again)
-            again = std::make_unique<TTextReader>(input.File(), KmlReading(TTextReading{1 << 16, {}}));
+            again = std::make_unique<TTextReader>(lines.Input().File(), KmlReading(TTextReading{1 << 16, {}}));
         again->Seek(from.LineOffset);
         std::string scratch;
         std::string_view raw;
@@ -300,7 +272,7 @@ void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSi
         while (again->ReadLineWithEnd(raw)) {
             if (stopRequested && stopRequested())
                 throw TConversionStopped{};
-            const std::string_view text = codePage.CodePage().Decode(raw, scratch);
+            const std::string_view text = lines.DecodeAgain(raw, scratch);
             const bool last = again->LineOffset() == to.LineOffset;
             const std::size_t stop = last ? to.Index : text.size();
             piece(text.substr(skip, stop - skip));
@@ -310,14 +282,9 @@ void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSi
         }
     };
     TKmlCoordinateScanner scanner(sink, replay);
-    std::string scratch;
-    std::string_view raw;
-    while (input.ReadLineWithEnd(raw)) {
-        const std::string_view text = codePage.Line(raw, input.LineIsAscii()).Text(scratch);
-        // The reader's own bytes (ASCII, or UTF-8 as it stands) are followed by more.
-        const std::size_t readablePast = text.data() == raw.data() ? TTextReader::kReadablePast : 0;
-        scanner.Feed(text, input.LineOffset(), readablePast);
-    }
+    std::string_view line;
+    while (lines.NextWithEnd(line))
+        scanner.Feed(line, lines.Input().LineOffset());
     scanner.Finish();
 }
 
@@ -326,12 +293,15 @@ std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePa
     TVectorSink sink;
     TTextReader input(path, KmlReading({}));
     TFileCodePage fixed = TFileCodePage::Fixed(codePage);
-    ScanKmlCoordinates(input, fixed, sink);
+    TDecodedLines lines(input, fixed);
+    ScanKmlCoordinates(lines, sink);
     return std::move(sink.Points);
 }
 
-std::vector<TKmlPoint> ScanKmlText(std::string_view text)
+std::vector<TKmlPoint> ScanKmlText(std::string_view document)
 {
+    const TLineCopy copy(document);
+    const std::string_view text = copy;
     TVectorSink sink;
     auto replay = [&](TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece) {
         piece(text.substr(from.Index, to.Index - from.Index));

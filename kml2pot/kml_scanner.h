@@ -54,9 +54,9 @@ public:
         std::function<void(TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece)>;
 
     TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay);
-    // `readablePast`: bytes after the text that may be read (numbers are
-    // read a word at a time), never taken as part of it.
-    void Feed(std::string_view text, std::uint64_t lineOffset, std::size_t readablePast = 0);
+    // `text` is under the read-ahead rule of runtime/text_reader.h, as are
+    // the pieces a replay hands over.
+    void Feed(std::string_view text, std::uint64_t lineOffset);
     // The end of the text: points of a split that never came are dropped.
     void Finish();
 
@@ -74,7 +74,6 @@ private:
     // any that earlier pieces held (copied, as their pieces are gone).
     std::string token_;
     std::string_view tokenInPiece_;
-    const char* readableEnd_ = nullptr; // of the piece being fed, and the bytes after it that may be read
     TTextPosition elementStart_;
     bool splitInElement_ = false;
     std::string pendingError_; // a token that is no tuple, raised at the next split
@@ -96,11 +95,10 @@ inline TTextReading KmlReading(TTextReading reading)
 // file and the conversion error of a tuple that holds no number.
 std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePage& codePage);
 
-// As above, on an open file read through `codePage`, handing the points to
-// `sink`. A replay of an element reads the same open file again; it asks
-// `stopRequested` as it goes, and raises TConversionStopped when it says so.
-void ScanKmlCoordinates(TTextReader& input, TFileCodePage& codePage, TKmlPointSink& sink,
-                        const std::function<bool()>& stopRequested = {});
+// As above, on a document's lines, handing the points to `sink`. A replay
+// of an element reads the same open file again; it asks `stopRequested` as
+// it goes, and raises TConversionStopped when it says so.
+void ScanKmlCoordinates(TDecodedLines& lines, TKmlPointSink& sink, const std::function<bool()>& stopRequested = {});
 
 // The points of a document held in memory as UTF-8 text.
 std::vector<TKmlPoint> ScanKmlText(std::string_view text);

@@ -1,9 +1,7 @@
 #include "runtime/numbers.h"
 
-#include "runtime/digit_words.h"
 #include "runtime/errors.h"
 
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -29,9 +27,10 @@ long LeadingMagnitude(std::string_view digits, std::size_t pointAt, long exponen
     return magnitude + exponent;
 }
 
-// Every other accepted spelling: exponents, long digit strings, a separator
-// other than '.'.
-[[gnu::noinline]] std::optional<double> TryParseGeneralReal(std::string_view text, char decimalSeparator)
+} // namespace
+
+// The spelling is checked here, the value is from_chars's (correctly rounded).
+std::optional<double> TryParseReal(std::string_view text, char decimalSeparator)
 {
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -108,8 +107,6 @@ long LeadingMagnitude(std::string_view digits, std::size_t pointAt, long exponen
     return negative ? -value : value;
 }
 
-} // namespace
-
 std::optional<std::int32_t> TryParseInteger(std::string_view text)
 {
     std::size_t i = 0;
@@ -135,70 +132,6 @@ std::optional<std::int32_t> TryParseInteger(std::string_view text)
     if (magnitude > 2147483647ull)
         return std::nullopt;
     return static_cast<std::int32_t>(magnitude);
-}
-
-namespace {
-
-using namespace digit_words;
-
-// Appends the digits at `p` to `mantissa` (wrapping past 2^64, which the
-// caller refuses by the digit count); eight at a time while eight bytes are
-// left to look at.
-[[gnu::always_inline]] inline const char* ReadDigits(const char* p, const char* end, std::uint64_t& mantissa)
-{
-    while (end - p >= 8) {
-        const std::uint64_t word = LoadWord(p);
-        const int count = LeadingDigits(word);
-        if (count == 0)
-            return p;
-        mantissa = mantissa * kSmallPowersOfTen[count] + DigitsValue(word, count);
-        p += count;
-        if (count < 8)
-            return p;
-    }
-    while (p < end && IsDigit(*p))
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-    return p;
-}
-
-} // namespace
-
-// A mantissa below 2^53 and a power of ten up to 1e22 are both exact doubles,
-// so one division gives the correctly rounded value, the one from_chars gives.
-std::size_t ReadShortDecimalByDigits(std::string_view text, char decimalSeparator, double& value)
-{
-    const char* const begin = text.data();
-    const char* p = begin;
-    const char* const end = p + text.size();
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    std::uint64_t mantissa = 0;
-    const char* const integerStart = p;
-    p = ReadDigits(p, end, mantissa);
-    int digits = static_cast<int>(p - integerStart);
-    int fractionDigits = 0;
-    if (p < end && *p == decimalSeparator) {
-        const char* const fractionStart = ++p;
-        p = ReadDigits(p, end, mantissa);
-        fractionDigits = static_cast<int>(p - fractionStart);
-        digits += fractionDigits;
-    }
-    if (digits == 0 || digits > 15 || (p < end && (*p == 'e' || *p == 'E')))
-        return 0;
-    const double magnitude =
-        static_cast<double>(static_cast<std::int64_t>(mantissa)) / kExactPowersOfTen[fractionDigits];
-    value = negative ? -magnitude : magnitude;
-    return static_cast<std::size_t>(p - begin);
-}
-
-std::optional<double> TryParseReal(std::string_view text, char decimalSeparator)
-{
-    if (double value; ReadShortDecimal(text, decimalSeparator, value) == text.size() && !text.empty())
-        return value;
-    return TryParseGeneralReal(text, decimalSeparator);
 }
 
 double ParseReal(std::string_view text, char decimalSeparator)

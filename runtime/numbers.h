@@ -18,34 +18,28 @@ namespace wayfold {
 std::optional<double> TryParseReal(std::string_view text, char decimalSeparator = '.');
 std::optional<std::int32_t> TryParseInteger(std::string_view text);
 
-// ReadShortDecimal without its inline first try: a word at a time while
-// eight bytes are left, then digit by digit.
-std::size_t ReadShortDecimalByDigits(std::string_view text, char decimalSeparator, double& value);
-
-// Reads a plain decimal (a sign, at most 15 digits, one separator, no
-// exponent) at the start of `text`, for callers that scan fields themselves.
-// Returns how many characters it took, or 0 when the text does not start with
-// such a number; text that goes on with more digits or an exponent is left to
-// TryParseReal. It reads ahead of the number's end, never past `text`.
-inline std::size_t ReadShortDecimal(std::string_view text, char decimalSeparator, double& value)
-{
-    if (text.size() >= digit_words::kCommonDecimalReach)
-        if (const std::size_t length = digit_words::ReadCommonDecimal(text.data(), decimalSeparator, value))
-            return length;
-    return ReadShortDecimalByDigits(text, decimalSeparator, value);
-}
-
 // As above, but text that is no number raises the conversion error quoting it.
 double ParseReal(std::string_view text, char decimalSeparator = '.');
 
-// ParseReal of `text`'s first `length` characters, where the text goes on
-// past them (a field and the rest of its line): the digits are then read
-// eight at a time up to the field's end.
-inline double ParseRealField(std::string_view text, std::size_t length, char decimalSeparator = '.')
+// Numbers inside a line that a reader handed out, which may be read past its
+// end (runtime/text_reader.h): the common plain decimal (a sign, at most seven
+// whole digits, at most eight of a fraction, no exponent) is read where it
+// stands, a word at a time; every other spelling goes to ParseReal.
+
+// The plain decimal at the start of `text`: its length, or 0 where another
+// spelling, or none, stands there. The length may pass the end of `text`
+// where digits go on after it.
+inline std::size_t ReadPlainDecimalInLine(std::string_view text, char decimalSeparator, double& value)
 {
-    if (double value; length > 0 && ReadShortDecimal(text, decimalSeparator, value) == length)
+    return digit_words::ReadCommonDecimal(text.data(), decimalSeparator, value);
+}
+
+// ParseReal of a field of such a line.
+inline double ParseRealInLine(std::string_view field, char decimalSeparator = '.')
+{
+    if (double value; !field.empty() && ReadPlainDecimalInLine(field, decimalSeparator, value) == field.size())
         return value;
-    return ParseReal(text.substr(0, length), decimalSeparator);
+    return ParseReal(field, decimalSeparator);
 }
 
 std::int32_t ParseInteger(std::string_view text);

@@ -17,6 +17,36 @@
 
 namespace wayfold {
 
+// The read-ahead rule: every line a reader hands out is followed by at least
+// kReadablePast bytes that may be read (the next line's, or zeros), and so is
+// every text made from such lines on its way to a scanner: a line decoded from
+// another code page, a token gathered from pieces, a number copied out of a
+// tag. The scanners and the number reading of lines (runtime/numbers.h) look
+// ahead there a word at a time, deciding nothing by what they find.
+inline constexpr std::size_t kReadablePast = 32;
+
+// Puts the rule's bytes, zeros, after the text held in `text` (which then
+// holds them too); returns a view of the text alone.
+inline std::string_view KeepReadAhead(std::string& text)
+{
+    const std::size_t size = text.size();
+    text.append(kReadablePast, '\0');
+    return std::string_view(text.data(), size);
+}
+
+// A copy of a text, under the rule: a line made up by a test, say.
+class TLineCopy {
+public:
+    explicit TLineCopy(std::string_view text) : bytes_(text), text_(KeepReadAhead(bytes_)) {}
+    TLineCopy(const TLineCopy&) = delete;
+    TLineCopy& operator=(const TLineCopy&) = delete;
+    operator std::string_view() const { return text_; }
+
+private:
+    std::string bytes_;
+    std::string_view text_;
+};
+
 // How a reader reads its file. Tests make a conversion slow with small
 // blocks and a pause after each, to act while it lasts.
 struct TTextReading {
@@ -45,11 +75,6 @@ public:
     // The next line without its line end; false at the end of the file. The
     // view stays valid until the next call.
     bool ReadLine(std::string_view& line) { return LineInBuffer(line, false) || NextLine(line, false); }
-
-    // Bytes after any line handed out that may be read, holding the next
-    // line's or zeros: a scanner that looks ahead a word at a time may read
-    // them, never deciding anything by them.
-    static constexpr std::size_t kReadablePast = 32;
 
     // As ReadLine, but the line keeps its LF or CR LF, where it has one.
     bool ReadLineWithEnd(std::string_view& line) { return LineInBuffer(line, true) || NextLine(line, true); }

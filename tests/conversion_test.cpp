@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,21 +33,19 @@ TEnvironment EnvironmentOfSystem(const char* charset)
     return environment;
 }
 
-// Every line decoded through `codePage`; a line that begins with "!" raises
-// a conversion error naming its text, as a bad number does.
-std::vector<std::string> ReadAll(TTextReader& input, TFileCodePage& codePage, int& readings)
+// Every line of `lines`; a line that begins with "!" raises a conversion
+// error naming its text, as a bad number does.
+std::vector<std::string> ReadAll(TDecodedLines& lines, int& readings)
 {
     ++readings;
-    std::vector<std::string> lines;
-    std::string scratch;
-    std::string_view raw;
-    while (input.ReadLine(raw)) {
-        const std::string_view text = codePage.Line(raw, input.LineIsAscii()).Text(scratch);
-        if (text.starts_with("!"))
-            throw ConversionError(std::string(text));
-        lines.emplace_back(text);
+    std::vector<std::string> texts;
+    std::string_view line;
+    while (lines.Next(line)) {
+        if (line.starts_with("!"))
+            throw ConversionError(std::string(line));
+        texts.emplace_back(line);
     }
-    return lines;
+    return texts;
 }
 
 TEST(FileCodePage, AFileIsReadInOneCodePageAndReadAgainOnlyWhenItWasGuessedWrong)
@@ -83,10 +82,10 @@ TEST(FileCodePage, AFileIsReadInOneCodePageAndReadAgainOnlyWhenItWasGuessedWrong
         bool utf8 = false;
         {
             TProgressMeter progress(host, input, 1, environment);
-            ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {
-                lines = ReadAll(input, codePage, readings);
-                utf8 = codePage.CodePage().IsUtf8();
-            });
+            utf8 = ReadInFileCodePage(input, environment, progress, [&](TDecodedLines& decoded) {
+                       lines = ReadAll(decoded, readings);
+                   }).IsUtf8();
+            progress.Finish();
         }
         EXPECT_EQ(utf8, row.utf8);
         EXPECT_EQ(readings, row.readings);
@@ -97,6 +96,32 @@ TEST(FileCodePage, AFileIsReadInOneCodePageAndReadAgainOnlyWhenItWasGuessedWrong
         std::string scratch;
         EXPECT_EQ(lines.front(), page.Decode(row.content.substr(0, row.content.find('\r')), scratch));
     }
+}
+
+// A decoded line is followed by bytes that may be read, as a reader's own
+// line is: a scanner looks ahead there whichever code page the file is in.
+TEST(FileCodePage, DecodedLinesCanBeReadPast)
+{
+    TTempDir dir;
+    WriteFile(dir / "log.txt", "12.5\r\n" + std::string(kShiftJis) + ",35.5\r\n" + std::string(kShiftJis));
+    const TCodePage cp932 = TCodePage::Named("CP932");
+    TTextReader input(test::Utf8(dir / "log.txt"));
+    TFileCodePage page = TFileCodePage::Fixed(cp932);
+    TDecodedLines lines(input, page);
+    const struct {
+        std::string_view text;
+        bool ascii;
+    } expected[] = {{"12.5", true}, {"東京,35.5", false}, {"東京", false}};
+    for (const auto& row : expected) {
+        std::string_view line;
+        ASSERT_TRUE(lines.Next(line));
+        EXPECT_EQ(line, row.text);
+        EXPECT_EQ(lines.LineIsAscii(), row.ascii) << row.text;
+        char past[kReadablePast];
+        std::memcpy(past, line.data() + line.size(), sizeof past); // the sanitized build checks the read
+    }
+    std::string_view line;
+    EXPECT_FALSE(lines.Next(line));
 }
 
 // An error raised while the choice was open names text that may be decoded
@@ -122,8 +147,7 @@ TEST(FileCodePage, AnErrorIsShownInTheFilesCodePage)
         TProgressMeter progress(host, input, 1, environment);
         int readings = 0;
         try {
-            ReadInFileCodePage(input, environment, progress,
-                               [&](TFileCodePage& codePage) { ReadAll(input, codePage, readings); });
+            ReadInFileCodePage(input, environment, progress, [&](TDecodedLines& lines) { ReadAll(lines, readings); });
             ADD_FAILURE() << "no error";
         } catch (const ConversionError& error) {
             EXPECT_EQ(error.what(), row.message);

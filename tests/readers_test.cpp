@@ -1,5 +1,6 @@
 #include "runtime/errors.h"
 #include "runtime/fixed_format.h"
+#include "runtime/text_reader.h"
 #include "track2kml/nmea_reader.h"
 #include "test_support.h"
 #include "track2kml/record_readers.h"
@@ -100,7 +101,7 @@ TEST(NmeaReader, Sentences)
     };
     for (const auto& row : cases) {
         TTrackPoint point;
-        ReadNmeaSentence(row.line, {.HasGgaOrGns = row.hasGgaOrGns}, point);
+        ReadNmeaSentence(TLineCopy(row.line), {.HasGgaOrGns = row.hasGgaOrGns}, point);
         ExpectPoint(point, row.expected, row.name);
     }
 }
@@ -108,13 +109,13 @@ TEST(NmeaReader, Sentences)
 TEST(NmeaReader, EmptyHemisphereTakesTheLastLetterOfTheFile)
 {
     TTrackPoint point;
-    ReadNmeaSentence("$GPGGA,1,3540.000,S,13940.000,W,1,08,0.9,1.0,M", {.HasGgaOrGns = true}, point);
+    ReadNmeaSentence(TLineCopy("$GPGGA,1,3540.000,S,13940.000,W,1,08,0.9,1.0,M"), {.HasGgaOrGns = true}, point);
     point.ResetForLine();
-    ReadNmeaSentence("$GPGGA,1,3540.000,,13940.000,,1,08,0.9,1.0,M", {.HasGgaOrGns = true}, point);
+    ReadNmeaSentence(TLineCopy("$GPGGA,1,3540.000,,13940.000,,1,08,0.9,1.0,M"), {.HasGgaOrGns = true}, point);
     ExpectPoint(point, {true, "-35.66666667", "-139.66666667", "1.0", "1"}, "carried hemispheres");
 
     TTrackPoint first;
-    ReadNmeaSentence("$GPGGA,1,3540.000,,13940.000,,1,08,0.9,1.0,M", {.HasGgaOrGns = true}, first);
+    ReadNmeaSentence(TLineCopy("$GPGGA,1,3540.000,,13940.000,,1,08,0.9,1.0,M"), {.HasGgaOrGns = true}, first);
     ExpectPoint(first, {true, "35.66666667", "139.66666667", "1.0", "1"}, "first line of a file");
 }
 
@@ -127,8 +128,9 @@ TEST(NmeaReader, BadNumberRaisesConversionError)
     };
     for (const char* line : lines) {
         TTrackPoint point;
-        EXPECT_THROW(ReadNmeaSentence(
-                         line, {.HasGgaOrGns = std::string_view(line).find("GGA") != std::string_view::npos}, point),
+        EXPECT_THROW(ReadNmeaSentence(TLineCopy(line),
+                                      {.HasGgaOrGns = std::string_view(line).find("GGA") != std::string_view::npos},
+                                      point),
                      ConversionError)
             << line;
     }
@@ -153,7 +155,7 @@ TEST(RawReader, Records)
     };
     for (const auto& row : cases) {
         TTrackPoint point;
-        ReadRawRecord(row.line, {.DecimalSeparator = row.separator}, point);
+        ReadRawRecord(TLineCopy(row.line), {.DecimalSeparator = row.separator}, point);
         ExpectPoint(point, row.expected, row.name);
         if (row.expected.hasPoint) {
             EXPECT_FALSE(point.South);
@@ -161,7 +163,8 @@ TEST(RawReader, Records)
         }
     }
     TTrackPoint point;
-    EXPECT_THROW(ReadRawRecord("RAW 1 2 3 35.4012 1394530 ", {.DecimalSeparator = ','}, point), ConversionError);
+    EXPECT_THROW(ReadRawRecord(TLineCopy("RAW 1 2 3 35.4012 1394530 "), {.DecimalSeparator = ','}, point),
+                 ConversionError);
 }
 
 TEST(CsvReader, Records)
@@ -190,7 +193,7 @@ TEST(CsvReader, Records)
     };
     for (const auto& row : cases) {
         TTrackPoint point;
-        ReadCsvRecord(row.line, {.DecimalSeparator = row.separator}, point);
+        ReadCsvRecord(TLineCopy(row.line), {.DecimalSeparator = row.separator}, point);
         ExpectPoint(point, row.expected, row.name);
     }
 }
@@ -227,7 +230,7 @@ TEST(PotReader, Records)
     };
     for (const auto& row : cases) {
         TTrackPoint point;
-        ReadPotRecord(row.line, {}, point);
+        ReadPotRecord(TLineCopy(row.line), {}, point);
         ExpectPoint(point, row.expected, row.name);
     }
 }
@@ -246,7 +249,7 @@ TEST(PotReader, RefusedValues)
     for (const auto& row : cases) {
         TTrackPoint point;
         SCOPED_TRACE(row.line);
-        test::ExpectErrorMessage<ConversionError>([&] { ReadPotRecord(row.line, {}, point); }, row.message);
+        test::ExpectErrorMessage<ConversionError>([&] { ReadPotRecord(TLineCopy(row.line), {}, point); }, row.message);
     }
 }
 

@@ -83,13 +83,12 @@ TEST(TextReader, BytesPastALineCanBeRead)
         std::string_view line;
         std::string_view last;
         while (reader.ReadLineWithEnd(line)) {
-            char past[TTextReader::kReadablePast];
+            char past[kReadablePast];
             std::memcpy(past, line.data() + line.size(), sizeof past);
             last = line;
         }
         EXPECT_EQ(last, "1.5") << block;
-        EXPECT_EQ(std::string_view(last.data() + last.size(), TTextReader::kReadablePast),
-                  std::string(TTextReader::kReadablePast, '\0'))
+        EXPECT_EQ(std::string_view(last.data() + last.size(), kReadablePast), std::string(kReadablePast, '\0'))
             << block;
     }
 }
@@ -303,10 +302,9 @@ TEST(Numbers, AgreesWithFromCharsOnRandomDecimals)
     }
 }
 
-// Digits are read a word at a time where the bytes are there to look at: a
-// number is read up to where it ends, whatever comes after it (bytes around
-// the digits' range, a carry out of 0xFF), and to the same value, with either
-// separator and either sign.
+// Digits in a line are read a word at a time: a number is read up to where it
+// ends, whatever comes after it (bytes around the digits' range, a carry out of
+// 0xFF), and to the same value, with either separator and either sign.
 TEST(Numbers, ShortDecimalsEndWhereTheirDigitsEnd)
 {
     std::mt19937_64 random(7);
@@ -334,9 +332,14 @@ TEST(Numbers, ShortDecimalsEndWhereTheirDigitsEnd)
         std::from_chars(dotted.data(), dotted.data() + dotted.size(), expected);
         if (text[0] == '-')
             expected = -expected;
+        const TLineCopy line(followed);
         double value = 0;
-        ASSERT_EQ(ReadShortDecimal(followed, separator, value), text.size()) << followed;
-        ASSERT_EQ(value, expected) << followed;
+        const std::size_t length = ReadPlainDecimalInLine(line, separator, value);
+        ASSERT_TRUE(length == 0 || length == text.size()) << followed; // 0: a longer part, left to ParseReal
+        if (length > 0) {
+            ASSERT_EQ(value, expected) << followed;
+        }
+        ASSERT_EQ(ParseRealInLine(std::string_view(line).substr(0, text.size()), separator), expected) << followed;
     }
 }
 

@@ -38,20 +38,14 @@ struct TPreScan {
 // holds GGA or GNS sentences (RMC is read only where it does not) and, with
 // altitudes kept, their lowest altitude. With altitudes flattened the first
 // such sentence settles it; a log without any (RMC alone) is still read to
-// its end. Only lines that can be sentences are looked at; the record pass
-// shows every line to the code-page step, and a sentence decoded here as
-// UTF-8 in a file that proves not to be is read again with the rest.
-TPreScan PreScan(TTextReader& input, TFileCodePage& codePage, bool flattenAltitudes)
+// its end. Only lines that can be sentences are looked at.
+TPreScan PreScan(TDecodedLines& lines, bool flattenAltitudes)
 {
     TPreScan result;
     bool haveAltitude = false;
-    std::string scratch;
-    std::string_view raw;
-    while (input.ReadLine(raw)) {
-        if (raw.empty() || raw[0] != '$')
-            continue;
-        const std::string_view line = codePage.Line(raw, input.LineIsAscii()).Text(scratch);
-        const TSentenceKind* kind = RecogniseSentence(line, true);
+    std::string_view line;
+    while (lines.NextBeginningWith('$', line)) {
+        const TSentenceKind* kind = RecogniseSentence(line, lines.LineIsAscii(), true);
         if (!kind || !kind->IsGgaOrGns)
             continue;
         result.HasGgaOrGns = true;
@@ -61,7 +55,7 @@ TPreScan PreScan(TTextReader& input, TFileCodePage& codePage, bool flattenAltitu
         }
         const auto altitudeText = SentenceField(line, *kind, TField::Altitude);
         if (altitudeText && !altitudeText->empty()) {
-            const double altitude = ParseReal(*altitudeText);
+            const double altitude = ParseRealInLine(*altitudeText);
             if (!haveAltitude || altitude < result.MinAltitude)
                 result.MinAltitude = altitude;
             haveAltitude = true;
@@ -111,7 +105,7 @@ void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoin
         return;
     if (!IsSentence(line, context))
         ThrowRealConversionError(PotAltitudeField(line));
-    const TSentenceKind* kind = RecogniseSentence(line, context.HasGgaOrGns);
+    const TSentenceKind* kind = RecogniseSentence(line, context.LineIsAscii, context.HasGgaOrGns);
     ThrowRealConversionError(kind ? SentenceField(line, *kind, TField::Altitude).value_or(std::string_view())
                                   : std::string_view());
 }
@@ -135,31 +129,28 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
     TProgressMeter progress(host, input, 2, environment);
     std::optional<TOutputFile> output;
     std::uint64_t points = 0;
-    ReadInFileCodePage(input, environment, progress, [&](TFileCodePage& codePage) {
+    ReadInFileCodePage(input, environment, progress, [&](TDecodedLines& lines) {
         output.reset(); // a second reading writes afresh
-        const TPreScan facts = PreScan(input, codePage, options.FlattenAltitudes);
+        const TPreScan facts = PreScan(lines, options.FlattenAltitudes);
         if (facts.StoppedEarly)
             progress.SkipRestOfPass();
-        input.Rewind();
+        lines.Rewind();
         progress.StartPass(1);
 
-        std::string_view raw;
-        TRecordContext context{facts.HasGgaOrGns, environment.Locale.DecimalSeparator, false};
-        if (input.ReadLine(raw) && codePage.Line(raw, input.LineIsAscii()).Text(scratch).starts_with(kCsvHeader))
+        std::string_view line;
+        TRecordContext context{facts.HasGgaOrGns, environment.Locale.DecimalSeparator};
+        if (lines.Next(line) && line.starts_with(kCsvHeader))
             context.CsvTable = true;
         else
-            input.Rewind();
+            lines.Rewind();
 
         output.emplace(outputPath, environment.Output);
         TKmlDocument document(*output, options.Form);
         document.WriteHead(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
 
         TTrackPoint point;
-        while (input.ReadLine(raw)) {
-            const TFileCodePage::TLine seen = codePage.Line(raw, input.LineIsAscii());
-            if (codePage.Revised())
-                return; // read again from the start in the file's code page
-            const std::string_view line = seen.Text(scratch);
+        while (lines.Next(line)) {
+            context.LineIsAscii = lines.LineIsAscii();
             point.ResetForLine();
             ReadRecord(line, context, point);
 

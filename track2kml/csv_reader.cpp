@@ -21,11 +21,11 @@ void ReadCsvRecord(std::string_view line, const TRecordContext& context, TTrackP
             continue;
         switch (field) {
         case 1:
-            point.Longitude = ParseReal(text, context.DecimalSeparator) / 3600 / 1000;
+            point.Longitude = ParseRealInLine(text, context.DecimalSeparator) / 3600 / 1000;
             point.HasLongitude = true;
             break;
         case 2:
-            point.Latitude = ParseReal(text, context.DecimalSeparator) / 3600 / 1000;
+            point.Latitude = ParseRealInLine(text, context.DecimalSeparator) / 3600 / 1000;
             point.HasLatitude = true;
             break;
         case 3:

@@ -10,13 +10,7 @@ namespace {
 // A one-letter field that is `letter` in either case.
 bool IsLetter(std::string_view field, char letter) { return field.size() == 1 && (field[0] | 0x20) == letter; }
 
-// A field's number, read with the rest of its line in view.
-double Number(std::string_view field, const char* lineEnd)
-{
-    return ParseRealField(std::string_view(field.data(), lineEnd - field.data()), field.size());
-}
-
-void Apply(TField kind, std::string_view field, const char* lineEnd, TTrackPoint& point)
+void Apply(TField kind, std::string_view field, TTrackPoint& point)
 {
     switch (kind) {
     case TField::None:
@@ -26,14 +20,14 @@ void Apply(TField kind, std::string_view field, const char* lineEnd, TTrackPoint
         point.StatusText.append(field);
         break;
     case TField::Latitude:
-        point.Latitude = Number(field, lineEnd);
+        point.Latitude = ParseRealInLine(field);
         point.HasLatitude = true;
         break;
     case TField::NorthSouth:
         point.South = IsLetter(field, 's');
         break;
     case TField::Longitude:
-        point.Longitude = Number(field, lineEnd);
+        point.Longitude = ParseRealInLine(field);
         point.HasLongitude = true;
         break;
     case TField::EastWest:
@@ -43,7 +37,7 @@ void Apply(TField kind, std::string_view field, const char* lineEnd, TTrackPoint
         point.ModeText.assign(field);
         break;
     case TField::Altitude:
-        point.Altitude = Number(field, lineEnd);
+        point.Altitude = ParseRealInLine(field);
         break;
     }
 }
@@ -52,14 +46,13 @@ void Apply(TField kind, std::string_view field, const char* lineEnd, TTrackPoint
 
 void ReadNmeaSentence(std::string_view line, const TRecordContext& context, TTrackPoint& point)
 {
-    const TSentenceKind* layout = RecogniseSentence(line, context.HasGgaOrGns);
+    const TSentenceKind* layout = RecogniseSentence(line, context.LineIsAscii, context.HasGgaOrGns);
     if (!layout)
         return;
 
-    const char* const lineEnd = line.data() + line.size();
     WalkSentence(line, *layout, [&](TField field, std::string_view text) {
         if (!text.empty())
-            Apply(field, text, lineEnd, point);
+            Apply(field, text, point);
         return true;
     });
 

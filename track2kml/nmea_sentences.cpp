@@ -12,12 +12,12 @@ namespace {
 // Every tag lies within a line's first nine characters.
 constexpr std::size_t kTagReach = 9;
 
-// The tag of `kind` stands at its place: compared byte for byte where the
-// line's head is ASCII (a character is a byte there), else by UTF-16 units.
-inline bool TagMatches(std::string_view line, std::string_view head, bool asciiHead, const TSentenceKind& kind)
+// The tag of `kind` stands at its place: compared byte for byte in an ASCII
+// line (a character is a byte there), else by UTF-16 units.
+inline bool TagMatches(std::string_view line, std::string_view head, bool asciiLine, const TSentenceKind& kind)
 {
     const std::size_t at = kind.TagAt - 1;
-    if (!asciiHead)
+    if (!asciiLine)
         return Utf16Slice(line, at, kind.Tag.size()) == kind.Tag;
     return head.size() >= at + kind.Tag.size() && head[at] == kind.Tag[0]
         && head.substr(at, kind.Tag.size()) == kind.Tag;
@@ -70,23 +70,15 @@ constexpr const TSentenceKind* kSentenceKinds[] = {&kGga, &kRmc, &kGns, &kGgk};
 
 } // namespace
 
-const TSentenceKind* RecogniseSentence(std::string_view line, bool hasGgaOrGns)
+const TSentenceKind* RecogniseSentence(std::string_view line, bool asciiLine, bool hasGgaOrGns)
 {
     if (line.empty() || line[0] != '$')
         return nullptr;
     const std::string_view head = line.substr(0, kTagReach);
-    bool asciiHead;
-    if (head.size() == kTagReach) { // as nearly every line: one word and a byte
-        std::uint64_t word;
-        std::memcpy(&word, head.data(), sizeof word);
-        asciiHead = ((word & 0x8080808080808080u) | (static_cast<unsigned char>(head[8]) & 0x80u)) == 0;
-    } else {
-        asciiHead = IsAscii(head);
-    }
     for (const TSentenceKind* kind : kSentenceKinds) {
         if (kind->OnlyWithoutGgaOrGns && hasGgaOrGns)
             continue;
-        if (TagMatches(line, head, asciiHead, *kind))
+        if (TagMatches(line, head, asciiLine, *kind))
             return kind;
     }
     return nullptr;

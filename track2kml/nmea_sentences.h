@@ -26,8 +26,10 @@ struct TSentenceKind {
     bool ModeAfterLastComma;  // RMC: the one character after the last comma
 };
 
-// The kind of a line that starts with "$", or none.
-const TSentenceKind* RecogniseSentence(std::string_view line, bool hasGgaOrGns);
+// The kind of a line that starts with "$", or none. `asciiLine`: its reader
+// found all of it ASCII, so that its tag is compared byte for byte; any other
+// line is compared by UTF-16 units.
+const TSentenceKind* RecogniseSentence(std::string_view line, bool asciiLine, bool hasGgaOrGns);
 
 // Walks the fields of a sentence of `kind` up to its last comma, calling
 // `visit(field, text)` for every field the table names: the text up to the

@@ -97,7 +97,7 @@ void ReadPotRecord(std::string_view line, const TRecordContext&, TTrackPoint& po
                 point.HasLongitude = true;
             }
         } else if (keyIs("altitude")) {
-            point.Altitude = ParseReal(UpToSlash(rest));
+            point.Altitude = ParseRealInLine(UpToSlash(rest));
         } else if (keyIs("tex")) {
             point.Name.assign(UpToSlash(rest));
         }

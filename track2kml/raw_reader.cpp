@@ -19,12 +19,12 @@ void ReadRawRecord(std::string_view line, const TRecordContext& context, TTrackP
         const std::string_view token = line.substr(tokenStart, i - tokenStart);
         tokenStart = i + 1;
         if (blanks == 5 && !token.empty()) {
-            point.Latitude = ParseReal(token, context.DecimalSeparator);
+            point.Latitude = ParseRealInLine(token, context.DecimalSeparator);
             point.HasLatitude = true;
             point.South = false;
         } else if (blanks == 6) {
             if (!token.empty()) {
-                point.Longitude = ParseReal(token, context.DecimalSeparator);
+                point.Longitude = ParseRealInLine(token, context.DecimalSeparator);
                 point.HasLongitude = true;
                 point.West = false;
             }

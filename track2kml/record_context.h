@@ -7,6 +7,7 @@ struct TRecordContext {
     bool HasGgaOrGns = false;    // RMC is read only without them
     char DecimalSeparator = '.'; // the user's, for RAW and CSV numbers
     bool CsvTable = false;       // the file began with the CSV header
+    bool LineIsAscii = false;    // the line being read is all ASCII, as its reader found
 };
 
 } // namespace wayfold

@@ -1,5 +1,6 @@
 // Readers of the track-log lines that do not begin with "$". Every record
-// reader takes the line, what the file tells of itself, and the point to fill.
+// reader takes the line as a reader hands it out (under the read-ahead rule of
+// runtime/text_reader.h), what the file tells of itself, and the point to fill.
 #pragma once
 
 #include "track2kml/record_context.h"
