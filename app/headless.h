@@ -16,7 +16,7 @@
 
 namespace wayfold {
 
-// Message boxes as lines "caption: file: text" on `err` (without the file
+// Message boxes as lines "Wayfold: file: text" on `err` (without the file
 // outside a file's conversion): one line each, the text's line ends as
 // blanks and every other control character, the file's name's too, as its
 // picture. A prompt is asked on the terminal when `in` is one (what was typed

@@ -1,9 +1,9 @@
 // How far a conversion has come, told to its host as the input is read: the
-// bytes done of all the reading the conversion does (the track run plans to
-// read its input twice, the pre-scan and the record pass, so each counts
-// half, and tells when its pre-scan stopped early). After each block the
-// host is asked whether to stop, and TConversionStopped is raised when it
-// says so.
+// bytes done of all the reading it plans (the track run reads its input
+// twice, the pre-scan and the record pass, and says when its pre-scan
+// stopped early), a reading started over counted on top. After each block
+// the host is asked whether to stop at once, and TConversionStopped is
+// raised when it says so.
 #pragma once
 
 #include "conversion/conversion_host.h"

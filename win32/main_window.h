@@ -53,9 +53,9 @@ public:
     // The message loop, until the window is gone; Escape closes it whichever
     // control has the focus, before the control sees the key, and Ctrl+V or
     // Shift+Insert pastes (WM_PASTE: the clipboard's files, as a drop of
-    // them; a beep when it names none). Returns at
-    // once, a run stopped: its worker is waited for when the window object
-    // goes, at the program's end.
+    // them; a beep when it names none). At its end a run still going is
+    // told to stop at once, and Run returns without waiting: the worker is
+    // waited for when the window object goes, at the program's end.
     int Run();
 
     // TFormView
