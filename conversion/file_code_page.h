@@ -43,7 +43,13 @@ public:
             return raw;
         if (state_ == TState::Undecided)
             state_ = TState::DecodedAsUtf8;
-        const std::string_view text = codePage_->Decode(raw, scratch);
+        return DecodeLine(*codePage_, raw, scratch);
+    }
+    // A line's bytes decoded in `page` into `scratch`, under the read-ahead
+    // rule, or as they stand where they need no decoding.
+    static std::string_view DecodeLine(const TCodePage& page, std::string_view raw, std::string& scratch)
+    {
+        const std::string_view text = page.Decode(raw, scratch);
         return text.data() == raw.data() ? text : KeepReadAhead(scratch);
     }
     // The rest of the file's lines, read until the choice is made.
@@ -105,8 +111,7 @@ public:
     // the same file: decoded in the same code page, not shown to the step.
     std::string_view DecodeAgain(std::string_view raw, std::string& scratch) const
     {
-        const std::string_view text = page_.CodePage().Decode(raw, scratch);
-        return text.data() == raw.data() ? text : KeepReadAhead(scratch);
+        return TFileCodePage::DecodeLine(page_.CodePage(), raw, scratch);
     }
 
 private:
