@@ -255,6 +255,17 @@ TEST(GpxToKml, AShiftJisDocumentIsReadInTheFallbackCodePage)
     const TConverted converted = Convert(document, OptionsOf(TDisplayForm::Point, true), environment);
     EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted);
     EXPECT_NE(converted.Document.find("<name> 東京 </name>"), std::string::npos) << converted.Document;
+
+    // Its lifted second reading (an altitude below 0 m, altitudes kept) is in the code page the first settled on.
+    const std::string below =
+        "<!-- \xC3\xA9 -->\n<wpt lat=\"1\" lon=\"2\"><ele>-3</ele></wpt>\n"
+        "<wpt lat=\"1\" lon=\"2\"><ele>2</ele><name>\x93\x8C\x8B\x9E</name></wpt>\n";
+    const TConverted lifted = Convert(below, OptionsOf(TDisplayForm::Point, false), environment);
+    EXPECT_EQ(lifted.Outcome, TConversionOutcome::Converted);
+    EXPECT_NE(lifted.Document.find("<name> 東京 </name> <styleUrl>#msn_placemark_circle</styleUrl> <Point> "
+                                   "<coordinates> 2.00000000,1.00000000,5.0 </coordinates>"),
+              std::string::npos)
+        << lifted.Document;
 }
 
 } // namespace
