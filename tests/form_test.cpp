@@ -273,7 +273,7 @@ TEST_F(FormLogic, EachEventInEachState)
 {
     // The window's events, and the worker's as its posts reach the window:
     // a hint, a box, the run's end.
-    enum class TEvent { Drop, Close, Tick, EndSession, Quit, Hint, Box, RunEnd };
+    enum class TEvent { Start, Drop, Paste, Close, Tick, SessionMayEnd, EndSession, Quit, Hint, Box, RunEnd };
     const struct {
         TState state;
         TEvent event;
@@ -281,6 +281,16 @@ TEST_F(FormLogic, EachEventInEachState)
         const char* done; // what the view was asked meanwhile, beyond the state's own calls
         bool closeSaysClose = false;
     } cases[] = {
+        // The program starts once: a command line after that is no event.
+        {TState::Idle, TEvent::Start, TState::Begun, "busy"},
+        {TState::Begun, TEvent::Start, TState::Begun, ""},
+        {TState::Running, TEvent::Start, TState::Running, ""},
+        {TState::Asking, TEvent::Start, TState::Asking, ""},
+        {TState::AskingToClose, TEvent::Start, TState::AskingToClose, ""},
+        {TState::Finishing, TEvent::Start, TState::Finishing, ""},
+        {TState::Closing, TEvent::Start, TState::Closing, ""},
+        {TState::Closed, TEvent::Start, TState::Closed, ""},
+        {TState::Ending, TEvent::Start, TState::Ending, ""},
         {TState::Idle, TEvent::Drop, TState::Running, "busy"},
         {TState::Idle, TEvent::Close, TState::Closed, "hide", true},
         {TState::Idle, TEvent::Tick, TState::Idle, "close window"},
@@ -300,18 +310,22 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::Asking, TEvent::Close, TState::AskingToClose, "", false},
         {TState::Asking, TEvent::Tick, TState::Asking, ""},
         {TState::Asking, TEvent::EndSession, TState::Ending, ""},
+        {TState::Asking, TEvent::Quit, TState::Ending, ""},
         {TState::AskingToClose, TEvent::Drop, TState::AskingToClose, ""},
         {TState::AskingToClose, TEvent::Close, TState::AskingToClose, "", false},
         {TState::AskingToClose, TEvent::Tick, TState::AskingToClose, ""},
         {TState::AskingToClose, TEvent::EndSession, TState::Ending, ""},
+        {TState::AskingToClose, TEvent::Quit, TState::Ending, ""},
         {TState::Finishing, TEvent::Drop, TState::Finishing, ""},
         {TState::Finishing, TEvent::Close, TState::Ending, "hide", true}, // at once, as any close during a run
         {TState::Finishing, TEvent::Tick, TState::Finishing, ""},
         {TState::Finishing, TEvent::EndSession, TState::Ending, ""},
+        {TState::Finishing, TEvent::Quit, TState::Ending, ""},
         {TState::Closing, TEvent::Drop, TState::Closing, ""},
         {TState::Closing, TEvent::Close, TState::Closing, "", false},
         {TState::Closing, TEvent::Tick, TState::Closing, ""},
         {TState::Closing, TEvent::EndSession, TState::Ending, ""},
+        {TState::Closing, TEvent::Quit, TState::Ending, ""},
         {TState::Closed, TEvent::Drop, TState::Closed, ""},
         {TState::Closed, TEvent::Close, TState::Closed, "", true},
         {TState::Closed, TEvent::Tick, TState::Closed, ""},
@@ -320,6 +334,29 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::Ending, TEvent::Drop, TState::Ending, ""},
         {TState::Ending, TEvent::Close, TState::Ending, "", true},
         {TState::Ending, TEvent::Tick, TState::Ending, ""},
+        {TState::Ending, TEvent::EndSession, TState::Ending, ""},
+        {TState::Ending, TEvent::Quit, TState::Ending, ""},
+        // A paste of files is a drop of them.
+        {TState::Idle, TEvent::Paste, TState::Running, "busy"},
+        {TState::Begun, TEvent::Paste, TState::Begun, ""},
+        {TState::Running, TEvent::Paste, TState::Running, ""},
+        {TState::Asking, TEvent::Paste, TState::Asking, ""},
+        {TState::AskingToClose, TEvent::Paste, TState::AskingToClose, ""},
+        {TState::Finishing, TEvent::Paste, TState::Finishing, ""},
+        {TState::Closing, TEvent::Paste, TState::Closing, ""},
+        {TState::Closed, TEvent::Paste, TState::Closed, ""},
+        {TState::Ending, TEvent::Paste, TState::Ending, ""},
+        // A logout that may still be cancelled: the run stops, the window
+        // stays as it is.
+        {TState::Idle, TEvent::SessionMayEnd, TState::Idle, ""},
+        {TState::Begun, TEvent::SessionMayEnd, TState::Idle, "idle"},
+        {TState::Running, TEvent::SessionMayEnd, TState::Running, ""},
+        {TState::Asking, TEvent::SessionMayEnd, TState::Asking, ""},
+        {TState::AskingToClose, TEvent::SessionMayEnd, TState::AskingToClose, ""},
+        {TState::Finishing, TEvent::SessionMayEnd, TState::Finishing, ""},
+        {TState::Closing, TEvent::SessionMayEnd, TState::Closing, ""},
+        {TState::Closed, TEvent::SessionMayEnd, TState::Closed, ""},
+        {TState::Ending, TEvent::SessionMayEnd, TState::Ending, ""},
         // A hint is drawn while a run lives and its window is there.
         {TState::Idle, TEvent::Hint, TState::Idle, ""},
         {TState::Begun, TEvent::Hint, TState::Begun, ""},
@@ -351,9 +388,19 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::Closed, TEvent::RunEnd, TState::Closed, ""},
         {TState::Ending, TEvent::RunEnd, TState::Ending, ""}, // no run here: the session ended idle
     };
-    const char* eventNames[] = {"drop", "close", "tick", "end of session", "quit", "hint", "box", "run's end"};
+    const char* eventNames[] = {"start",          "drop", "paste", "close", "tick",     "logout asked",
+                                "end of session", "quit", "hint",  "box",   "run's end"};
     const char* stateNames[] = {"idle",      "begun",   "running", "asking", "asking to close",
                                 "finishing", "closing", "closed",  "ending"};
+    for (int state = 0; state <= static_cast<int>(TState::Ending); ++state)
+        for (int event = 0; event <= static_cast<int>(TEvent::RunEnd); ++event)
+            EXPECT_EQ(std::count_if(std::begin(cases), std::end(cases),
+                                    [&](const auto& row) {
+                                        return static_cast<int>(row.state) == state
+                                            && static_cast<int>(row.event) == event;
+                                    }),
+                      1)
+                << "each event in each state once: " << stateNames[state] << " + " << eventNames[event];
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(stateNames[static_cast<int>(row.state)]) + " + "
                      + eventNames[static_cast<int>(row.event)]);
@@ -388,14 +435,24 @@ TEST_F(FormLogic, EachEventInEachState)
                 gate->Open(); // the run's own worker is let go of as it ends
                 worker.RunEnded(TIntakeResult{});
                 break;
+            case TEvent::Start:
+                logic.Start({test::Utf8(folder / "short.nmea")});
+                break;
             case TEvent::Drop:
                 logic.ConvertDropped({test::Utf8(folder / "short.nmea")});
+                break;
+            case TEvent::Paste:
+                EXPECT_TRUE(logic.Paste({{test::Utf8(folder / "short.nmea")}, ""}));
                 break;
             case TEvent::Close:
                 closeSaid = logic.Close();
                 break;
             case TEvent::Tick:
                 logic.CloseTimerTicked();
+                break;
+            case TEvent::SessionMayEnd:
+                gate->Open(); // the stopped worker lets go at once
+                logic.SessionMayEnd();
                 break;
             case TEvent::EndSession:
                 gate->Open();
@@ -624,6 +681,43 @@ TEST_F(FormLogic, ACloseBeforeTheBatchHasBegunConvertsNothingAndCloses)
     EXPECT_TRUE(Exists("wayfold.ini"));
     EXPECT_EQ(view.Calls, (std::vector<std::string>{"busy", "idle", "hide"}));
     EXPECT_EQ(logic.State(), TState::Closed);
+}
+
+// The batch's worker is started by a task that Start posts, once the window
+// is shown; what the window handled before it decides whether it starts.
+TEST_F(FormLogic, TheBatchStartsOnlyIfNothingEndedItBeforeTheMessageLoop)
+{
+    const struct {
+        const char* name;
+        std::function<void(TFormLogic&)> before;
+        TState next;
+        bool converted;
+    } cases[] = {
+        {"nothing", {}, TState::Running, true},
+        {"a logout that may be cancelled", [](TFormLogic& logic) { logic.SessionMayEnd(); }, TState::Idle, false},
+        {"a close", [](TFormLogic& logic) { EXPECT_TRUE(logic.Close()); }, TState::Closed, false},
+        {"the session's end", [](TFormLogic& logic) { logic.EndSession(); }, TState::Ending, false},
+        {"a quit", [](TFormLogic& logic) { logic.Quit(); }, TState::Ending, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TTempDir folder;
+        WriteFile(folder / "walk.nmea", LongLog(100));
+        TSettingsLocation where;
+        where.BesideExecutable = test::Utf8(folder / "wayfold.ini");
+        auto gate = std::make_shared<TGate>();
+        TFakeView view;
+        TFormLogic logic(view, SlowEnvironment(gate, 1), where);
+        logic.Start({test::Utf8(folder / "walk.nmea")});
+        ASSERT_EQ(logic.State(), TState::Begun);
+        if (row.before)
+            row.before(logic);
+        view.RunPending(); // the posted start; a started worker waits at its first block
+        EXPECT_EQ(logic.State(), row.next);
+        gate->Open();
+        view.RunUntil([&] { return view.Count("busy") == view.Count("idle"); });
+        EXPECT_EQ(std::filesystem::exists(folder / "walk.kml"), row.converted);
+    }
 }
 
 // A conversion's boxes let the window take another drop or a click on its
