@@ -44,7 +44,7 @@ void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
         case TState::Begun:
             StartWorker();
             return;
-        case TState::Idle: // closed before the message loop ran it
+        case TState::Idle: // a logout was asked before the message loop ran it
         case TState::Running:
         case TState::Asking:
         case TState::AskingToClose:
