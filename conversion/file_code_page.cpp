@@ -22,12 +22,14 @@ void TFileCodePage::SeeRest(TTextReader& input)
         See(raw, input.LineIsAscii());
 }
 
+// A line outside ASCII, or any line once the file has been revised (which
+// ends the lines: an ASCII line never revises it).
 bool TDecodedLines::TakeDecoded(std::string_view& line)
 {
     page_.See(raw_, ascii_);
     if (page_.Revised())
         return false;
-    line = page_.Decode(raw_, ascii_, scratch_);
+    line = page_.Decode(raw_, scratch_);
     return true;
 }
 

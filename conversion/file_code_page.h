@@ -35,12 +35,10 @@ public:
         if (!ascii && Open() && !IsValidUtf8(raw))
             Settle();
     }
-    // The text of a line seen already, in the code page chosen so far (ASCII
-    // as it stands), under the read-ahead rule.
-    std::string_view Decode(std::string_view raw, bool ascii, std::string& scratch)
+    // The text of a line outside ASCII seen already, in the code page chosen
+    // so far, under the read-ahead rule.
+    std::string_view Decode(std::string_view raw, std::string& scratch)
     {
-        if (ascii)
-            return raw;
         if (state_ == TState::Undecided)
             state_ = TState::DecodedAsUtf8;
         return DecodeLine(*codePage_, raw, scratch);
