@@ -155,7 +155,7 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
         allConverted = ConvertFiles(files, options, console, environment).AllConverted;
     }
     if (Interrupted())
-        return InterruptedExitStatus();
+        return EndAsInterrupted();
     SaveSettingsAtClose(settings, onDisk, saved, console, environment.FileNameCodePage);
     return allConverted ? 0 : 1;
 }

@@ -66,8 +66,9 @@ private:
 // standard error and status 2. Otherwise the settings are read, the files
 // converted with the command line's options on top of them, and the settings
 // as read saved again: 0 when every file was converted, 1 when any was not.
-// Ctrl+C or SIGTERM stops the run at once and saves nothing: the status is
-// the one shells expect of an interrupted program.
+// Ctrl+C, SIGTERM and their kin stop the run at once and save nothing; the
+// program then ends as that interruption would have ended it (on POSIX by
+// the signal itself, so that a shell's loop stops too).
 // `program` names the program in the usage.
 int RunHeadless(const TCommandLine& commandLine, std::string_view program, const TEnvironment& environment,
                 const TSettingsLocation& settings);

@@ -9,9 +9,13 @@
 #include "qt/main_window.h"
 #include "runtime/console.h"
 #include "runtime/environment.h"
+#include "runtime/interruption.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QSocketNotifier>
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -33,8 +37,26 @@ int main(int argc, char** argv)
     const auto dialogs = MakeMessageBoxDialogs();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/wayfold.svg")));
     QApplication::setDesktopFileName(QStringLiteral("wayfold"));
-    TMainWindow window(*dialogs, environment, settings);
-    window.Start(commandLine.Files);
-    window.show();
-    return application.exec();
+    // The window, and with it any run's worker, is gone before the program
+    // ends by a signal it caught.
+    int status = 0;
+    {
+        TMainWindow window(*dialogs, environment, settings);
+        // A signal that would end the program (SIGTERM from the system, SIGHUP
+        // from a closed terminal) ends the session instead: nothing is left
+        // behind, the options are kept, and then the program ends by it.
+        CatchInterruptions();
+        std::unique_ptr<QSocketNotifier> interruption;
+        if (InterruptionNotifier() >= 0) {
+            interruption = std::make_unique<QSocketNotifier>(InterruptionNotifier(), QSocketNotifier::Read);
+            QObject::connect(interruption.get(), &QSocketNotifier::activated, &window, [&] {
+                interruption->setEnabled(false);
+                window.EndByInterruption();
+            });
+        }
+        window.Start(commandLine.Files);
+        window.show();
+        status = application.exec();
+    }
+    return Interrupted() ? EndAsInterrupted() : status;
 }

@@ -264,6 +264,14 @@ void TMainWindow::Paste()
         QApplication::beep();
 }
 
+void TMainWindow::EndByInterruption()
+{
+    closeTimer_->stop();
+    logic_.EndSession();
+    hide();
+    QCoreApplication::quit();
+}
+
 void TMainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())

@@ -52,6 +52,11 @@ public:
     // names none (Ctrl+V and Shift+Insert call it).
     void Paste();
 
+    // SIGTERM, SIGHUP and their kin, as the end of the session: a run stops
+    // at once and lets go of its file, the options are saved without a box,
+    // and the program quits (any open box answered Cancel).
+    void EndByInterruption();
+
     // TFormView
     void ShowMessage(std::string_view text) override;
     bool ConfirmOkCancel(std::string_view caption, std::string_view text) override;

@@ -1,36 +1,58 @@
 #include "runtime/interruption.h"
 
+#include <cerrno>
 #include <csignal>
-#include <initializer_list>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace wayfold {
 namespace {
 
-volatile std::sig_atomic_t caught = 0; // the signal's number, 0 while none came
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+
+volatile std::sig_atomic_t caught = 0; // the first signal's number, 0 while none came
+int notifier[2] = {-1, -1};            // the self-pipe an event loop watches
 
 extern "C" void NoteInterruption(int signal)
 {
+    const int savedErrno = errno;
     if (caught == signal) {
-        // Asked again: the run did not stop soon enough for the user.
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+        // A broken pipe repeats whenever a message is written to it: only
+        // a person asks again, because the run did not stop soon enough.
+        if (signal != SIGPIPE) {
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+        }
+        errno = savedErrno;
         return;
     }
-    caught = signal;
+    if (caught == 0) {
+        caught = signal;
+        if (notifier[1] >= 0) {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write(notifier[1], &byte, 1);
+        }
+    }
+    errno = savedErrno;
 }
 
 } // namespace
 
 void CatchInterruptions()
 {
+    if (notifier[0] < 0 && ::pipe(notifier) == 0) {
+        for (const int end : notifier) {
+            ::fcntl(end, F_SETFD, FD_CLOEXEC);
+            ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+        }
+    }
     // Without SA_RESTART: a question waiting on the terminal is answered
     // Cancel at once, rather than waiting on after the Ctrl+C.
     struct sigaction action {};
     action.sa_handler = NoteInterruption;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) {
-        // A signal ignored at the start stays so (a background job of a
-        // script, nohup): whoever started us asked for that.
+    for (const int signal : kCaught) {
         struct sigaction before {};
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
             continue;
@@ -40,6 +62,23 @@ void CatchInterruptions()
 
 bool Interrupted() { return caught != 0; }
 
-int InterruptedExitStatus() { return caught != 0 ? 128 + caught : 0; }
+int InterruptionNotifier() { return notifier[0]; }
+
+int EndAsInterrupted()
+{
+    const int signal = caught;
+    if (signal == 0)
+        return 0;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    return 128 + signal;
+}
 
 } // namespace wayfold

@@ -45,6 +45,8 @@ void CatchInterruptions()
 
 bool Interrupted() { return caught.load(std::memory_order_relaxed) != 0; }
 
-int InterruptedExitStatus() { return Interrupted() ? static_cast<int>(STATUS_CONTROL_C_EXIT) : 0; }
+int InterruptionNotifier() { return -1; }
+
+int EndAsInterrupted() { return Interrupted() ? static_cast<int>(STATUS_CONTROL_C_EXIT) : 0; }
 
 } // namespace wayfold
