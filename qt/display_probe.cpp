@@ -6,7 +6,9 @@
 #include <QLibraryInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -58,11 +60,37 @@ bool QtHasWaylandPlatform()
     return !platforms.entryList({"libqwayland*"}, QDir::Files).isEmpty();
 }
 
+// A platform chosen by hand: Qt tries each of a list ("wayland;xcb") in turn,
+// a name perhaps followed by its arguments ("xcb:display=:1"), and ends the
+// process where none starts. X11 and Wayland are probed as when nothing is
+// chosen; any other platform (offscreen, vnc, eglfs) is taken as it stands.
+TDisplay ChosenPlatformDisplay(std::string_view platforms)
+{
+    while (!platforms.empty()) {
+        const std::size_t end = std::min(platforms.find(';'), platforms.size());
+        const std::string_view entry = platforms.substr(0, end);
+        platforms.remove_prefix(std::min(end + 1, platforms.size()));
+        const std::string_view name = entry.substr(0, entry.find(':'));
+        if (name == "xcb") {
+            if (XDisplayAnswers())
+                return TDisplay::Default;
+        } else if (name.starts_with("wayland")) {
+            if (WaylandAnswers() && QtHasWaylandPlatform())
+                return TDisplay::Default;
+        } else if (!name.empty()) {
+            return TDisplay::Default;
+        }
+    }
+    return TDisplay::None;
+}
+
 } // namespace
 
 TDisplay FindDisplay()
 {
-    if (NonEmptyVariable("QT_QPA_PLATFORM") || XDisplayAnswers())
+    if (const char* platforms = NonEmptyVariable("QT_QPA_PLATFORM"))
+        return ChosenPlatformDisplay(platforms);
+    if (XDisplayAnswers())
         return TDisplay::Default;
     if (WaylandAnswers() && QtHasWaylandPlatform())
         return TDisplay::Wayland;

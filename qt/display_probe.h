@@ -11,8 +11,9 @@ enum class TDisplay {
     Wayland, // only a Wayland compositor answers, and Qt can speak to it
 };
 
-// A Qt platform chosen by hand (QT_QPA_PLATFORM) is taken as it stands;
-// otherwise an X display or a Wayland compositor must accept a connection.
+// An X display or a Wayland compositor must accept a connection, also where
+// QT_QPA_PLATFORM chooses xcb or wayland by hand; another platform chosen
+// there (offscreen, vnc) is taken as it stands.
 TDisplay FindDisplay();
 
 } // namespace wayfold
