@@ -31,6 +31,11 @@ struct TSettingsLocation {
     std::string UserConfig;
     bool BesideIsWritable = true;
 
+    // False where there is no place at all: an installed program whose
+    // user has no home (a system service). Then no file is read or written,
+    // and the options are the defaults and the command line's.
+    bool Exists() const { return !BesideExecutable.empty() || !UserConfig.empty(); }
+
     std::string ForReading() const;
     // The file that is written.
     std::string Written() const;

@@ -9,6 +9,8 @@ TSettingsOnDisk LoadSettingsAtStart(const TSettingsLocation& settings, TOptions&
                                     const TCodePage& fileNames)
 {
     TSettingsOnDisk onDisk;
+    if (!settings.Exists())
+        return onDisk;
     try {
         const std::string path = settings.ForReading();
         const bool read = ReadSettings(path, options);
@@ -24,7 +26,7 @@ TSettingsOnDisk LoadSettingsAtStart(const TSettingsLocation& settings, TOptions&
 bool SaveSettingsAtClose(const TSettingsLocation& settings, TSettingsOnDisk& onDisk, const TOptions& options,
                          TMessageBoxes& boxes, const TCodePage& fileNames)
 {
-    if (!onDisk.Readable)
+    if (!onDisk.Readable || !settings.Exists())
         return true;
     // Unchanged values are not written again, unless the file went meanwhile.
     TFileStatus now;

@@ -72,7 +72,8 @@ std::string UserProfileFolder();
 std::string ExecutablePath();
 
 // The user's configuration folder ($XDG_CONFIG_HOME where it is absolute, as
-// the XDG rules say, or ~/.config; %APPDATA% on Windows); empty when there is
+// the XDG rules say, or ~/.config, the home being $HOME where it is absolute,
+// else the system's account entry; %APPDATA% on Windows); empty when there is
 // none.
 std::string UserConfigHome();
 

@@ -193,6 +193,21 @@ TEST(Startup, SettingsThatCannotBeWrittenAreReportedAndTheCloseGoesOn)
     EXPECT_EQ(host.Shown[0].Kind, "error");
 }
 
+// An installed program whose user has no home used to end every run with
+// a message naming the file "" and wrote nothing.
+TEST(Startup, NoPlaceForSettingsReadsAndWritesNothingAndSaysNothing)
+{
+    TScriptedAppHost host;
+    const TSettingsLocation nowhere = LocateSettings("", "");
+    TOptions options;
+    options.Conversion.FlattenAltitudes = true; // the command line's
+    TSettingsOnDisk onDisk = LoadSettingsAtStart(nowhere, options, host, kUtf8Names);
+    EXPECT_TRUE(onDisk.Readable);
+    EXPECT_TRUE(options.Conversion.FlattenAltitudes);
+    EXPECT_TRUE(SaveSettingsAtClose(nowhere, onDisk, options, host, kUtf8Names));
+    EXPECT_TRUE(host.Shown.empty());
+}
+
 TEST(CommandLine, OptionsAndFiles)
 {
     using TAction = TCommandLine::TAction;
