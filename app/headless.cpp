@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "conversion/messages.h"
 #include "runtime/console.h"
+#include "runtime/errors.h"
 #include "runtime/interruption.h"
 #include "runtime/text.h"
 
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 namespace wayfold {
 
@@ -72,11 +72,12 @@ bool TConsoleHost::ConfirmOkCancel(std::string_view, std::string_view text)
 {
     if (answer_ == TOverwriteAnswer::Yes)
         return true;
-    PrintLine(text);
+    // --no answers before anything is asked: only the answer is said.
     if (answer_ == TOverwriteAnswer::No) {
         PrintLine(messages::kAnsweredNo);
         return false;
     }
+    PrintLine(text);
     if (!interactive_) {
         PrintLine(messages::kCancelledWithoutTerminal);
         return false;
@@ -115,7 +116,7 @@ int WriteToStandardOutput(std::string_view text)
     std::string line(messages::kApplicationCaption);
     line += ": ";
     line += messages::kCannotWriteStandardOutput;
-    line += " (" + std::generic_category().message(error) + ")\n";
+    line += " (" + SystemReason(error) + ")\n";
     WriteText(stderr, line);
     return 1;
 }
@@ -130,10 +131,16 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
         return WriteToStandardOutput(UsageText(program));
     case TCommandLine::TAction::Version:
         return WriteToStandardOutput(VersionText());
-    case TCommandLine::TAction::UsageError:
-        WriteText(stderr, std::string(messages::kUnknownOption) + commandLine.UnknownOption + "\n\n");
-        WriteText(stderr, UsageText(program));
+    case TCommandLine::TAction::UsageError: {
+        // In the frame of every other line, the option as every name is shown.
+        std::string line(messages::kApplicationCaption);
+        line += ": ";
+        line += messages::kUnknownOption;
+        AppendVisible(line, commandLine.UnknownOption);
+        line += "\n\n";
+        WriteText(stderr, line + UsageText(program));
         return 2;
+    }
     case TCommandLine::TAction::Convert:
         break;
     }

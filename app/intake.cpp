@@ -39,6 +39,31 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
     return ConvertTrackToKml(opened, options, host, environment);
 }
 
+// The error that ends a batch, as the host shows it. A console's line names
+// the file already, so a read error does not name it a second time; a box
+// names the file under an error whose text does not (a number that is no
+// number). Then how many files after it are left unconverted.
+std::string RunEndingMessage(const std::exception& error, const TInputFile& file, std::size_t filesLeft,
+                             const TApplicationHost& host, const TCodePage& fileNames)
+{
+    const auto* inOut = dynamic_cast<const InOutError*>(&error);
+    std::string message;
+    if (inOut && host.NamesTheCurrentFile() && inOut->Path() == file.Path)
+        message = inOut->MessageWithoutPath();
+    else
+        message = ErrorMessage(error, fileNames);
+    if (!inOut && !host.NamesTheCurrentFile()) {
+        std::string scratch;
+        message += '\n';
+        AppendVisible(message, fileNames.Decode(FileName(file.Path), scratch));
+    }
+    if (filesLeft > 0) {
+        message += '\n';
+        message += messages::FilesLeftUnconverted(filesLeft);
+    }
+    return message;
+}
+
 } // namespace
 
 TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
@@ -78,7 +103,8 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
 {
     TIntakeResult result;
     std::string scratch;
-    for (const TInputFile& file : files) {
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const TInputFile& file = files[index];
         const TStopLevel stop = host.StopLevel();
         if (stop == TStopLevel::AfterFile) {
             result.AllConverted = false;
@@ -101,7 +127,7 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
                 result.AllConverted = false;
                 break;
             }
-            host.ShowError(ErrorMessage(error, environment.FileNameCodePage));
+            host.ShowError(RunEndingMessage(error, file, files.size() - index - 1, host, environment.FileNameCodePage));
             result.Completed = false;
             result.AllConverted = false;
             break;

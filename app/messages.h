@@ -2,6 +2,7 @@
 // information and error boxes, and the headless batch's lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ inline std::string ProgressHint(std::string_view file, int percent)
 }
 
 inline constexpr std::string_view kCannotOpenFile = "ファイルが開けません。";
+// Under the error that ended a batch: how many of its files were left.
+inline std::string FilesLeftUnconverted(std::size_t count)
+{
+    return "以降の " + std::to_string(count) + " 個のファイルは変換しませんでした。";
+}
 // A file dropped out of an opened zip (the viewer extracts it into the
 // temporary folder, which the system empties later), then its name.
 inline constexpr std::string_view kInsideTemporaryFolder =

@@ -4,7 +4,6 @@
 #include "runtime/text.h"
 
 #include <cstring>
-#include <system_error>
 
 namespace wayfold {
 
@@ -43,7 +42,7 @@ void ThrowIntegerConversionError(std::string_view text) { throw ConversionError(
 
 void ThrowInOutError(std::string_view path, std::string_view failure, int error)
 {
-    ThrowInOutError(path, failure, std::generic_category().message(error));
+    ThrowInOutError(path, failure, SystemReason(error));
 }
 
 void ThrowInOutError(std::string_view path, std::string_view failure, std::string_view reason)
@@ -84,6 +83,14 @@ std::string InOutError::Message(const TCodePage& fileNames) const
 {
     std::string scratch;
     return InOutMessage(fileNames.Decode(path_, scratch), rest_);
+}
+
+std::string InOutError::MessageWithoutPath() const
+{
+    std::string_view start = messages::kInOutErrorStart;
+    while (start.ends_with(' '))
+        start.remove_suffix(1);
+    return std::string(start) + rest_.substr(rest_.find(' ') + 1);
 }
 
 std::string ErrorMessage(const std::exception& error, const TCodePage& fileNames)

@@ -23,6 +23,9 @@ public:
     InOutError(std::string_view path, std::string_view failure, std::string_view reason);
     // The message, the file's name decoded from `fileNames`.
     std::string Message(const TCodePage& fileNames) const;
+    // "ファイル<failure>。(<reason>)", for a line that names the file already.
+    std::string MessageWithoutPath() const;
+    const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
@@ -38,6 +41,11 @@ std::string ErrorMessage(const std::exception& error, const TCodePage& fileNames
 // "'<text>' は整数ではありません"
 [[noreturn]] void ThrowIntegerConversionError(std::string_view text);
 std::string IntegerConversionMessage(std::string_view text);
+
+// The system's text for an errno value. On POSIX in the user's language
+// where the system has that translation (LC_MESSAGES, as `ls` says it), and
+// in UTF-8 whatever the locale's character set, as every message is.
+std::string SystemReason(int error);
 
 // `failure` completes the sentence after the file's name, e.g. "を開けません".
 // `error` is an errno value; its system text is appended.

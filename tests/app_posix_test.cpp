@@ -387,6 +387,22 @@ TEST(Headless, AFileWithoutDataIsNamed)
     EXPECT_FALSE(std::filesystem::exists(dir / "day 2" / "empty.kml"));
 }
 
+// A read error used to name its file twice on a line that names it already;
+// the system's reason follows the user's LC_MESSAGES where it is translated.
+TEST(Headless, AReadErrorNamesItsFileOnceInTheUsersLanguage)
+{
+    TTempDir dir;
+    std::filesystem::copy_file(WAYFOLD_PROGRAM, dir / "wayfold");
+    std::filesystem::create_symlink("/proc/self/mem", dir / "mem.nmea"); // a regular file whose read fails
+    auto run = test::RunProgramHeadless(dir.Path(), "mem.nmea", "LC_ALL=C");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Wayfold: mem.nmea: ファイルを読み込めません。(Input/output error)\n");
+    if (!std::system("locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\\?8'")) {
+        run = test::RunProgramHeadless(dir.Path(), "mem.nmea", "LC_ALL= LANG=C LC_MESSAGES=ja_JP.UTF-8");
+        EXPECT_EQ(run.Err, "Wayfold: mem.nmea: ファイルを読み込めません。(入力/出力エラーです)\n");
+    }
+}
+
 // Scripts' options: help and version on standard output, the run's options
 // over the settings file's without touching it, the overwrite answers, "--",
 // and an unknown option refused before anything is converted.
@@ -428,6 +444,8 @@ TEST(Headless, CommandLineOptions)
     WriteFile(dir / "walk.kml", "earlier");
     run = test::RunProgramHeadless(dir.Path(), "--no walk.nmea");
     EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Wayfold: walk.nmea: 上書きしませんでした (上書きするには --yes)\n")
+        << "no question it does not ask";
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
     run = test::RunProgramHeadless(dir.Path(), "walk.nmea -y");
     EXPECT_EQ(run.Status, 0);
@@ -441,7 +459,7 @@ TEST(Headless, CommandLineOptions)
     std::filesystem::remove(dir / "-x.kml");
     run = test::RunProgramHeadless(dir.Path(), "-x.nmea");
     EXPECT_EQ(run.Status, 2);
-    EXPECT_TRUE(run.Err.starts_with("不明なオプション / unknown option: -x.nmea\n")) << run.Err;
+    EXPECT_TRUE(run.Err.starts_with("Wayfold: 不明なオプション / unknown option: -x.nmea\n\n")) << run.Err;
     EXPECT_FALSE(std::filesystem::exists(dir / "-x.kml"));
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), settings);
 }

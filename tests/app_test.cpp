@@ -152,7 +152,9 @@ TEST(Intake, ErrorStopsTheRestOfTheBatch)
     EXPECT_FALSE(result.Completed);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Kind, "error");
-    EXPECT_EQ(host.Shown[0].Text, "'12.5m' は浮動小数点数ではありません");
+    // The box names its file under the message, and what was left.
+    EXPECT_EQ(host.Shown[0].Text,
+              "'12.5m' は浮動小数点数ではありません\nbad.nmea\n以降の 1 個のファイルは変換しませんでした。");
     EXPECT_FALSE(std::filesystem::exists(dir / "good.kml"));
 }
 
@@ -607,7 +609,6 @@ TEST(ConsoleHost, MessagesDuringAFileNameIt)
     host.ShowError("wayfold.ini に書き込めません");
     EXPECT_EQ(test::TextWrittenTo(err),
               "Wayfold: tracks/walk.nmea: 緯度・経度のデータが見つかりませんでした。\n"
-              "Wayfold: tracks/walk.nmea: q?\n"
               "Wayfold: tracks/walk.nmea: 上書きしませんでした (上書きするには --yes)\n"
               "Wayfold: wayfold.ini に書き込めません\n");
 }
@@ -626,10 +627,10 @@ TEST(ConsoleHost, ProgressRateIsTheInputsBytesASecond)
 TEST(ConsoleHost, AnswersGivenOnTheCommandLine)
 {
     std::FILE* err = std::tmpfile();
-    // Even on a terminal: the question is not asked.
+    // Even on a terminal: the question is not asked, nor printed.
     EXPECT_TRUE(TConsoleHost(stdin, err, true, TOverwriteAnswer::Yes).ConfirmOkCancel("Look", "q?"));
     EXPECT_FALSE(TConsoleHost(stdin, err, true, TOverwriteAnswer::No).ConfirmOkCancel("Look", "q?"));
-    EXPECT_EQ(test::TextWrittenTo(err), "Wayfold: q?\nWayfold: 上書きしませんでした (上書きするには --yes)\n");
+    EXPECT_EQ(test::TextWrittenTo(err), "Wayfold: 上書きしませんでした (上書きするには --yes)\n");
 }
 
 } // namespace

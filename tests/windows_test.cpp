@@ -239,7 +239,8 @@ TEST(Windows, ConsoleProgramExpandsWildcards)
     // --no declines the two earlier outputs, and says so in the order of the files.
     const auto run = test::RunProgramHeadless(dir.Path(), "--no *.nmea logs\\2024-*.log none*.log");
     EXPECT_EQ(run.Status, 1);
-    const std::size_t a = run.Err.find("a.kml"), b = run.Err.find("b.kml");
+    const std::size_t a = run.Err.find("A.nmea: 上書きしませんでした"),
+                      b = run.Err.find("b.nmea: 上書きしませんでした");
     EXPECT_TRUE(a != std::string::npos && b != std::string::npos && a < b) << run.Err;
     EXPECT_NE(run.Err.find("Wayfold: none*.log: ファイルが開けません。"), std::string::npos) << run.Err;
     EXPECT_EQ(ReadFile(dir / "a.kml"), "earlier");
@@ -906,6 +907,7 @@ TEST(Windows, ConsoleProgramOptions)
 
     run = test::RunProgramHeadless(dir.Path(), "-x.nmea");
     EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(run.Err.starts_with("Wayfold: 不明なオプション / unknown option: -x.nmea\r\n\r\n")) << run.Err;
     EXPECT_FALSE(fs::exists(dir / "-x.kml"));
     run = test::RunProgramHeadless(dir.Path(), "-- -x.nmea");
     EXPECT_EQ(run.Status, 0) << run.Err;
