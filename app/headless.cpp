@@ -43,17 +43,28 @@ void TConsoleHost::ShowError(std::string_view message) { PrintLine(message); }
 void TConsoleHost::ReportProgress(const TProgress& progress)
 {
     const std::optional<int> shown = progress.PercentToShow();
-    if (!showProgress_ || !shown || progress.Done == progress.Total)
+    if (progressColumns_ == 0 || !shown || progress.Done == progress.Total)
         return;
-    const int percent = *shown;
     char rate[32];
     std::snprintf(rate, sizeof rate, "  %.1f MB/s", progress.InputBytesPerSecond() / 1e6);
-    const std::string line = messages::ProgressHint(progress.File, percent) + rate;
+    // A name's control characters as pictures, as in every line (an escape
+    // sequence in a name would clear the screen or retitle the terminal).
+    std::string name;
+    AppendVisible(name, progress.File, true);
+    // Short of the last column: a line that wraps is redrawn from its second
+    // row, leaving a new row at every redraw.
+    const std::size_t others = TerminalColumns(messages::ProgressHint("", *shown)) + TerminalColumns(rate);
+    constexpr std::string_view kCut = "..."; // "…" is two columns wide on many Japanese terminals
+    const std::size_t room = progressColumns_ > others + kCut.size() + 2 ? progressColumns_ - 1 - others : 0;
+    if (TerminalColumns(name) > room)
+        name = std::string(kCut) + std::string(LastTerminalColumns(name, room > kCut.size() ? room - kCut.size() : 0));
+    const std::string line = messages::ProgressHint(name, *shown) + rate;
+    const std::size_t columns = TerminalColumns(line);
     // Redrawn over the last one: a shorter line is padded with blanks.
     std::string text = "\r" + line;
-    if (line.size() < progressWidth_)
-        text.append(progressWidth_ - line.size(), ' ');
-    progressWidth_ = std::max(progressWidth_, line.size());
+    if (columns < progressWidth_)
+        text.append(progressWidth_ - columns, ' ');
+    progressWidth_ = std::max(progressWidth_, columns);
     WriteText(err_, text);
 }
 
@@ -106,6 +117,15 @@ bool TConsoleHost::RetryHeldOutput(std::string_view outputName)
 
 namespace {
 
+// Where standard error is a terminal, its width, as the progress line needs it.
+std::size_t ProgressColumns()
+{
+    if (!StandardErrorIsTerminal())
+        return 0;
+    const std::size_t columns = StandardErrorColumns();
+    return columns > 0 ? columns : 80;
+}
+
 // As GNU programs do: output that could not be written (a full disk, a
 // closed pipe) is a failure, said on standard error.
 int WriteToStandardOutput(std::string_view text)
@@ -151,8 +171,7 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
     const std::vector<TInputFile> files = CommandLineFiles(commandLine.Files);
 
     CatchInterruptions();
-    TConsoleHost console(stdin, stderr, StandardInputIsTerminal(), commandLine.Overwrite, StandardErrorIsTerminal(),
-                         Interrupted);
+    TConsoleHost console(stdin, stderr, PersonAtTheTerminal(), commandLine.Overwrite, ProgressColumns(), Interrupted);
     TOptions saved;
     bool allConverted = false;
     TSettingsOnDisk onDisk = LoadSettingsAtStart(settings, saved, console, environment.FileNameCodePage);
@@ -169,7 +188,7 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
 
 void KeepTheConsoleForReading()
 {
-    if (Interrupted() || !StandardInputIsTerminal()
+    if (Interrupted() || !PersonAtTheTerminal()
         || !ConsoleClosesWithProgram(ConsoleProcessCount(), ParentProgramName()))
         return;
     std::string prompt(1, '\n'); // a string sum here makes GCC 12 warn falsely (-Wrestrict)

@@ -19,17 +19,21 @@ namespace wayfold {
 // Message boxes as lines "Wayfold: file: text" on `err` (without the file
 // outside a file's conversion): one line each, the text's line ends as
 // blanks and every other control character, the file's name's too, as its
-// picture. A prompt is asked on the terminal when `in` is one (what was typed
-// before it dropped, its whole line read); otherwise it is answered Cancel,
-// which is said. An answer given on the command line takes its place.
+// picture. A prompt is asked on the terminal when a person is there to
+// answer it (`interactive`: `in` and `err` both a terminal that is seen;
+// what was typed before it dropped, its whole line read); otherwise it is
+// answered Cancel, which is said. An answer given on the command line takes
+// its place, and then nothing is asked.
 class TConsoleHost : public TApplicationHost, public TMessageBoxes {
 public:
-    // `showProgress`: `err` is a terminal, on which a long conversion shows
-    // one line of progress, redrawn in place and cleared when it ends.
+    // `progressColumns`: the width of the terminal that `err` is, on which a
+    // long conversion shows one line of progress, redrawn in place and
+    // cleared when it ends (0: none). The line never wraps: a long name
+    // gives up its beginning.
     // `stopRequested`: whether the user interrupted the run (Ctrl+C).
     TConsoleHost(std::FILE* in, std::FILE* err, bool interactive, TOverwriteAnswer answer = TOverwriteAnswer::Ask,
-                 bool showProgress = false, std::function<bool()> stopRequested = {})
-        : in_(in), err_(err), interactive_(interactive), answer_(answer), showProgress_(showProgress),
+                 std::size_t progressColumns = 0, std::function<bool()> stopRequested = {})
+        : in_(in), err_(err), interactive_(interactive), answer_(answer), progressColumns_(progressColumns),
           stopRequested_(std::move(stopRequested))
     {
     }
@@ -55,10 +59,10 @@ private:
     std::FILE* err_;
     bool interactive_;
     TOverwriteAnswer answer_;
-    bool showProgress_;
+    std::size_t progressColumns_;
     std::function<bool()> stopRequested_;
     std::string file_;
-    std::size_t progressWidth_ = 0; // of the progress line on the terminal, 0 when none
+    std::size_t progressWidth_ = 0; // columns of the progress line on the terminal, 0 when none
 };
 
 // The command line without a window. Help and the version go to standard
@@ -73,8 +77,9 @@ private:
 int RunHeadless(const TCommandLine& commandLine, std::string_view program, const TEnvironment& environment,
                 const TSettingsLocation& settings);
 
-// Where the console closes with the program (Explorer started it), waits for
-// Enter, so that the usage or the messages can be read first.
+// Where the console closes with the program (Explorer started it) and a
+// person sees it, waits for Enter, so that the usage or the messages can be
+// read first.
 void KeepTheConsoleForReading();
 
 } // namespace wayfold

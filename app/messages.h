@@ -48,7 +48,7 @@ inline constexpr std::string_view kNoDatumShiftForGpx = "gpxでは測地系変�
 inline constexpr std::string_view kApplicationCaption = "Wayfold";
 
 inline constexpr std::string_view kCancelledWithoutTerminal =
-    "標準入力が端末ではないため、上書きしませんでした (上書きするには --yes)";
+    "端末で確認できないため、上書きしませんでした (上書きするには --yes)";
 inline constexpr std::string_view kHeadlessPrompt = "OK / Cancel [o/C]: ";
 inline constexpr std::string_view kCannotWriteStandardOutput =
     "標準出力に書き込めません。 / cannot write standard output.";

@@ -4,6 +4,7 @@
 
 #include "runtime/text.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,8 +16,20 @@ namespace wayfold {
 // the wide command line, so a Japanese path arrives whole whatever the code page.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
-bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();
+// The width of the terminal that standard error is, in columns; 0 where it
+// is none or cannot tell.
+std::size_t StandardErrorColumns();
+
+// Whether a question can be asked and answered: standard input and standard
+// error are both a terminal that a person sees. Where standard error goes to
+// a file, the question would go there and the program would wait silently
+// on the keyboard. On Windows both are the console, which has a window (a
+// program started with CREATE_NO_WINDOW, by a front end or a service, has a
+// console no one sees; Windows Terminal's console has a hidden window, and
+// the terminal shows it) in a window station that is shown (a service's is
+// not).
+bool PersonAtTheTerminal();
 
 // Whether this system's command-line programs take "/?" for help (Windows').
 bool SlashHelpIsCustomary();

@@ -1,5 +1,6 @@
 #include "runtime/console.h"
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,9 +11,15 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv)
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
-
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+std::size_t StandardErrorColumns()
+{
+    winsize size{};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+bool PersonAtTheTerminal() { return ::isatty(STDIN_FILENO) != 0 && StandardErrorIsTerminal(); }
 
 bool SlashHelpIsCustomary() { return false; }
 

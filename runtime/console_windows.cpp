@@ -23,19 +23,38 @@ std::vector<std::string> CommandLineArguments(int, char**)
     return arguments;
 }
 
+namespace {
+
 // A console, not merely a character device: _isatty is also true for NUL.
-bool StandardInputIsTerminal()
+bool IsConsole(DWORD standardHandle)
 {
     DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+    return GetConsoleMode(GetStdHandle(standardHandle), &mode) != 0;
 }
+
+} // namespace
 
 bool SlashHelpIsCustomary() { return true; }
 
-bool StandardErrorIsTerminal()
+bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+
+std::size_t StandardErrorColumns()
 {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return 0;
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+bool PersonAtTheTerminal()
+{
+    if (!IsConsole(STD_INPUT_HANDLE) || !IsConsole(STD_ERROR_HANDLE) || !GetConsoleWindow())
+        return false;
+    USEROBJECTFLAGS station{};
+    if (GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &station, sizeof station, nullptr)
+        && (station.dwFlags & WSF_VISIBLE) == 0)
+        return false;
+    return true;
 }
 
 unsigned long ConsoleProcessCount()

@@ -64,6 +64,61 @@ std::string_view Utf16Slice(std::string_view utf8, std::size_t start, std::size_
     return utf8.substr(begin, std::min(byte, utf8.size()) - begin);
 }
 
+namespace {
+
+char32_t CodePointOf(std::string_view character)
+{
+    const auto lead = static_cast<unsigned char>(character[0]);
+    if (character.size() == 1 || lead < 0xC0)
+        return lead;
+    char32_t code = lead & (0x7F >> character.size());
+    for (const char c : character.substr(1))
+        code = (code << 6) | (static_cast<unsigned char>(c) & 0x3F);
+    return code;
+}
+
+// The wide ranges of Unicode's East Asian Width property that Japanese text
+// and names meet.
+std::size_t ColumnsOf(char32_t code)
+{
+    const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0x303E)
+        || (code >= 0x3041 && code <= 0xA4CF) || (code >= 0xAC00 && code <= 0xD7A3)
+        || (code >= 0xF900 && code <= 0xFAFF) || (code >= 0xFE30 && code <= 0xFE4F)
+        || (code >= 0xFF00 && code <= 0xFF60) || (code >= 0xFFE0 && code <= 0xFFE6)
+        || (code >= 0x1F300 && code <= 0x1FAFF) || (code >= 0x20000 && code <= 0x3FFFD);
+    return wide ? 2 : 1;
+}
+
+} // namespace
+
+std::size_t TerminalColumns(std::string_view utf8)
+{
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::string_view character = CharacterAt(utf8, at);
+        columns += ColumnsOf(CodePointOf(character));
+        at += character.size();
+    }
+    return columns;
+}
+
+std::string_view LastTerminalColumns(std::string_view utf8, std::size_t columns)
+{
+    std::size_t begin = utf8.size();
+    std::size_t taken = 0;
+    while (begin > 0) {
+        std::size_t start = begin - 1;
+        while (start > 0 && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80)
+            --start;
+        const std::size_t width = ColumnsOf(CodePointOf(utf8.substr(start, begin - start)));
+        if (taken + width > columns)
+            break;
+        taken += width;
+        begin = start;
+    }
+    return utf8.substr(begin);
+}
+
 std::string_view CharacterAt(std::string_view utf8, std::size_t at)
 {
     if (at >= utf8.size())

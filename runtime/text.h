@@ -34,6 +34,14 @@ std::size_t Utf16Length(std::string_view utf8);
 // shorter (or empty) where the text ends first.
 std::string_view Utf16Slice(std::string_view utf8, std::size_t start, std::size_t count);
 
+// Columns that UTF-8 text takes on a terminal: two for an East Asian wide
+// or full-width character (kanji, kana, full-width forms, emoji), one for
+// every other character (text shown with AppendVisible has no controls).
+std::size_t TerminalColumns(std::string_view utf8);
+
+// The end of `utf8` that fits `columns` terminal columns, whole characters only.
+std::string_view LastTerminalColumns(std::string_view utf8, std::size_t columns);
+
 // The UTF-8 bytes of the character that starts at byte `at`.
 std::string_view CharacterAt(std::string_view utf8, std::size_t at);
 

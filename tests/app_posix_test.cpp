@@ -362,7 +362,7 @@ TEST(Headless, ConvertsBesideTheLogAndSavesTheSettings)
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err,
               "Wayfold: Walk Tokyo.nmea: 出力ファイル: Walk Tokyo.kml がすでに存在します.   上書きしますか？\n"
-              "Wayfold: Walk Tokyo.nmea: 標準入力が端末ではないため、上書きしませんでした (上書きするには --yes)\n"
+              "Wayfold: Walk Tokyo.nmea: 端末で確認できないため、上書きしませんでした (上書きするには --yes)\n"
               "Wayfold: missing.nmea: ファイルが開けません。\n");
 
     run = test::RunProgramHeadless(dir.Path(), "");

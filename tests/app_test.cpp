@@ -592,7 +592,7 @@ TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
     EXPECT_EQ(test::TextWrittenTo(err),
               "Wayfold: ファイルが開けません。 log.nmea\n"
               "Wayfold: 出力ファイル: a.pot がすでに存在します.　上書きしますか？\n"
-              "Wayfold: 標準入力が端末ではないため、上書きしませんでした (上書きするには --yes)\n");
+              "Wayfold: 端末で確認できないため、上書きしませんでした (上書きするには --yes)\n");
 }
 
 // In a batch of fifty files, a message says which one it is about, in the
@@ -618,10 +618,35 @@ TEST(ConsoleHost, MessagesDuringAFileNameIt)
 TEST(ConsoleHost, ProgressRateIsTheInputsBytesASecond)
 {
     std::FILE* err = std::tmpfile();
-    TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, true);
+    TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, 80);
     // 1 GB read twice (pre-scan and records): three quarters done after 1.2 s.
     host.ReportProgress({"big.nmea", 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
     EXPECT_EQ(test::TextWrittenTo(err), "\rbig.nmea  75%  625.0 MB/s");
+}
+
+// A name's escape sequence cleared the screen or retitled the terminal, and a
+// name longer than the terminal wrapped the line into a new row at every redraw.
+TEST(ConsoleHost, ProgressLineShowsControlsAsPicturesAndFitsTheTerminal)
+{
+    const struct {
+        const char* name;
+        std::size_t columns;
+        std::string file;
+        std::string line;
+    } cases[] = {
+        {"escape sequences", 80, "\x1b[2J\x1b]0;x\a.nmea", "\r\u241b[2J\u241b]0;x\u2407.nmea  75%  625.0 MB/s"},
+        {"a long name gives up its beginning", 30, "tracks/2024/mountains/walk.nmea",
+         "\r...walk.nmea  75%  625.0 MB/s"},
+        {"wide characters count two columns", 30, "山山山山山山山山山山.nmea", "\r...山山.nmea  75%  625.0 MB/s"},
+    };
+    for (const auto& c : cases) {
+        std::FILE* err = std::tmpfile();
+        TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, c.columns);
+        host.ReportProgress({c.file, 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
+        const std::string written = test::TextWrittenTo(err);
+        EXPECT_EQ(written, c.line) << c.name;
+        EXPECT_LT(TerminalColumns(written.substr(1)), c.columns) << c.name;
+    }
 }
 
 TEST(ConsoleHost, AnswersGivenOnTheCommandLine)

@@ -793,7 +793,7 @@ TEST(Windows, ConsoleProgramWithJapaneseAndCapitalisedPaths)
     // answered Cancel, and said so (NUL used to count as a terminal).
     const auto again = test::RunProgramHeadless(dir.Path(), "walk.nmea");
     EXPECT_EQ(again.Status, 1);
-    EXPECT_NE(again.Err.find("標準入力が端末ではないため、上書きしませんでした"), std::string::npos) << again.Err;
+    EXPECT_NE(again.Err.find("端末で確認できないため、上書きしませんでした"), std::string::npos) << again.Err;
 }
 
 // `wayfold-cli.exe x.nmea > log.txt` used to write UTF-8, which `type` and
