@@ -1,6 +1,5 @@
 #include "app/pasted_files.h"
 
-#include "runtime/file_system.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 
@@ -86,10 +85,12 @@ std::vector<std::string> PastedFiles(const TClipboardFiles& clipboard)
         if (line.empty())
             continue;
         // From the root only: a bare name would be looked for in whatever
-        // folder the program happened to start in.
+        // folder the program happened to start in. Only the text is looked
+        // at: this runs on the window's thread, where a path on a share that
+        // does not answer would freeze the window; the run says which files
+        // it cannot open, as for a drop of files that vanished.
         std::string path = PathOfLine(line);
-        TFileStatus status;
-        if (!IsAbsolutePath(path) || StatusOf(path, status) != 0 || status.Kind != TFileKind::File)
+        if (!IsAbsolutePath(path))
             return {};
         files.push_back(std::move(path));
     }

@@ -19,8 +19,9 @@ struct TClipboardFiles {
 // The files to convert, in order: the copy's files where it has any; else
 // those that the text names, every line that is not blank one path from the
 // root, bare or in double quotes (Explorer's "Copy as path"), or a file: URI
-// (a file manager's copy pasted as text). Text with a line that names no
-// existing file is no list of files: nothing.
+// (a file manager's copy pasted as text). Text with a line that is no such
+// path (prose) is no list of files: nothing. No file is looked at here: a
+// path that names no file is the run's to report.
 std::vector<std::string> PastedFiles(const TClipboardFiles& clipboard);
 
 // The path of a local file: URI ("file:///home/a%20b.gpx", "file://localhost/…",

@@ -90,9 +90,23 @@ public:
     std::deque<bool> Answers;
     std::function<void()> During;
 
-    void ShowMessage(std::string_view) override { Box("message"); }
-    bool ConfirmOkCancel(std::string_view, std::string_view) override { return Box("question"); }
-    void ShowError(std::string_view) override { Box("error"); }
+    std::vector<std::string> Texts; // of the boxes, in order
+
+    void ShowMessage(std::string_view text) override
+    {
+        Texts.emplace_back(text);
+        Box("message");
+    }
+    bool ConfirmOkCancel(std::string_view, std::string_view text) override
+    {
+        Texts.emplace_back(text);
+        return Box("question");
+    }
+    void ShowError(std::string_view text) override
+    {
+        Texts.emplace_back(text);
+        Box("error");
+    }
     TOptions CurrentOptions() const override { return {}; }
     void SetOptions(const TOptions&) override {}
     void StartCloseTimer() override { Calls.push_back("close timer"); }
@@ -766,8 +780,9 @@ std::string Quoted(const std::string& path)
 
 // Ctrl+V hands the clipboard's files to the form as a drop of them: a file
 // manager's copy, text naming files (bare, quoted as Explorer's "Copy as
-// path" gives them, file: URIs), in their order; text naming anything else
-// changes nothing.
+// path" gives them, file: URIs), in their order, a line that names no file
+// reported by the run as a dropped one would be; text that is no list of
+// paths changes nothing.
 TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
 {
     for (const char* name : {"a.nmea", "b c.nmea", "ä%.gpx"})
@@ -791,8 +806,7 @@ TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
          {{}, uriOfFolder + "/b%20c.nmea\n" + uriOfFolder + "/%C3%A4%25.gpx\n"},
          {"b c.kml", "ä%.kml"}},
         {"a URI of another machine", {{}, "file://server/" + folder + "/a.nmea"}, {}},
-        {"one line that names no file", {{}, Path("a.nmea") + "\n" + Path("missing.nmea")}, {}},
-        {"a folder is no file", {{}, Path("folder")}, {}},
+        {"a list with a line that names no file", {{}, Path("missing.nmea") + "\n" + Path("a.nmea")}, {"a.kml"}},
         {"prose", {{}, "Tracks of the week"}, {}},
         {"a name without its folder", {{}, "a.nmea"}, {}},
         {"an empty clipboard", {}, {}},
@@ -810,6 +824,9 @@ TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
             continue;
         }
         ASSERT_TRUE(RunEnds(view)) << c.name;
+        if (c.clipboard.Text.find("missing.nmea") != std::string::npos) {
+            EXPECT_EQ(view.Texts, std::vector<std::string>{"ファイルが開けません。\nmissing.nmea"}) << c.name;
+        }
         std::vector<std::string> made;
         for (const char* output : {"a.kml", "b c.kml", "ä%.kml"})
             if (Exists(output))
