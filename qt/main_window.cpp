@@ -2,6 +2,7 @@
 
 #include "app/form_design.h"
 #include "app/messages.h"
+#include "app/pasted_files.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,6 +39,9 @@ int ShowBox(QMessageBox::Icon icon, QWidget* parent, const QString& caption, con
             QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, caption, text, buttons, parent);
+    // A file's name is text, never markup: "report<font color=…>-old.nmea"
+    // would hide the name of the file that OK replaces.
+    box.setTextFormat(Qt::PlainText);
     box.setFont(WindowFont());
     if (QAbstractButton* ok = box.button(QMessageBox::Ok))
         ok->setText(FromUtf8(messages::kOkButton));
@@ -85,15 +89,10 @@ QFont WindowFont()
     return font;
 }
 
-// While a message box waits, the arrow instead of the busy cursor (the
-// override cursors are a stack: the busy one comes back after the box).
-class TNormalCursor {
-public:
-    TNormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~TNormalCursor() { QApplication::restoreOverrideCursor(); }
-    TNormalCursor(const TNormalCursor&) = delete;
-    TNormalCursor& operator=(const TNormalCursor&) = delete;
-};
+// A dropped or copied file's path as the system names it: its bytes, also
+// where they are no UTF-8 ("caf%E9.nmea" out of a Windows zip), which
+// QUrl::toLocalFile would turn into U+FFFD.
+std::string PathOfUrl(const QUrl& url) { return PathOfFileUri(url.toEncoded().toStdString()); }
 
 } // namespace
 
@@ -118,6 +117,7 @@ TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsL
         control->setGeometry(Rect(where));
     };
     hint_ = new QLabel(FromUtf8(messages::kDropHint), this);
+    hint_->setTextFormat(Qt::PlainText); // it shows a file's name during a run
     place(hint_, "hint", kHint);
     setAccessibleDescription(FromUtf8(messages::kDropOrPasteDescription));
     hint_->setAccessibleDescription(FromUtf8(messages::kDropOrPasteDescription));
@@ -228,21 +228,37 @@ void TMainWindow::ConvertDropped(const std::vector<std::string>& paths)
     logic_.ConvertDropped(paths);
 }
 
+// While one of the window's boxes is open, Ctrl+V on it still pastes: the
+// files wait for the run, as files dropped meanwhile do.
+TMainWindow::TBoxOpen::TBoxOpen(TMainWindow& window) : window_(window)
+{
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    if (window_.boxesOpen_++ == 0)
+        qApp->installEventFilter(&window_);
+}
+
+TMainWindow::TBoxOpen::~TBoxOpen()
+{
+    if (--window_.boxesOpen_ == 0)
+        qApp->removeEventFilter(&window_);
+    QApplication::restoreOverrideCursor();
+}
+
 void TMainWindow::ShowMessage(std::string_view text)
 {
-    const TNormalCursor normal;
+    const TBoxOpen open(*this);
     dialogs_.Information(this, FromUtf8(messages::kApplicationCaption), FromUtf8(text));
 }
 
 bool TMainWindow::ConfirmOkCancel(std::string_view caption, std::string_view text)
 {
-    const TNormalCursor normal;
+    const TBoxOpen open(*this);
     return dialogs_.OkCancel(this, FromUtf8(caption), FromUtf8(text));
 }
 
 void TMainWindow::ShowError(std::string_view message)
 {
-    const TNormalCursor normal;
+    const TBoxOpen open(*this);
     dialogs_.Error(this, FromUtf8(messages::kApplicationCaption), FromUtf8(message));
 }
 
@@ -252,7 +268,8 @@ void TMainWindow::Paste()
     if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
         for (const QUrl& url : data->urls())
             if (url.isLocalFile())
-                clipboard.Files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+                if (std::string path = PathOfUrl(url); !path.empty())
+                    clipboard.Files.push_back(std::move(path));
         // GNOME's Files copies "copy" or "cut" and then a URI a line.
         const QByteArray gnome = data->data(QStringLiteral("x-special/gnome-copied-files"));
         if (clipboard.Files.empty() && !gnome.isEmpty())
@@ -283,7 +300,8 @@ void TMainWindow::dropEvent(QDropEvent* event)
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
-            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+            if (std::string path = PathOfUrl(url); !path.empty())
+                paths.push_back(std::move(path));
     event->acceptProposedAction();
     // The batch starts once the drop has ended, so that the program that
     // started the drag is released at once, not after the conversions.
@@ -310,12 +328,22 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // A key for one of the window's boxes: only a paste is the window's.
+        const auto* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+        if (widget && widget->window() != this) {
+            if (!key->matches(QKeySequence::Paste) || widget->window()->parentWidget() != this)
+                return false;
+            if (!key->isAutoRepeat())
+                Paste();
+            return true;
+        }
         if (key->key() == Qt::Key_Escape) {
             close();
             return true;
         }
         if (key->matches(QKeySequence::Paste)) { // Ctrl+V, Shift+Insert
-            Paste();
+            if (!key->isAutoRepeat())            // a held key pastes once
+                Paste();
             return true;
         }
     }

@@ -81,6 +81,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // While one of the window's boxes is open: the arrow instead of the busy
+    // cursor (the override cursors are a stack: the busy one comes back
+    // after the box), and its keys seen by the window, for a paste.
+    class TBoxOpen {
+    public:
+        explicit TBoxOpen(TMainWindow& window);
+        ~TBoxOpen();
+        TBoxOpen(const TBoxOpen&) = delete;
+        TBoxOpen& operator=(const TBoxOpen&) = delete;
+
+    private:
+        TMainWindow& window_;
+    };
+
     TDialogs& dialogs_;
     TFormLogic logic_;
     QLabel* hint_;
@@ -92,6 +106,7 @@ private:
     QCheckBox* flattenAltitudes_;
     QTimer* closeTimer_;
     QWidget* focusBeforeRun_ = nullptr;
+    int boxesOpen_ = 0;
 };
 
 } // namespace wayfold

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace wayfold {
@@ -289,6 +291,58 @@ TEST_F(Window, PastedFilesAreConvertedAsDroppedOnes)
     EXPECT_EQ(Find<QLabel>("hint")->text().toStdString(), "POT/NMEA データをドロップしてください。");
     EXPECT_NE(form.accessibleDescription().indexOf("Ctrl+V"), -1);
     EXPECT_NE(Find<QLabel>("hint")->accessibleDescription().indexOf("Ctrl+V"), -1);
+}
+
+// A name is text, never markup: "report<font color=…>-old" read only
+// "report" in the question whose OK replaced it. A paste on an open box was
+// lost without a sound; it now waits for the run, as a drop then does.
+TEST_F(Window, NamesAreTextAndAPasteOnAnOpenBoxWaitsForTheRun)
+{
+    const auto boxes = MakeMessageBoxDialogs();
+    TMainWindow window(*boxes, test::TestEnvironment(), Settings());
+    const std::string odd = "report<font color=\"#efefef\">-old";
+    WriteFile(dir / (odd + ".nmea"), kOneFix);
+    WriteFile(dir / (odd + ".kml"), "earlier");
+    WriteFile(dir / "b.nmea", kOneFix);
+    window.show();
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    std::function<void()> answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        shown = box->text();
+        format = box->textFormat();
+        QGuiApplication::clipboard()->setText(QString::fromStdString((dir / "b.nmea").string()));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        box->button(QMessageBox::Ok)->click();
+    };
+    QTimer::singleShot(0, answer);
+    window.ConvertDropped({(dir / (odd + ".nmea")).string()});
+    EXPECT_TRUE(RunEnds(window));
+    EXPECT_NE(shown.indexOf(QString::fromStdString(odd + ".kml")), -1) << shown.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_TRUE(ReadFile(dir / (odd + ".kml")).starts_with("<?xml"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "b.kml")) << "the paste on the box was lost";
+    EXPECT_EQ(window.findChild<QLabel*>("hint")->textFormat(), Qt::PlainText);
+}
+
+// "caf%E9.nmea" (a CP932 or Latin-1 name out of a Windows zip) became
+// "caf\uFFFD.nmea", a file that does not exist.
+TEST_F(Window, AFileUriOfANameThatIsNoUtf8NamesThatFilesBytes)
+{
+    WriteFile(dir / "caf\xE9.nmea", kOneFix);
+    form.show();
+    auto* data = new QMimeData;
+    const QByteArray folder = QUrl::toPercentEncoding(QString::fromStdString(dir.Path().string()), "/");
+    data->setUrls({QUrl::fromEncoded("file://" + folder + "/caf%E9.nmea")});
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(&form, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(RunEnds(form));
+    EXPECT_TRUE(dialogs.Shown.empty()) << dialogs.Shown[0].Text;
+    EXPECT_TRUE(std::filesystem::exists(dir / "caf\xE9.kml"));
 }
 
 // A file manager that waits for the drop's end used to wait for the whole batch.
