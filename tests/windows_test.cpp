@@ -677,6 +677,34 @@ TEST(Windows, AKillDuringTheCommitsFlushLeavesNoTemporaryFile)
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea", "wayfold-cli.exe"}));
 }
 
+// Started with CREATE_NO_WINDOW (Python's subprocess with that flag, a front
+// end, a service): its console has no window, so no one can answer. It used
+// to wait for ever at the overwrite question and again for Enter; now the
+// question is answered Cancel, and it ends at once.
+TEST(Windows, AConsoleNobodySeesAsksNothing)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    WriteFile(dir / "walk.kml", "earlier");
+    std::wstring command = L"\"" + (dir / "wayfold-cli.exe").wstring() + L"\" walk.nmea";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               dir.Path().c_str(), &startup, &process));
+    const DWORD waited = WaitForSingleObject(process.hProcess, 20000);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    ASSERT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "it waits for an answer no one can give";
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
+}
+
 // Ctrl+Break in the console (Ctrl+C's twin, which a process group of its own
 // ignores): the run stops at once, the earlier output and the settings file
 // stay as they were, and the status is that of a program Ctrl+C ended.

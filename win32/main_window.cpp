@@ -52,13 +52,26 @@ void SetAccessibleDescription(HWND control, std::string_view text)
     services->Release();
 }
 
+// The clipboard, which clipboard history, a clipboard manager or rdpclip
+// open for a moment right after each copy: asked again ten times, 30 ms
+// apart, before the paste gives up.
+bool OpenClipboardPatiently(HWND window)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (OpenClipboard(window))
+            return true;
+        Sleep(30);
+    }
+    return false;
+}
+
 // The clipboard's files: Explorer's copy (CF_HDROP, which the clipboard
 // keeps: read, never released here), and its text. Empty when another
 // program holds it open.
 TClipboardFiles ReadClipboard(HWND window)
 {
     TClipboardFiles clipboard;
-    if (!OpenClipboard(window))
+    if (!OpenClipboardPatiently(window))
         return clipboard;
     if (const auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
         const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -300,7 +313,9 @@ void TMainWindow::Dispatch(MSG& message)
     }
     if (message.message == WM_KEYDOWN && IsPasteKey(message.wParam)
         && (message.hwnd == window_ || IsChild(window_, message.hwnd))) {
-        SendMessageW(window_, WM_PASTE, 0, 0);
+        constexpr LPARAM kKeyWasDown = 1 << 30; // an auto-repeat of a held key: it pastes once
+        if ((message.lParam & kKeyWasDown) == 0)
+            SendMessageW(window_, WM_PASTE, 0, 0);
         return;
     }
     if (window_ && IsDialogMessageW(window_, &message)) // Tab, arrows, Space

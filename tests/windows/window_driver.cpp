@@ -308,6 +308,26 @@ int wmain(int argc, wchar_t** argv)
     SendMessageW(window, WM_PASTE, 0, 0);
     Check(WaitFor([&] { return fs::exists(folder / "first.kml"); }) && fs::exists(folder / "second.kml"),
           "a paste of Explorer's copy converts its files");
+    // The clipboard held open by another program for 150 ms right after the
+    // copy (clipboard history, rdpclip): the paste waits for it, no beep.
+    fs::remove(folder / "first.kml");
+    fs::remove(folder / "second.kml");
+    {
+        const HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread holder([opened] {
+            const bool held = OpenClipboard(nullptr);
+            SetEvent(opened);
+            Sleep(150);
+            if (held)
+                CloseClipboard();
+        });
+        WaitForSingleObject(opened, 5000);
+        PostMessageW(window, WM_PASTE, 0, 0);
+        holder.join();
+        CloseHandle(opened);
+    }
+    Check(WaitFor([&] { return fs::exists(folder / "first.kml"); }) && fs::exists(folder / "second.kml"),
+          "a paste waits for a clipboard that another program holds for a moment");
     // "Copy as path", pasted with Ctrl+V typed on the keyboard.
     fs::remove(folder / "first.kml");
     const std::wstring quoted = L"\"" + (folder / "first.nmea").wstring() + L"\"\r\n";
