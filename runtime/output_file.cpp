@@ -182,8 +182,6 @@ TOutputFile::TCommitted TOutputFile::Commit(const std::function<bool()>& stopReq
         Discard();
         return TCommitted::Stopped;
     }
-    if (const TError error = Keep(*file_))
-        Fail(messages::kCannotWrite, error);
     // Renamed while it is still open, so that no other program can take the
     // file between a close and the rename (Windows renames through the handle).
     if (const TError error = RenameWhenFree(stopRequested)) {
@@ -215,14 +213,21 @@ std::chrono::milliseconds TOutputFile::RenameWait(std::uint64_t size)
 }
 
 // Virus scanners, search indexers and cloud folders open a new file for a
-// moment; the rename waits for them, unless the user has asked to stop.
+// moment; the rename waits for them, unless the user has asked to stop. The
+// temporary file's delete mark is lifted only for each attempt and set again
+// after a failed one: a process ended during the wait, or while the user is
+// asked about a held output, leaves nothing behind.
 TError TOutputFile::RenameWhenFree(const std::function<bool()>& stopRequested)
 {
     const std::chrono::milliseconds limit = RenameWait(flushed_);
     auto pause = std::chrono::milliseconds(10);
     std::chrono::milliseconds waited{0};
     for (;;) {
+        if (const TError error = Through(seams_.Keep, [&] { return Keep(*file_); }))
+            Fail(messages::kCannotWrite, error);
         const TError error = Through(seams_.Rename, [&] { return Rename(*file_, temporaryPath_, path_); });
+        if (error)
+            Through(seams_.MarkForDeletion, [&] { return MarkForDeletion(*file_); });
         if (!error || !IsBusy(error) || waited >= limit || (stopRequested && stopRequested()))
             return error;
         std::this_thread::sleep_for(pause);
@@ -236,6 +241,10 @@ void TOutputFile::Discard() noexcept
     if (!file_)
         return;
     FinishSyncBehind(*file_);
+    // Marked through the handle still open, so that the close itself deletes
+    // it, whatever happens to the process before the removal below.
+    if (!temporaryPath_.empty())
+        Through(seams_.MarkForDeletion, [&] { return MarkForDeletion(*file_); });
     CloseFile(*file_);
     if (!temporaryPath_.empty()) {
         Remove(*file_, temporaryPath_);

@@ -60,8 +60,8 @@ TError CopyInto(TSystemFile& file, const std::string& name, unsigned mode, std::
 // mark, and its unnamed file needs none.
 TError MarkForDeletion(TSystemFile& file);
 // The file is to stay once its handle closes: lifts that mark, where it was
-// set. Called once all is written and flushed, just before the close and the
-// rename.
+// set. Called once all is written and flushed, just before each attempt to
+// rename it; a failed attempt marks it again.
 TError Keep(TSystemFile& file);
 
 // Bytes written, or -1 (LastError() tells why).

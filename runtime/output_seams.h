@@ -27,6 +27,9 @@ struct TOutputSeams {
     // Marks a named temporary file to vanish with the process, however it
     // ends (Windows' delete disposition); where refused, it does not.
     std::function<bool(const TOutputStep& system)> MarkForDeletion;
+    // Lifts that mark for an attempt to rename the file (after a failed one
+    // MarkForDeletion is called again).
+    std::function<bool(const TOutputStep& system)> Keep;
     // Flushes the file's data to the disk, or the folder's entry (the
     // flush behind the writing is called on the helper thread).
     std::function<bool(TOutputSyncTarget target, const TOutputStep& system)> Sync;
