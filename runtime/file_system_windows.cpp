@@ -38,19 +38,35 @@ TFileKind KindOfFile(const std::string& path, std::string_view failure, TLinks l
 
 std::string LinkTarget(const std::string& path) { return path; }
 
+namespace {
+
+// Opens the entry itself (a link or junction, not what it leads to) and
+// closes it again: 0, or why it could not.
+DWORD ProbeOpen(const std::string& path, DWORD access, DWORD sharing)
+{
+    const HANDLE probe = CreateFileW(SystemPath(path).c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(probe);
+    return 0;
+}
+
+bool IsSharingRefused(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+} // namespace
+
 // Opened for deleting, as the replace will need it, with every sharing
-// allowed: only a handle that denies delete sharing refuses this.
+// allowed: a handle that denies delete sharing refuses this. One that shares
+// delete (a viewer on Windows before 10 1607, or on FAT, exFAT and SMB, where
+// the rename still cannot replace an open file) lets it through, and is found
+// by a second open that shares nothing.
 bool IsHeldByAnotherProgram(const std::string& path)
 {
-    const HANDLE probe =
-        CreateFileW(SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-        CloseHandle(probe);
-        return false;
-    }
-    const DWORD error = GetLastError();
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    const DWORD shared = ProbeOpen(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (shared)
+        return IsSharingRefused(shared);
+    return IsSharingRefused(ProbeOpen(path, GENERIC_READ, 0));
 }
 
 // Found out by trying: a file created in the folder and gone when closed.

@@ -52,9 +52,10 @@ bool IsHeldByAnother(TError error) { return error == ERROR_SHARING_VIOLATION || 
 // a virus scanner, a viewer) is waited for by the rename.
 TError ProbeReplace(const std::string& path)
 {
+    // The entry itself: a link or junction is replaced, not what it leads to.
     const HANDLE probe =
         CreateFileW(SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
         return GetLastError();
     CloseHandle(probe);
@@ -200,14 +201,18 @@ TError RenameByHandle(HANDLE file, const std::wstring& ntPath, bool posix)
 // open, nobody can.
 TError Rename(TSystemFile& file, const std::string&, const std::string& path)
 {
-    // "\\?\C:\..." and "\\?\UNC\..." are the kernel's "\??\C:\..." and "\??\UNC\..."
-    // (a name alone, which Windows renames within its folder, Wine takes from
-    // the current folder).
+    // The full path, as the kernel names it: "\\?\C:\..." and "\\?\UNC\..." are
+    // its "\??\C:\..." and "\??\UNC\..." (a name alone would be taken
+    // against the current folder, not the file's).
     std::wstring ntPath = SystemPath(path);
     if (ntPath.starts_with(LR"(\\?\)"))
         ntPath[1] = L'?';
     const TError error = RenameByHandle(file.handle, ntPath, true);
-    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
+    // Whatever else refused the POSIX rename (an older Windows, a file system
+    // or filter that lacks the class, a read-only mark it treats otherwise),
+    // the classic one is tried; a sharing violation is another program's,
+    // which the classic rename would meet as well.
+    if (error && error != ERROR_SHARING_VIOLATION)
         return RenameByHandle(file.handle, ntPath, false);
     return error;
 }
