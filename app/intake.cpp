@@ -18,7 +18,8 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
                            const TEnvironment& environment)
 {
     const std::string& path = file.Path;
-    if (IsInSubfolderOf(path, environment.ArchiveViewerFolder))
+    if (IsInSubfolderOf(path, environment.ArchiveViewerFolder)
+        || LiesInFolderNamed(path, environment.HiddenFolderNames))
         return TConversionOutcome::InsideTemporaryFolder;
     // Opened once, and held until the conversion ends.
     TInputFile opened = file;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wayfold {
 
@@ -53,6 +54,10 @@ struct TEnvironment {
     // output would vanish with them. Empty: anywhere (the console program,
     // POSIX, a temporary folder that is a drive's root or the profile).
     std::string ArchiveViewerFolder;
+    // Folders, by name, in which a file is refused as one in ArchiveViewerFolder
+    // is: its output would land where the user never looks (the Recycle Bin,
+    // the browser's and Outlook's cache of opened attachments). None: anywhere.
+    std::vector<std::string> HiddenFolderNames;
     // How output files are written and named (the system's calls when empty).
     TOutputSeams Output;
     // Local time of a clock reading.

@@ -1,5 +1,7 @@
 #include "runtime/paths.h"
 
+#include "runtime/text.h"
+
 namespace wayfold {
 
 std::string_view FileName(std::string_view path)
@@ -147,6 +149,22 @@ bool IsInSubfolderOf(std::string_view path, std::string_view folder)
         folder.remove_suffix(1);
     const std::string_view below = path.substr(folder.size() + 1);
     return FileName(below).size() < below.size();
+}
+
+bool LiesInFolderNamed(std::string_view path, const std::vector<std::string>& names)
+{
+    std::string_view folders = path.substr(0, path.size() - FileName(path).size());
+    while (!folders.empty()) {
+        std::size_t end = 0;
+        while (end < folders.size() && !IsPathSeparator(folders[end]))
+            ++end;
+        const std::string lower = ToLowerAscii(folders.substr(0, end));
+        for (const std::string& name : names)
+            if (!lower.empty() && lower == ToLowerAscii(name))
+                return true;
+        folders.remove_prefix(std::min(end + 1, folders.size()));
+    }
+    return false;
 }
 
 std::string ArchiveViewerFolder(std::string_view temporaryFolder, std::string_view profileFolder)

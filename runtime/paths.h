@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wayfold {
 
@@ -33,6 +34,10 @@ std::string ChangeExtension(std::string_view path, std::string_view extension);
 bool IsInsideFolder(std::string_view path, std::string_view folder);
 // Whether `path` lies in a folder below `folder`, not in `folder` itself.
 bool IsInSubfolderOf(std::string_view path, std::string_view folder);
+
+// Whether one of the folders on `path` (not its file's name) is named one of
+// `names`, ignoring ASCII case.
+bool LiesInFolderNamed(std::string_view path, const std::vector<std::string>& names);
 
 // The folder whose subfolders hold what an archive viewer (Explorer, 7-Zip,
 // WinRAR) extracts for a drag out of an opened archive: the temporary

@@ -899,29 +899,30 @@ TEST_F(FormLogic, ACloseDuringAFileStopsItAtOnce)
 
 // A file dragged out of an opened zip arrives from the viewer's temporary
 // folder, which the system empties later: it is not converted there, and a
-// box says why. The other files of the drop are converted.
+// box says why. So is one in the Recycle Bin or in the cache that Outlook
+// opens attachments from, whose output nobody would find. The other files of
+// the drop are converted.
 TEST_F(FormLogic, AFileFromTheTemporaryFolderIsNotConverted)
 {
-    std::filesystem::create_directories(dir / "Temp" / "Temp1_logs.zip");
-    WriteFile(dir / "Temp" / "Temp1_logs.zip" / "walk.nmea", kOneFix);
+    for (const char* folder : {"Temp/Temp1_logs.zip", "$RECYCLE.BIN/S-1-5-21", "INetCache/Content.Outlook/AB12"}) {
+        std::filesystem::create_directories(dir / folder);
+        WriteFile(dir / folder / "walk.nmea", kOneFix);
+    }
     WriteFile(dir / "ride.nmea", kOneFix);
     TEnvironment environment = test::TestEnvironment();
     environment.ArchiveViewerFolder = Path("Temp");
-    struct TView : TFakeView {
-        std::vector<std::string> Texts;
-        void ShowMessage(std::string_view text) override
-        {
-            Texts.emplace_back(text);
-            TFakeView::ShowMessage(text);
-        }
-    } view;
+    environment.HiddenFolderNames = {"$Recycle.Bin", "INetCache"};
+    TFakeView view;
     TFormLogic logic(view, environment, settings);
-    logic.ConvertDropped({Path("Temp/Temp1_logs.zip/walk.nmea"), Path("ride.nmea")});
+    logic.ConvertDropped({Path("Temp/Temp1_logs.zip/walk.nmea"), Path("$RECYCLE.BIN/S-1-5-21/walk.nmea"),
+                          Path("INetCache/Content.Outlook/AB12/walk.nmea"), Path("ride.nmea")});
     ASSERT_TRUE(RunEnds(view));
-    EXPECT_EQ(view.Texts,
-              (std::vector<std::string>{"圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。"
-                                        "ほかのフォルダーに展開してからドロップしてください。\nwalk.nmea"}));
+    const std::string refused =
+        "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。"
+        "ほかのフォルダーに展開してからドロップしてください。\nwalk.nmea";
+    EXPECT_EQ(view.Texts, (std::vector<std::string>{refused, refused, refused}));
     EXPECT_FALSE(Exists("Temp/Temp1_logs.zip/walk.kml"));
+    EXPECT_FALSE(Exists("$RECYCLE.BIN/S-1-5-21/walk.kml"));
     EXPECT_TRUE(Exists("ride.kml"));
 }
 

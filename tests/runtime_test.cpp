@@ -656,6 +656,16 @@ TEST(Paths, TheArchiveViewersFolders)
     EXPECT_EQ(ArchiveViewerFolder(temporary, ""), temporary.substr(0, temporary.size() - 1));
 }
 
+TEST(Paths, FoldersNamedOnThePath)
+{
+    const std::vector<std::string> names = {"$Recycle.Bin", "INetCache"};
+    EXPECT_TRUE(LiesInFolderNamed("/c/$RECYCLE.BIN/S-1-5-21/$RAB12.nmea", names));
+    EXPECT_TRUE(LiesInFolderNamed("/c/Users/k/INetCache/Content.Outlook/walk.nmea", names));
+    EXPECT_FALSE(LiesInFolderNamed("/data/INetCache.nmea", names)) << "the file's own name";
+    EXPECT_FALSE(LiesInFolderNamed("/data/INetCache2/walk.nmea", names));
+    EXPECT_FALSE(LiesInFolderNamed("/data/walk.nmea", {}));
+}
+
 TEST(Text, Utf16CountsAndSlices)
 {
     EXPECT_EQ(Utf16Length("abc"), 3u);

@@ -29,6 +29,7 @@ int UsageBox(const std::string& text, UINT icon, int status)
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
     using namespace wayfold;
+    SearchLibrariesOnlyInSystemFolder();
     AnnounceRunning();
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(0, nullptr), true);
     const std::string usage = std::string(messages::kUseTheConsoleProgram) + UsageText("wayfold-cli");
@@ -52,6 +53,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     // What the window is given out of an opened zip lies there (the console
     // program converts wherever a script says).
     environment.ArchiveViewerFolder = ArchiveViewerFolder(TemporaryFolder(), UserProfileFolder());
+    // A file opened from the Recycle Bin, or from a mail or a web page
+    // (Outlook's "Open with" runs it from the cache).
+    environment.HiddenFolderNames = {"$Recycle.Bin", "INetCache", "Temporary Internet Files"};
     TMainWindow window(environment, ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM));
     if (!window.Create(instance))
         return 1;
