@@ -12,6 +12,7 @@
 int main(int argc, char** argv)
 {
     using namespace wayfold;
+    SearchLibrariesOnlyInSystemFolder();
     AnnounceRunning();
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv), SlashHelpIsCustomary());
     // The same settings file as the window's, whatever this program is called.

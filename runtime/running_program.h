@@ -5,6 +5,12 @@
 
 namespace wayfold {
 
+// Libraries that the program or the system load later (COM's, the shell's)
+// come only from Windows' own folder, never from the program's folder or the
+// current one, where a planted DLL (beside a zip extracted in Downloads)
+// would run. Called first thing; nothing on POSIX.
+void SearchLibrariesOnlyInSystemFolder();
+
 // Lets a setup see that the program runs, so that it does not replace the
 // program under a running copy: on Windows a named mutex ("WayfoldRunning"),
 // which the setup opens, held until the process ends; nothing elsewhere,

@@ -4,6 +4,8 @@
 
 namespace wayfold {
 
+void SearchLibrariesOnlyInSystemFolder() {}
+
 void AnnounceRunning() {}
 
 void ReplaceProgram(const std::string& program, char** argv) { ::execv(program.c_str(), argv); }

@@ -10,6 +10,7 @@
 #include "runtime/errors.h"
 #include "runtime/output_file.h"
 #include "runtime/paths.h"
+#include "runtime/text.h"
 #include "runtime/text_reader.h"
 #include "runtime/windows_text.h"
 #include "runtime/worker_thread.h"
@@ -103,7 +104,9 @@ TEST(Windows, ShiftJisFilesThroughTheAnsiCodePage)
 // Windows 10 and 11 can make UTF-8 the ANSI code page (a beta setting Wine
 // does not have): GetACP() then answers 65001, which the runtime names
 // "CP65001". Shift-JIS logs must still read as Shift-JIS there, and UTF-8
-// files as UTF-8, each file decided on its own.
+// files as UTF-8, each file decided on its own. A POT file made there is
+// ASCII throughout (its names are numbers), so the Shift-JIS tools that
+// read POT files read it whatever the code page.
 TEST(Windows, AUtf8AnsiCodePageDecidesEachFile)
 {
     TEnvironment environment = SystemEnvironment();
@@ -120,7 +123,10 @@ TEST(Windows, AUtf8AnsiCodePageDecidesEachFile)
     test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
     EXPECT_EQ(ConvertFile(Utf8(dir / "names.pot"), points, host, environment), TConversionOutcome::Converted);
     EXPECT_NE(ReadFile(dir / "names.kml").find("<name> 東京駅 </name>"), std::string::npos);
-    EXPECT_TRUE(host.Shown.empty());
+    fs::rename(dir / "names.kml", dir.Path() / L"東京.kml");
+    EXPECT_EQ(ConvertFile(Utf8(dir.Path() / L"東京.kml"), points, host, environment), TConversionOutcome::Converted);
+    EXPECT_TRUE(IsAscii(ReadFile(dir.Path() / L"東京.pot"))) << ReadFile(dir.Path() / L"東京.pot");
+    EXPECT_TRUE(host.Shown.empty()) << host.Shown[0].Text;
 }
 
 TEST(Windows, PathsEndFoldersAtBackslashSlashAndColon)
@@ -316,6 +322,10 @@ TEST(Windows, OutputsThatCannotBeReplaced)
         {"read-only", true, 0},
         {"held without sharing", false, 0},
         {"held sharing reading and writing", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        // A viewer on Windows before 10 1607, or on FAT, exFAT or SMB: the
+        // replace is refused although deleting is shared. It used to end the
+        // batch with 「置き換えられません」.
+        {"held sharing deletion", false, FILE_SHARE_READ | FILE_SHARE_DELETE},
     };
     for (const auto& row : cases) {
         TTempDir dir;
@@ -492,6 +502,53 @@ TEST(Windows, AnOutputHeldOnlyAtTheRenameIsAskedAbout)
     CloseHandle(holder);
     ASSERT_EQ(host.Shown.size(), 2u);
     EXPECT_NE(host.Shown[1].Text.find("ほかのプログラムが使用中"), std::string::npos) << host.Shown[1].Text;
+    EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+// While the user is asked about an output held at the rename, the temporary
+// file (the whole new document) carries its delete mark again, so that a
+// kill, a crash or a logoff then leaves nothing: the mark used to be lifted
+// before the rename's wait and stay lifted through the question. Wine neither
+// reports a pending deletion nor refuses to open such a file, so the mark is
+// followed through the output's seams.
+TEST(Windows, TheTemporaryFileIsMarkedForDeletionWhileTheUserIsAsked)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    WriteFile(dir / "walk.kml", "earlier");
+    auto marked = std::make_shared<bool>(false);
+    struct THost : TScriptedAppHost {
+        std::shared_ptr<bool> Marked;
+        int Asked = 0, AskedUnmarked = 0;
+        bool RetryHeldOutput(std::string_view outputName) override
+        {
+            ++Asked;
+            AskedUnmarked += *Marked ? 0 : 1;
+            return Asked < 2 && TScriptedAppHost::RetryHeldOutput(outputName);
+        }
+    } host;
+    host.Marked = marked;
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    TEnvironment environment = SystemEnvironment();
+    environment.Output.MarkForDeletion = [marked](const TOutputFile::TStep& system) { return *marked = system(); };
+    environment.Output.Keep = [marked](const TOutputFile::TStep& system) {
+        const bool lifted = system();
+        *marked = *marked && !lifted;
+        return lifted;
+    };
+    environment.Output.Sync = [&](TOutputFile::TSyncTarget target, const TOutputFile::TStep& system) {
+        if (target == TOutputFile::TSyncTarget::FileData && holder == INVALID_HANDLE_VALUE)
+            holder = CreateFileW((dir / "walk.kml").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return system();
+    };
+    host.Answers = {true, true, false}; // replace it; try again; then leave it
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+              TConversionOutcome::OutputInUse);
+    CloseHandle(holder);
+    EXPECT_EQ(host.Asked, 2);
+    EXPECT_EQ(host.AskedUnmarked, 0) << "the temporary file was not marked for deletion while asking";
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
 }

@@ -39,17 +39,35 @@ constexpr IID kIAccPropServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33
 constexpr MSAAPROPID kAccessibleDescription = {
     0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
 
-// What a screen reader says of `control` beside its text, which stays as
-// drawn. Nothing where the service is missing.
-void SetAccessibleDescription(HWND control, std::string_view text)
+// Calls `use` with Dynamic Annotation's service; nothing where it is missing.
+template <typename Use>
+void WithAccPropServices(Use use)
 {
     IAccPropServices* services = nullptr;
     if (FAILED(CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIAccPropServices,
                                 reinterpret_cast<void**>(&services))))
         return;
-    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kAccessibleDescription,
-                             Widen(text).c_str());
+    use(*services);
     services->Release();
+}
+
+// What a screen reader says of `control` beside its text, which stays as
+// drawn.
+void SetAccessibleDescription(HWND control, std::string_view text)
+{
+    WithAccPropServices([&](IAccPropServices& services) {
+        services.SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kAccessibleDescription,
+                                Widen(text).c_str());
+    });
+}
+
+// The service keeps what it was given for a window until told to forget it.
+void ClearAccessibleDescription(HWND control)
+{
+    WithAccPropServices([&](IAccPropServices& services) {
+        MSAAPROPID property = kAccessibleDescription;
+        services.ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &property, 1);
+    });
 }
 
 // The clipboard, which clipboard history, a clipboard manager or rdpclip
@@ -366,6 +384,8 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         KillTimer(window_, kCloseTimer);
+        ClearAccessibleDescription(hint_);
+        ClearAccessibleDescription(window_);
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
@@ -392,16 +412,26 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
                 focused_ = focused;
             return 0;
         }
-        if (focused_ && IsWindow(focused_)) {
+        // Never to a control a run has disabled: the window keeps it then.
+        if (focused_ && IsWindow(focused_) && IsWindowEnabled(focused_)) {
             SetFocus(focused_);
+            return 0;
+        }
+        if (focused_) {
+            SetFocus(window_);
             return 0;
         }
         break;
     case WM_ENDSESSION:
         // Windows ends the session without a WM_CLOSE, and may end the
-        // process as soon as this returns: a run stops, the options are saved now.
-        if (wParam)
+        // process as soon as this returns: a run stops, the options are saved
+        // now. The Restart Manager (an installer's update) ends only this
+        // program, which then goes away by itself.
+        if (wParam) {
             logic_.EndSession();
+            if (lParam & ENDSESSION_CLOSEAPP)
+                DestroyWindow(window_);
+        }
         return 0;
     case WM_SETCURSOR:
         if (logic_.ShowsBusyCursor()) {
@@ -512,7 +542,12 @@ int TMainWindow::Box(std::string_view caption, std::string_view text, UINT type)
 {
     // The arrow while the box waits; WM_SETCURSOR brings the busy one back after it.
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    return MessageBoxW(window_, WidenWithCrLf(text).c_str(), Widen(caption).c_str(), type);
+    // Once the window is hidden (the settings cannot be saved at the close),
+    // a box it owned would have no taskbar button and could hide behind
+    // other windows: it has no owner then, and comes to the front.
+    const bool shown = IsWindowVisible(window_);
+    return MessageBoxW(shown ? window_ : nullptr, WidenWithCrLf(text).c_str(), Widen(caption).c_str(),
+                       shown ? type : type | MB_SETFOREGROUND);
 }
 
 void TMainWindow::ShowMessage(std::string_view text) { Box(messages::kApplicationCaption, text, MB_OK); }
