@@ -145,6 +145,23 @@ void AppendVisible(std::string& out, std::string_view text, bool lineEndsAsBlank
     }
 }
 
+namespace {
+
+// The three bytes at `at` encode U+FFFE, U+FFFF or a UTF-16 surrogate
+// (U+D800 to U+DFFF), none of which XML 1.0 allows.
+bool IsXmlNonCharacterAt(std::string_view text, std::size_t at)
+{
+    if (at + 2 >= text.size())
+        return false;
+    const auto first = static_cast<unsigned char>(text[at]), second = static_cast<unsigned char>(text[at + 1]),
+               third = static_cast<unsigned char>(text[at + 2]);
+    if (first == 0xEF)
+        return second == 0xBF && (third == 0xBE || third == 0xBF);
+    return first == 0xED && second >= 0xA0 && second <= 0xBF;
+}
+
+} // namespace
+
 void AppendXmlText(std::string& out, std::string_view text)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -157,7 +174,10 @@ void AppendXmlText(std::string& out, std::string_view text)
             out += "&gt;"; // "]]>" may not stand in character data
         else if (IsControl(c) && c != '\t' && c != '\n' && c != '\r' && c != '\x7F')
             AppendControlPicture(out, c); // XML 1.0 has no such character, not even as a reference
-        else
+        else if (IsXmlNonCharacterAt(text, i)) {
+            out += "\uFFFD"; // U+FFFE, U+FFFF or a surrogate's bytes: no XML character either
+            i += 2;
+        } else
             out += c;
     }
 }

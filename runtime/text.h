@@ -62,8 +62,9 @@ void AppendControlPicture(std::string& out, char c);
 void AppendVisible(std::string& out, std::string_view text, bool lineEndsAsBlanks = false);
 
 // XML character data: `&` and `<` as the predefined entity references, `>`
-// too after "]]", and the control characters XML 1.0 forbids (all of C0
-// but tab, LF and CR) as their pictures; all else unchanged.
+// too after "]]", the control characters XML 1.0 forbids (all of C0 but
+// tab, LF and CR) as their pictures, and its other forbidden code points
+// (U+FFFE, U+FFFF, surrogates) as U+FFFD; all else unchanged.
 void AppendXmlText(std::string& out, std::string_view text);
 
 } // namespace wayfold

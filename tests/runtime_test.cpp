@@ -412,6 +412,11 @@ TEST(Text, XmlTextIsWellFormedWhateverItHolds)
         {std::string("\x01\x00\x1f", 3), "␁␀␟"},
         {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
         {"歩いた道", "歩いた道"},
+        // U+FFFE and U+FFFF (a GPX's "&#xFFFE;", a POT's tex= bytes) and a
+        // surrogate's bytes reached documents that xmllint refused.
+        {"a\uFFFEb\uFFFFc", "a\uFFFDb\uFFFDc"},
+        {"\xED\xA0\x80x", "\uFFFDx"},
+        {"\uFFFD\uFFFC\U0001F600", "\uFFFD\uFFFC\U0001F600"},
     };
     for (const auto& row : rows) {
         std::string xml;
