@@ -16,8 +16,14 @@ inline constexpr std::string_view kCannotReplace = "を置き換えられませ�
 // The reason given for a FIFO or a device where a file is read.
 inline constexpr std::string_view kNotARegularFile = "通常のファイルではありません";
 inline constexpr std::string_view kHeldByAnotherProgram = "ほかのプログラムが使用中です";
+// The reason given for a file that another program wrote while it was read.
+inline constexpr std::string_view kChangedWhileRead = "読み込み中にほかのプログラムが書き換えました";
 
 inline constexpr std::string_view kNotAReal = " は浮動小数点数ではありません";
 inline constexpr std::string_view kNotAnInteger = " は整数ではありません";
+// An altitude that the lift (the lowest altitude below 0 m made 0 m) takes
+// past the largest number: the number was fine, the sum is not.
+inline constexpr std::string_view kAltitudeLiftedTooFar =
+    " は、最も低い高度を 0 m に合わせると大きすぎて表せない高度です";
 
 } // namespace wayfold::messages

@@ -13,6 +13,14 @@
 
 namespace wayfold {
 
+// What tells a file rewritten in place (an editor that saves over it, `cat
+// new > file`) from the one that was opened.
+struct TFileVersion {
+    std::uint64_t Size = 0;
+    std::int64_t Modified = 0; // the last write's time, in the system's units
+    bool operator==(const TFileVersion&) const = default;
+};
+
 class TReadFile {
 public:
     // Raises the input/output error naming `path` when it cannot be opened.
@@ -30,13 +38,17 @@ public:
     std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
     // The file's size now; 0 where the system cannot tell.
     std::uint64_t Size() const;
+    // Its size and last write's time now, and as they were when it was opened.
+    TFileVersion Version() const;
+    const TFileVersion& OpenedVersion() const { return opened_; }
     const std::string& Path() const { return path_; }
 
 private:
-    TReadFile(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+    TReadFile(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle), opened_(Version()) {}
 
     std::string path_;
     std::intptr_t handle_ = -1;
+    TFileVersion opened_;
 };
 
 } // namespace wayfold

@@ -15,6 +15,7 @@ TReadFile::TReadFile(const std::string& path) : path_(path)
     handle_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (handle_ < 0)
         ThrowInOutError(path_, messages::kCannotOpen, errno);
+    opened_ = Version();
 }
 
 std::unique_ptr<TReadFile> TReadFile::OpenRegular(const std::string& path)
@@ -47,6 +48,15 @@ std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size
     if (count < 0)
         ThrowInOutError(path_, messages::kCannotRead, errno);
     return static_cast<std::size_t>(count);
+}
+
+TFileVersion TReadFile::Version() const
+{
+    struct stat status;
+    if (::fstat(static_cast<int>(handle_), &status) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(status.st_size),
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
 std::uint64_t TReadFile::Size() const

@@ -28,6 +28,7 @@ TReadFile::TReadFile(const std::string& path) : path_(path)
     if (file == INVALID_HANDLE_VALUE)
         ThrowInOutError(path_, messages::kCannotOpen, SystemErrorText(GetLastError()));
     handle_ = reinterpret_cast<std::intptr_t>(file);
+    opened_ = Version();
 }
 
 std::unique_ptr<TReadFile> TReadFile::OpenRegular(const std::string& path)
@@ -67,6 +68,16 @@ std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size
         ThrowInOutError(path_, messages::kCannotRead, SystemErrorText(error));
     }
     return count;
+}
+
+TFileVersion TReadFile::Version() const
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(Handle(handle_), &information))
+        return {};
+    return {(static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow,
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32)
+                                      | information.ftLastWriteTime.dwLowDateTime)};
 }
 
 std::uint64_t TReadFile::Size() const

@@ -1,5 +1,8 @@
 #include "runtime/text_reader.h"
 
+#include "runtime/errors.h"
+#include "runtime/messages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -52,12 +55,12 @@ bool TTextReader::Fill()
     char* fresh = buffer_.data() + end_;
     if (void* eof = std::memchr(fresh, 0x1A, count)) {
         count = static_cast<char*>(eof) - fresh;
-        atEnd_ = true;
+        ReachEnd();
     }
     end_ += count;
     std::memset(buffer_.data() + end_, 0, kReadablePast); // nothing left over from earlier blocks
     if (count == 0) {
-        atEnd_ = true;
+        ReachEnd();
         return false;
     }
     // Notepad and Excel's "CSV UTF-8" begin a file with a byte-order mark;
@@ -82,8 +85,18 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
             std::size_t cut = longestPiece_;
             while (cut > 1 && static_cast<unsigned char>(start[cut - 1]) >= 0x40)
                 --cut;
-            if (static_cast<unsigned char>(start[cut - 1]) >= 0x40)
-                cut = longestPiece_; // none: a cut anywhere
+            if (static_cast<unsigned char>(start[cut - 1]) >= 0x40) {
+                // None (a long run of Japanese): before a UTF-8 character's
+                // first byte, so that a UTF-8 text stays valid in every piece.
+                cut = longestPiece_;
+                std::size_t lead = cut - 1;
+                while (lead > 0 && cut - lead < 4 && (static_cast<unsigned char>(start[lead]) & 0xC0) == 0x80)
+                    --lead;
+                const auto first = static_cast<unsigned char>(start[lead]);
+                const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+                if (lead > 0 && lead + length > cut)
+                    cut = lead;
+            }
             lineOffset_ = bufferOffset_ + begin_;
             return Deliver(line, begin_, cut, begin_ + cut);
         }
@@ -121,10 +134,26 @@ bool TTextReader::Deliver(std::string_view& line, std::size_t at, std::size_t le
     return true;
 }
 
+// A file rewritten in place while it was read (an editor that saves over
+// it) would mix old and new lines in one output: at the end of each reading,
+// and before a reading again, it must still be the file that was opened.
+void TTextReader::CheckUnchanged() const
+{
+    if (file_->Version() != file_->OpenedVersion())
+        ThrowInOutError(file_->Path(), messages::kCannotRead, messages::kChangedWhileRead);
+}
+
+void TTextReader::ReachEnd()
+{
+    atEnd_ = true;
+    CheckUnchanged();
+}
+
 void TTextReader::Rewind() { Seek(0); }
 
 void TTextReader::Seek(std::uint64_t offset)
 {
+    CheckUnchanged();
     // Back to bytes the buffer still holds (a small file, a pre-scan that
     // stopped within the first block): read them again from memory.
     if (offset >= bufferOffset_ && offset - bufferOffset_ <= end_) {

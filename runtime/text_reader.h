@@ -57,8 +57,9 @@ struct TTextReading {
     std::size_t LongestLine = 0;
     // A longer line is read in pieces of at most this length, each cut after
     // its last byte below 0x40 (where no character of UTF-8, Shift-JIS or
-    // another ASCII-based code page can be cut in two), so that the pieces
-    // from a piece's offset are the same for every reader; 0: no pieces.
+    // another ASCII-based code page can be cut in two), or where it has none,
+    // before the first byte of a UTF-8 character; so that the pieces from a
+    // piece's offset are the same for every reader; 0: no pieces.
     std::size_t LongestPiece = 0;
 };
 
@@ -109,6 +110,8 @@ public:
 
 private:
     bool Fill(); // false when no byte could be added
+    void ReachEnd();
+    void CheckUnchanged() const;
     // The next line where its line end is in the bytes at hand (within a
     // piece's length): inline, as nearly every line is.
     bool LineInBuffer(std::string_view& line, bool keepEnd)

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 namespace wayfold {
@@ -196,6 +197,41 @@ TEST(TextReader, MissingFileRaisesInOutErrorNamingIt)
 {
     test::ExpectError<InOutError>([] { TTextReader reader("/nonexistent/folder/log.nmea"); },
                                   "\"/nonexistent/folder/log.nmea\" を開けません。(");
+}
+
+// Rewritten in place while it was read (`cat new > file`, an editor that
+// saves over it): the output mixed old and new lines. The end of a reading,
+// and a second one, say so instead.
+TEST(TextReader, AFileRewrittenWhileReadIsAReadError)
+{
+    TTempDir dir;
+    const std::string path = (dir / "log.nmea").string();
+    for (const bool again : {false, true}) {
+        WriteFile(path, std::string(10000, 'a') + "\n" + std::string(10000, 'b') + "\n");
+        bool rewritten = false;
+        TTextReading reading{4096, {}};
+        reading.AfterBlock = [&] {
+            if (!again && !rewritten) {
+                rewritten = true;
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << "new\n";
+            }
+        };
+        TTextReader reader(path, reading);
+        std::string_view line;
+        const auto readAll = [&] {
+            while (reader.ReadLine(line)) {
+            }
+        };
+        if (again) {
+            readAll(); // unchanged: read to the end
+            std::ofstream(path, std::ios::binary | std::ios::app) << "more\n";
+            test::ExpectError<InOutError>([&] { reader.Rewind(); },
+                                          "を読み込めません。(読み込み中にほかのプログラムが書き換えました)");
+        } else {
+            test::ExpectError<InOutError>(
+                readAll, "log.nmea\" を読み込めません。(読み込み中にほかのプログラムが書き換えました)");
+        }
+    }
 }
 
 TEST(CodePage, ShiftJisDecodesJapanese)
