@@ -36,7 +36,7 @@ public:
         if (lowest_ < 0) {
             point_.Altitude -= lowest_; // the lowest "ele" below 0 m becomes 0 m
             if (!std::isfinite(point_.Altitude))
-                ThrowRealConversionError(gpx.AltitudeText);
+                ThrowAltitudeLiftedTooFar(gpx.AltitudeText);
         }
         if (flatten_)
             point_.Altitude = 0;

@@ -1,10 +1,12 @@
 #include "gpx2kml/gpx_scanner.h"
 
 #include "runtime/byte_search.h"
+#include "runtime/errors.h"
 #include "runtime/numbers.h"
 #include "runtime/text_reader.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace wayfold {
@@ -108,12 +110,115 @@ void AppendDecoded(std::string& out, std::string_view raw)
     }
 }
 
+// The length of `text` without a UTF-8 character cut short at its end.
+std::size_t WholeCharactersLength(std::string_view text)
+{
+    std::size_t lead = text.size();
+    while (lead > 0 && text.size() - lead < 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return text.size();
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return lead - 1 + length > text.size() ? lead - 1 : text.size();
+}
+
+// A number written as an attribute's value, its references decoded as XML
+// reads them ("&#52;8.1" is 48.1).
+double ParseAttributeNumber(std::string_view value)
+{
+    if (value.find('&') == std::string_view::npos)
+        return ParseNumber(TrimXmlSpace(value));
+    std::string decoded;
+    AppendDecoded(decoded, value);
+    return ParseNumber(TrimXmlSpace(decoded));
+}
+
+// A start tag's complete attributes and the start of the one still open
+// (`text` holds the tag from the element's name on), as StartPoint reads
+// them: calls `attribute(name, value)` for each complete one and returns the
+// offset of what follows them.
+template <typename Attribute>
+std::size_t ReadAttributes(std::string_view text, std::size_t from, Attribute attribute)
+{
+    std::size_t i = from;
+    const auto skipSpace = [&] {
+        while (i < text.size() && IsXmlSpace(text[i]))
+            ++i;
+    };
+    for (;;) {
+        const std::size_t start = i;
+        skipSpace();
+        const std::size_t nameStart = i;
+        while (i < text.size() && !IsXmlSpace(text[i]) && text[i] != '=')
+            ++i;
+        const std::string_view name = text.substr(nameStart, i - nameStart);
+        skipSpace();
+        if (i >= text.size() || text[i] != '=')
+            return start;
+        ++i;
+        skipSpace();
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
+            return start;
+        const std::size_t close = text.find(text[i], i + 1);
+        if (close == std::string_view::npos)
+            return start;
+        attribute(name, text.substr(i + 1, close - i - 1));
+        i = close + 1;
+    }
+}
+
+std::size_t ElementNameLength(std::string_view tag)
+{
+    std::size_t length = 0;
+    while (length < tag.size() && !IsXmlSpace(tag[length]) && tag[length] != '/')
+        ++length;
+    return length;
+}
+
 } // namespace
 
-void TGpxScanner::Keep(std::string& into, std::string_view text) const
+void TGpxScanner::TKept::Append(std::string_view text)
 {
-    if (into.size() < kLongestKept)
-        into.append(text.substr(0, kLongestKept - into.size()));
+    if (full_)
+        return;
+    if (text_.size() + text.size() <= kLongestKept) {
+        text_.append(text);
+        return;
+    }
+    text_.append(text.substr(0, kLongestKept - text_.size()));
+    text_.resize(WholeCharactersLength(text_));
+    full_ = true;
+}
+
+// A start tag longer than the limit (70,000 line feeds before its "lat")
+// is compacted as it comes: its name, its lat and lon, and the attribute
+// still open, so that its position is read whatever its length.
+void TGpxScanner::KeepTag(std::string_view text)
+{
+    tag_.append(text);
+    if (tag_.size() <= kLongestKept)
+        return;
+    const std::size_t nameLength = ElementNameLength(tag_);
+    std::string compact = tag_.substr(0, nameLength);
+    const std::size_t rest = ReadAttributes(tag_, nameLength, [&](std::string_view name, std::string_view value) {
+        if (name == "lat" || name == "lon")
+            compact.append(" ").append(name).append("=\"").append(value).append("\"");
+    });
+    std::string_view open = TrimXmlSpace(std::string_view(tag_).substr(rest));
+    compact += ' ';
+    compact.append(open.substr(0, kLongestKept));
+    tag_ = std::move(compact);
+}
+
+void TGpxScanner::KeepDecodedText()
+{
+    if (rawText_.Text().empty())
+        return;
+    std::string decoded;
+    AppendDecoded(decoded, rawText_.Text());
+    text_.Append(decoded);
+    rawText_.Clear();
 }
 
 void TGpxScanner::Feed(std::string_view text)
@@ -134,6 +239,9 @@ void TGpxScanner::Feed(std::string_view text)
         case TState::CData:
             used = FeedSkip(text);
             break;
+        case TState::Declaration:
+            used = FeedDeclaration(text);
+            break;
         }
         text.remove_prefix(used);
     }
@@ -148,13 +256,11 @@ std::size_t TGpxScanner::FeedText(std::string_view text)
     for (;;) {
         const char* const open = FindFirstOf<'<'>(at, end);
         if (Collecting())
-            Keep(rawText_, std::string_view(at, open - at));
+            rawText_.Append(std::string_view(at, open - at));
         if (open == end)
             return text.size();
-        if (Collecting()) { // references never run across markup
-            AppendDecoded(text_, rawText_);
-            rawText_.clear();
-        }
+        if (Collecting()) // references never run across markup
+            KeepDecodedText();
         at = open + 1;
         if (at == end || *at == '!' || *at == '?') {
             state_ = TState::MarkupStart;
@@ -192,9 +298,11 @@ std::size_t TGpxScanner::FeedMarkupStart(std::string_view text)
             return i + 1;
         }
         if (!kComment.starts_with(markup_) && !kCData.starts_with(markup_)) {
-            state_ = TState::Skip; // a declaration: DOCTYPE and the like
-            skipUntil_ = ">";
-            matched_ = 0;
+            state_ = TState::Declaration; // DOCTYPE and the like
+            quote_ = 0;
+            subsetDepth_ = 0;
+            recent_.clear();
+            declarationComment_ = false;
             return i; // the character read may be its ">"
         }
     }
@@ -233,14 +341,14 @@ std::size_t TGpxScanner::FeedTag(std::string_view text)
     if (at != begin)
         tagEnd_ = at[-1]; // a "/" there closes the element, however long the tag was
     if (at == end) {
-        Keep(tag_, text);
+        KeepTag(text);
         return text.size();
     }
     state_ = TState::Text;
     if (tag_.empty()) { // the whole tag in this piece: read where it lies
         EndTag(std::string_view(begin, at - begin));
     } else {
-        Keep(tag_, std::string_view(begin, at - begin));
+        KeepTag(std::string_view(begin, at - begin));
         EndTag(tag_);
     }
     return at - begin + 1;
@@ -271,14 +379,69 @@ std::size_t TGpxScanner::FeedSkip(std::string_view text)
         }
         if (matched_ == 2 && end.size() == 3 && c == end[0]) { // "]]]": one "]" was text
             if (keep)
-                Keep(text_, end.substr(0, 1));
+                text_.Append(end.substr(0, 1));
             continue;
         }
         if (keep)
-            Keep(text_, end.substr(0, matched_));
+            text_.Append(end.substr(0, matched_));
         matched_ = c == end[0] ? 1 : 0;
         if (keep && matched_ == 0)
-            Keep(text_, std::string_view(&c, 1));
+            text_.Append(std::string_view(&c, 1));
+    }
+    return text.size();
+}
+
+// A declaration ("<!DOCTYPE gpx [ … ]>"): up to its ">", passing over its
+// quoted strings and its internal subset, whose declarations and comments
+// may hold any markup (an entity's text is no part of the document here).
+std::size_t TGpxScanner::FeedDeclaration(std::string_view text)
+{
+    constexpr std::string_view kCommentStart = "<!--";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (declarationComment_) {
+            recent_ += c;
+            if (recent_.size() > 3)
+                recent_.erase(0, recent_.size() - 3);
+            if (recent_ == "-->") {
+                declarationComment_ = false;
+                recent_.clear();
+            }
+            continue;
+        }
+        if (quote_ != 0) {
+            if (c == quote_)
+                quote_ = 0;
+            continue;
+        }
+        recent_ += c;
+        if (recent_.size() > kCommentStart.size())
+            recent_.erase(0, recent_.size() - kCommentStart.size());
+        if (subsetDepth_ > 0 && recent_ == kCommentStart) {
+            declarationComment_ = true;
+            recent_.clear();
+            continue;
+        }
+        switch (c) {
+        case '"':
+        case '\'':
+            quote_ = c;
+            break;
+        case '[':
+            ++subsetDepth_;
+            break;
+        case ']':
+            subsetDepth_ = subsetDepth_ > 0 ? subsetDepth_ - 1 : 0;
+            break;
+        case '>':
+            if (subsetDepth_ == 0) {
+                state_ = TState::Text;
+                return i + 1;
+            }
+            break;
+        default:
+            break;
+        }
     }
     return text.size();
 }
@@ -291,9 +454,7 @@ void TGpxScanner::EndTag(std::string_view tag)
         return;
     }
     const bool selfClosing = tagEnd_ == '/';
-    std::size_t nameLength = 0;
-    while (nameLength < tag.size() && !IsXmlSpace(tag[nameLength]) && tag[nameLength] != '/')
-        ++nameLength;
+    const std::size_t nameLength = ElementNameLength(tag);
     std::string_view localName = tag.substr(0, nameLength);
     if (const std::size_t colon = localName.rfind(':'); colon != std::string_view::npos)
         localName.remove_prefix(colon + 1);
@@ -307,8 +468,8 @@ void TGpxScanner::EndTag(std::string_view tag)
         return;
     if (++depth_ == 2) {
         field_ = localName == "ele" ? TField::Altitude : localName == "name" ? TField::Name : TField::None;
-        rawText_.clear();
-        text_.clear();
+        rawText_.Clear();
+        text_.Clear();
     }
 }
 
@@ -330,29 +491,7 @@ void TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing)
 {
     std::string_view latitude, longitude;
     bool haveLatitude = false, haveLongitude = false;
-    std::size_t i = 0;
-    const auto skipSpace = [&] {
-        while (i < attributes.size() && IsXmlSpace(attributes[i]))
-            ++i;
-    };
-    for (;;) {
-        skipSpace();
-        const std::size_t nameStart = i;
-        while (i < attributes.size() && !IsXmlSpace(attributes[i]) && attributes[i] != '=')
-            ++i;
-        const std::string_view name = attributes.substr(nameStart, i - nameStart);
-        skipSpace();
-        if (i >= attributes.size() || attributes[i] != '=')
-            break;
-        ++i;
-        skipSpace();
-        if (i >= attributes.size() || (attributes[i] != '"' && attributes[i] != '\''))
-            break;
-        const std::size_t close = attributes.find(attributes[i], i + 1);
-        if (close == std::string_view::npos)
-            break;
-        const std::string_view value = attributes.substr(i + 1, close - i - 1);
-        i = close + 1;
+    ReadAttributes(attributes, 0, [&](std::string_view name, std::string_view value) {
         if (name == "lat") {
             latitude = value;
             haveLatitude = true;
@@ -360,12 +499,18 @@ void TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing)
             longitude = value;
             haveLongitude = true;
         }
-    }
+    });
     if (!haveLatitude || !haveLongitude)
         return;
     point_ = TGpxPoint{};
-    point_.Latitude = ParseNumber(TrimXmlSpace(latitude));
-    point_.Longitude = ParseNumber(TrimXmlSpace(longitude));
+    point_.Latitude = ParseAttributeNumber(latitude);
+    point_.Longitude = ParseAttributeNumber(longitude);
+    // XML Schema bounds them: a position beyond is no position, not a
+    // coordinate of hundreds of digits.
+    if (std::abs(point_.Latitude) > 90)
+        ThrowRealConversionError(TrimXmlSpace(latitude));
+    if (std::abs(point_.Longitude) > 180)
+        ThrowRealConversionError(TrimXmlSpace(longitude));
     altitudeText_.clear();
     name_.clear();
     field_ = TField::None;
@@ -379,9 +524,8 @@ void TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing)
 
 void TGpxScanner::EndField()
 {
-    AppendDecoded(text_, rawText_);
-    rawText_.clear();
-    const std::string_view text = TrimXmlSpace(text_);
+    KeepDecodedText();
+    const std::string_view text = TrimXmlSpace(text_.Text());
     if (field_ == TField::Name) {
         name_.assign(text);
     } else if (!text.empty()) { // an empty "ele" says nothing

@@ -42,39 +42,59 @@ public:
     void Feed(std::string_view text);
 
 private:
-    enum class TState { Text, MarkupStart, Tag, Skip, CData };
+    enum class TState { Text, MarkupStart, Tag, Skip, CData, Declaration };
     enum class TField { None, Altitude, Name };
 
     std::size_t FeedText(std::string_view text);
     std::size_t FeedMarkupStart(std::string_view text);
     std::size_t FeedTag(std::string_view text);
     std::size_t FeedSkip(std::string_view text);
-    std::size_t FeedCData(std::string_view text);
+    std::size_t FeedDeclaration(std::string_view text);
     void StartTag();
     void EndTag(std::string_view tag);
     void EndElementInPoint();
     void StartPoint(std::string_view attributes, bool selfClosing);
     void EndField();
-    void Keep(std::string& into, std::string_view text) const;
+    void KeepTag(std::string_view text);
+    void KeepDecodedText();
     bool Collecting() const { return field_ != TField::None && depth_ == 2; }
 
-    // Text, tags and fields are kept to this many bytes: no document can
-    // make the scanner hold more, and no position needs more.
+    // Text, tags and fields are kept to this many bytes, whatever markup
+    // interrupts them: no document can make the scanner hold more, and no
+    // position needs more. A cut never splits a UTF-8 character.
     static constexpr std::size_t kLongestKept = 1 << 16;
+    class TKept {
+    public:
+        void Append(std::string_view text);
+        void Clear()
+        {
+            text_.clear();
+            full_ = false;
+        }
+        const std::string& Text() const { return text_; }
+        std::string& Text() { return text_; }
+
+    private:
+        std::string text_;
+        bool full_ = false; // cut once: the rest of it is dropped
+    };
 
     TGpxPointSink& sink_;
     TState state_ = TState::Text;
-    std::string markup_;         // the first characters after "<", until their kind is known
-    std::string tag_;            // the tag's text between "<" and ">"
-    char tagEnd_ = 0;            // the tag's last character, kept or not
-    char quote_ = 0;             // the quote of the attribute value the tag is in
+    std::string markup_;  // the first characters after "<", until their kind is known
+    std::string tag_;     // the tag's text between "<" and ">", long ones compacted
+    char tagEnd_ = 0;     // the tag's last character, kept or not
+    char quote_ = 0;      // the quote of the attribute value the tag or declaration is in
+    int subsetDepth_ = 0; // inside a declaration's "[" … "]" (a DOCTYPE's internal subset)
+    std::string recent_;  // a declaration's last characters, for a comment's start in it
+    bool declarationComment_ = false;
     std::string_view skipUntil_; // what ends the construct being passed over
     std::size_t matched_ = 0;    // how much of it the last characters matched
     bool inPoint_ = false;
     int depth_ = 0; // of elements open inside the point, the point's own counted
     TField field_ = TField::None;
-    std::string rawText_; // the field's character data since the last markup
-    std::string text_;    // the field's text, decoded
+    TKept rawText_; // the field's character data since the last markup
+    TKept text_;    // the field's text, decoded
     std::string altitudeText_;
     std::string name_;
     TGpxPoint point_;

@@ -36,6 +36,11 @@ std::string Quoted(std::string_view text, std::string_view sentence)
 
 void ThrowRealConversionError(std::string_view text) { throw ConversionError(Quoted(text, messages::kNotAReal)); }
 
+void ThrowAltitudeLiftedTooFar(std::string_view altitude)
+{
+    throw ConversionError(Quoted(altitude, messages::kAltitudeLiftedTooFar));
+}
+
 std::string IntegerConversionMessage(std::string_view text) { return Quoted(text, messages::kNotAnInteger); }
 
 void ThrowIntegerConversionError(std::string_view text) { throw ConversionError(IntegerConversionMessage(text)); }

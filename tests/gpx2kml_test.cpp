@@ -96,6 +96,14 @@ const struct {
      "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"><ele>5",
      {{1, 2, 0, ""}}},
     {"a tag cut short is dropped", "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=", {{1, 2, 0, ""}}},
+    // GPSBabel reads 48.1; the run used to end on '&#52;8.1'.
+    {"character references in lat and lon", "<trkpt lat=\"&#52;8.1\" lon=\"&#32;2&#x2E;5\"/>", {{48.1, 2.5, 0, ""}}},
+    // An entity's text is no part of the document as read here: it made a
+    // placemark at 66,77 that the document does not hold.
+    {"a DOCTYPE's internal subset is passed over whole",
+     "<!DOCTYPE gpx [\n<!ENTITY e \"<wpt lat='66' lon='77'/>\">\n<!-- ] > ' -->\n<!ATTLIST x y CDATA '>'>\n]>"
+     "<trkpt lat=\"1\" lon=\"2\"/>",
+     {{1, 2, 0, ""}}},
 };
 
 TEST(GpxScanner, Documents)
@@ -118,6 +126,9 @@ TEST(GpxScanner, NumbersThatAreNotDecimalsAreRefused)
         {"<trkpt lat=\"\" lon=\"139\"/>", "'' は浮動小数点数ではありません"},
         {"<trkpt lat=\"1\" lon=\"2\"><ele>12 m</ele></trkpt>", "'12 m' は浮動小数点数ではありません"},
         {"<trkpt lat=\"1\" lon=\"2\"><ele>nan</ele></trkpt>", "'nan' は浮動小数点数ではありません"},
+        // XML Schema bounds a GPX's lat and lon: no 301-digit coordinate.
+        {"<trkpt lat=\"1e300\" lon=\"2\"/>", "'1e300' は浮動小数点数ではありません"},
+        {"<trkpt lat=\"1\" lon=\" -180.5\"/>", "'-180.5' は浮動小数点数ではありません"},
     };
     for (const auto& c : cases)
         test::ExpectErrorMessage<ConversionError>([&] { ScanGpxText(c.text); }, c.message);
@@ -132,6 +143,43 @@ TEST(GpxScanner, HoldsNoMoreThanItsLimitWhateverTheDocument)
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].Name.size(), 1u << 16);
     EXPECT_EQ(points[1].Latitude, 3); // its attributes came before the padding
+}
+
+// A name split by empty comments slipped past the limit (a 240 MB document
+// wrote a 240 MB name); one of 23,500 "あ" was cut inside a character; a
+// start tag longer than the limit lost the lat and lon after it.
+TEST(GpxScanner, TheLimitHoldsAcrossMarkupCutsWholeCharactersAndKeepsALongTagsPosition)
+{
+    std::string split = "<wpt lat=\"1\" lon=\"2\"><name>";
+    for (int k = 0; k < 8; ++k)
+        split += std::string(60'000, 'n') + "<!---->";
+    split += "</name></wpt>";
+    std::string wide = "<wpt lat=\"1\" lon=\"2\"><name>";
+    for (int k = 0; k < 23'500; ++k)
+        wide += "あ";
+    wide += "</name></wpt>";
+    std::string junk;
+    for (int k = 0; k < 10'000; ++k)
+        junk += " a" + std::to_string(k) + "=\"x\"";
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t nameSize;
+        double latitude;
+    } cases[] = {
+        {"a name split by comments", split, 1u << 16, 1},
+        {"a name of wide characters", wide, (1u << 16) / 3 * 3, 1},
+        {"70,000 line feeds before lat", "<trkpt" + std::string(70'000, '\n') + "lat=\"5\"\nlon=\"6\"/>", 0, 5},
+        {"10,000 attributes before lat", "<trkpt" + junk + " lat='7' lon='8'><ele>1</ele></trkpt>", 0, 7},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece : {std::size_t{4096}, c.text.size()}) {
+            const TPositions points = ScanInPieces(c.text, piece);
+            ASSERT_EQ(points.size(), 1u) << c.name;
+            EXPECT_EQ(std::get<0>(points[0]), c.latitude) << c.name;
+            EXPECT_EQ(std::get<3>(points[0]).size(), c.nameSize) << c.name;
+        }
+    }
 }
 
 TConversionOptions OptionsOf(TDisplayForm form, bool flatten, bool shiftDatum = false)
@@ -243,7 +291,23 @@ TEST(GpxToKml, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
                 "<ele>1.7e308</ele></trkpt>",
                 options);
         },
-        "'1.7e308' は浮動小数点数ではありません");
+        "'1.7e308' は、最も低い高度を 0 m に合わせると大きすぎて表せない高度です");
+}
+
+// A UTF-8 document whose <desc> held 1.1 MB of Japanese, no byte below 0x40 in
+// a whole piece, was cut inside a character, failed the UTF-8 check and was
+// read again as Shift-JIS: every name came out garbled.
+TEST(GpxToKml, ALongRunWithoutAsciiIsStillUtf8)
+{
+    TEnvironment environment = test::TestEnvironment();
+    environment.FallbackCodePage = TCodePage::Named("CP932");
+    std::string document = "<gpx><metadata><desc>";
+    for (int k = 0; k < 370'000; ++k)
+        document += "東";
+    document += "</desc></metadata><wpt lat=\"35.68\" lon=\"139.76\"><name>東京駅</name></wpt></gpx>";
+    const TConverted converted = Convert(document, OptionsOf(TDisplayForm::Point, true), environment);
+    EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted);
+    EXPECT_NE(converted.Document.find("<name> 東京駅 </name>"), std::string::npos);
 }
 
 TEST(GpxToKml, AShiftJisDocumentIsReadInTheFallbackCodePage)

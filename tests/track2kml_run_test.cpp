@@ -409,8 +409,9 @@ TEST(ConversionRun, ErrorInThePreScanCreatesNoFile)
 }
 
 // Two altitudes near the largest double: the lift takes one past it. The run
-// ends with the conversion error of that altitude's field, a sentence's or a
-// POT record's; no INF is written.
+// ends with an error quoting that altitude's field, a sentence's or a POT
+// record's, that says the lift is at fault (it said the number was no
+// number); no INF is written.
 TEST(ConversionRun, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
 {
     const std::string lowest = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,-1e308,M,46.9,M,,*47\r\n";
@@ -427,7 +428,7 @@ TEST(ConversionRun, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
                 ConvertTrackToKml((dir / "walk.log").string(), {false, TDisplayForm::Line, false}, host,
                                   test::TestEnvironment());
             },
-            "'" + field + "' は浮動小数点数ではありません");
+            "'" + field + "' は、最も低い高度を 0 m に合わせると大きすぎて表せない高度です");
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.log"}));
     }
 }

@@ -93,7 +93,7 @@ void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoin
 }
 
 // Lifts the point so that the file's lowest GGA or GNS altitude is 0 m. A
-// lift that takes an altitude past the largest double refuses it as its text,
+// lift that takes an altitude past the largest double refuses it, quoting its text
 // read again from the line (only GGA, GNS and POT lines carry one), as no
 // reader keeps it. Out of the record loop, whose code the check would slow
 // even for files that need no lift.
@@ -104,10 +104,10 @@ void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoin
     if (std::isfinite(point.Altitude))
         return;
     if (!IsSentence(line, context))
-        ThrowRealConversionError(PotAltitudeField(line));
+        ThrowAltitudeLiftedTooFar(PotAltitudeField(line));
     const TSentenceKind* kind = RecogniseSentence(line, context.LineIsAscii, context.HasGgaOrGns);
-    ThrowRealConversionError(kind ? SentenceField(line, *kind, TField::Altitude).value_or(std::string_view())
-                                  : std::string_view());
+    ThrowAltitudeLiftedTooFar(kind ? SentenceField(line, *kind, TField::Altitude).value_or(std::string_view())
+                                   : std::string_view());
 }
 
 } // namespace
