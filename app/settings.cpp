@@ -38,7 +38,8 @@ private:
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // One value: leading blanks skipped, then up to 32 characters up to the next
-// blank, then the rest of its line. The end of the file gives 0.
+// blank, then the rest of its line, which a CR alone ends too (an old Mac
+// editor's lines). The end of the file gives 0.
 std::int32_t ReadValue(TCharacters& in, const std::string& path)
 {
     char c;
@@ -55,6 +56,11 @@ std::int32_t ReadValue(TCharacters& in, const std::string& path)
         in.Skip();
         if (c == '\n')
             break;
+        if (c == '\r') {
+            if (in.Peek(c) && c == '\n')
+                in.Skip();
+            break;
+        }
     }
     const auto value = TryParseInteger(text);
     if (!value)

@@ -56,6 +56,9 @@ TEST(Settings, ReadingAndTheNextClose)
         {"2 is not checked", "2\r\n0\r\n2\r\n", false, kLine, false, "0\r\n0\r\n0\r\n"},
         {"fewer than three values", "1\r\n", true, kLine, false, "1\r\n0\r\n0\r\n"},
         {"lf line ends", "1\n1\n1\n", true, kPoint, true, "1\r\n1\r\n1\r\n"},
+        // They read as the first value alone.
+        {"cr line ends (an old Mac editor)", "1\r1\r1\r", true, kPoint, true, "1\r\n1\r\n1\r\n"},
+        {"cr line ends with trailing text", "1 a\r-1 b\r1", true, std::nullopt, true, "1\r\n-1\r\n1\r\n"},
         {"byte-order mark (Notepad)",
          "\xEF\xBB\xBF"
          "1\r\n1\r\n0\r\n",
