@@ -1,6 +1,7 @@
 #include "app/intake.h"
 
 #include "app/messages.h"
+#include "conversion/xml_encoding.h"
 #include "conversion/messages.h"
 #include "gpx2kml/conversion_run.h"
 #include "kml2pot/conversion_run.h"
@@ -71,8 +72,15 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
                                const TEnvironment& environment)
 {
     // Shown once the conversion has let go of its input, output and progress.
-    const TConversionOutcome outcome = Convert(file, options, host, environment);
-    std::string_view why;
+    TConversionOutcome outcome;
+    std::string encoding;
+    try {
+        outcome = Convert(file, options, host, environment);
+    } catch (const TUnreadableEncoding& unreadable) {
+        outcome = TConversionOutcome::UnreadableEncoding;
+        encoding = unreadable.Name;
+    }
+    std::string why;
     switch (outcome) {
     case TConversionOutcome::Converted:
     case TConversionOutcome::Declined:
@@ -86,6 +94,9 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         break;
     case TConversionOutcome::InsideTemporaryFolder:
         why = messages::kInsideTemporaryFolder;
+        break;
+    case TConversionOutcome::UnreadableEncoding:
+        why = messages::UnreadableEncoding(encoding);
         break;
     }
     // A box does not say which file it is about: its message names it.

@@ -41,6 +41,15 @@ inline std::string FilesLeftUnconverted(std::size_t count)
 inline constexpr std::string_view kInsideTemporaryFolder =
     "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。ほかのフォルダーに展開してからドロップしてください"
     "。";
+// A GPX or KML document that declares an encoding this program cannot read
+// ("<?xml … encoding="X"?>"), then, in a box, its name.
+inline std::string UnreadableEncoding(std::string_view encoding)
+{
+    std::string message = "文字コード \"";
+    for (const char c : encoding.substr(0, 40))
+        message += static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F ? '?' : c;
+    return message + "\" のファイルは読めません。UTF-8 などで保存し直してください。";
+}
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
 inline constexpr std::string_view kNoDatumShiftForGpx = "gpxでは測地系変換しません。";
 

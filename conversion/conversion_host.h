@@ -77,7 +77,15 @@ public:
 // tried again; or, as the intake finds before any conversion starts,
 // the input could not be opened for reading, or the window was given it out
 // of an opened zip (the message shown).
-enum class TConversionOutcome { Converted, Declined, NoData, OutputInUse, CannotOpen, InsideTemporaryFolder };
+enum class TConversionOutcome {
+    Converted,
+    Declined,
+    NoData,
+    OutputInUse,
+    CannotOpen,
+    InsideTemporaryFolder,
+    UnreadableEncoding, // a document declares an encoding this program cannot read
+};
 
 // A conversion abandoned because its host asked it to stop at once: its
 // output was never made, an earlier file of that name is untouched, and

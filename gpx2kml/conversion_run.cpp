@@ -3,6 +3,7 @@
 #include "conversion/file_code_page.h"
 #include "conversion/messages.h"
 #include "conversion/progress.h"
+#include "conversion/xml_encoding.h"
 #include "gpx2kml/gpx_scanner.h"
 #include "runtime/errors.h"
 #include "runtime/output_file.h"
@@ -65,7 +66,10 @@ TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOpti
                                           messages::kTrackOverwriteQuestion, host, environment.FileNameCodePage)))
         return *refused;
 
-    TTextReader input(file.Open(), GpxReading(environment.Reading));
+    const std::shared_ptr<TReadFile> opened = file.Open();
+    TTextReading reading = GpxReading(environment.Reading);
+    const TXmlEncoding encoding = DeclaredXmlEncoding(*opened, reading);
+    TTextReader input(opened, reading);
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
     std::uint64_t points = 0;
@@ -82,8 +86,9 @@ TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOpti
         points = document.PointCount();
         lowest = writer.LowestFound();
     };
-    const TCodePage& codePage =
-        ReadInFileCodePage(input, environment, progress, [&](TDecodedLines& lines) { write(lines, 0); });
+    std::optional<TCodePage> declared;
+    const TCodePage& codePage = ReadInDeclaredCodePage(input, encoding, declared, environment, progress,
+                                                       [&](TDecodedLines& lines) { write(lines, 0); });
     // Most documents have no altitude below 0 m and are read once; one that
     // has is written again, lifted so that its lowest is 0 m.
     if (!options.FlattenAltitudes && lowest < 0) {

@@ -2,6 +2,7 @@
 
 #include "conversion/messages.h"
 #include "conversion/progress.h"
+#include "conversion/xml_encoding.h"
 #include "kml2pot/kml_scanner.h"
 #include "kml2pot/pot_writer.h"
 #include "runtime/errors.h"
@@ -40,11 +41,15 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
 
     // The records are written as the scan finds them, so the points are never
     // held; the document appears only when the scan went through.
-    TTextReader input(file.Open(), KmlReading(environment.Reading));
+    const std::shared_ptr<TReadFile> opened = file.Open();
+    TTextReading reading = KmlReading(environment.Reading);
+    const TXmlEncoding encoding = DeclaredXmlEncoding(*opened, reading);
+    TTextReader input(opened, reading);
     TProgressMeter progress(host, input, 1, environment);
     std::optional<TOutputFile> output;
     const auto stop = [&host] { return host.StopsNow(); };
-    ReadInFileCodePage(input, environment, progress, [&](TDecodedLines& lines) {
+    std::optional<TCodePage> declared;
+    ReadInDeclaredCodePage(input, encoding, declared, environment, progress, [&](TDecodedLines& lines) {
         output.reset(); // a reading in the wrong code page leaves nothing
         try {
             output.emplace(outputPath, environment.Output);

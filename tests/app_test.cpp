@@ -161,6 +161,25 @@ TEST(Intake, ErrorStopsTheRestOfTheBatch)
     EXPECT_FALSE(std::filesystem::exists(dir / "good.kml"));
 }
 
+// A document in an encoding this program cannot read is named with its
+// encoding and skipped; the batch goes on.
+TEST(Intake, AnUnreadableEncodingSkipsTheFile)
+{
+    TTempDir dir;
+    WriteFile(dir / "cyrillic.gpx", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><gpx><wpt lat=\"1\" lon=\"2\"/></gpx>");
+    WriteFile(dir / "good.nmea", kOneFix);
+    TScriptedAppHost host;
+    const TIntakeResult result = ConvertFiles({(dir / "cyrillic.gpx").string(), (dir / "good.nmea").string()},
+                                              TConversionOptions{}, host, test::TestEnvironment());
+    EXPECT_TRUE(result.Completed);
+    EXPECT_FALSE(result.AllConverted);
+    ASSERT_EQ(host.Shown.size(), 1u);
+    EXPECT_EQ(host.Shown[0].Text,
+              "文字コード \"KOI8-R\" のファイルは読めません。UTF-8 などで保存し直してください。\ncyrillic.gpx");
+    EXPECT_FALSE(std::filesystem::exists(dir / "cyrillic.kml"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "good.kml"));
+}
+
 TEST(Intake, CannotOpenDoesNotStopTheBatch)
 {
     TTempDir dir;

@@ -1,3 +1,4 @@
+#include "conversion/xml_encoding.h"
 #include "gpx2kml/conversion_run.h"
 #include "gpx2kml/gpx_scanner.h"
 #include "runtime/errors.h"
@@ -308,6 +309,76 @@ TEST(GpxToKml, ALongRunWithoutAsciiIsStillUtf8)
     const TConverted converted = Convert(document, OptionsOf(TDisplayForm::Point, true), environment);
     EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted);
     EXPECT_NE(converted.Document.find("<name> 東京駅 </name>"), std::string::npos);
+}
+
+std::string Utf16(std::string_view utf8, bool bigEndian)
+{
+    std::string bytes;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
+        at += length;
+        const auto unit = [&](char32_t u) {
+            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        };
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    return bytes;
+}
+
+// A document's declared encoding is honoured, as GPSBabel does: "Café
+// München" in ISO-8859-1 came out with U+FFFD, and a UTF-16 document had
+// no position at all. Each gives the document of its UTF-8 twin.
+TEST(GpxToKml, TheDeclaredEncodingIsHonoured)
+{
+    const auto document = [](std::string_view declaration, std::string_view name) {
+        return "<?xml version=\"1.0\" encoding=\"" + std::string(declaration)
+            + "\"?>\n<gpx>\n<wpt lat=\"48.1\" lon=\"11.5\"><name>" + std::string(name)
+            + "</name></wpt>\n<wpt lat=\"48.2\" lon=\"11.6\"/>\n</gpx>\n";
+    };
+    TEnvironment environment = test::TestEnvironment();
+    environment.FallbackCodePage = TCodePage::Named("CP932");
+    const TConversionOptions points = OptionsOf(TDisplayForm::Point, true);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string utf8Name;
+    } cases[] = {
+        {"ISO-8859-1", document("ISO-8859-1", "Caf\xE9 M\xFCnchen"), "Café München"},
+        {"latin1, in single quotes",
+         "<?xml version='1.0' encoding='latin1'?>\n<gpx>\n<wpt lat=\"48.1\" lon=\"11.5\"><name>Caf\xE9</name></wpt>\n"
+         "<wpt lat=\"48.2\" lon=\"11.6\"/>\n</gpx>\n",
+         "Café"},
+        {"windows-1252", document("windows-1252", "\x80 5"), "€ 5"},
+        {"Shift_JIS", document("Shift_JIS", "\x93\x8C\x8B\x9E"), "東京"},
+        {"Windows-31J", document("Windows-31J", "\x93\x8C\x8B\x9E"), "東京"},
+        {"EUC-JP", document("EUC-JP", "\xC5\xEC\xB5\xFE"), "東京"},
+        {"UTF-16 little-endian with its mark", "\xFF\xFE" + Utf16(document("UTF-16", "東京 😀"), false), "東京 😀"},
+        {"UTF-16 big-endian without a mark", Utf16(document("UTF-16", "東京"), true), "東京"},
+    };
+    for (const auto& c : cases) {
+        const TConverted converted = Convert(c.bytes, points, environment);
+        const TConverted twin = Convert(document("UTF-8", c.utf8Name), points, environment);
+        EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted) << c.name;
+        EXPECT_EQ(converted.Document, twin.Document) << c.name;
+        EXPECT_NE(twin.Document.find(c.utf8Name), std::string::npos) << c.name;
+    }
+    try {
+        Convert(document("KOI8-R", "x"), points, environment);
+        ADD_FAILURE() << "an encoding it cannot read was read";
+    } catch (const TUnreadableEncoding& unreadable) {
+        EXPECT_EQ(unreadable.Name, "KOI8-R");
+    }
 }
 
 TEST(GpxToKml, AShiftJisDocumentIsReadInTheFallbackCodePage)

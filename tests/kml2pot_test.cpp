@@ -272,6 +272,36 @@ TEST(KmlToPot, ALaterLineDecidesTheCodePageOfTheWholeDocument)
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.pot", "b.kml"}));
 }
 
+// A KML document in UTF-16 (as some Windows tools save it) gave a POT of the
+// header alone: its coordinates are read as its UTF-8 twin's are.
+TEST(KmlToPot, AUtf16DocumentIsReadAsItsText)
+{
+    const std::string utf8 =
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<kml><Placemark><name>東京</name><Point>"
+        "<coordinates>139.74543,35.6586,12.3</coordinates></Point></Placemark></kml>\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const int length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : 2;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
+        at += length;
+        utf16 += static_cast<char>(c & 0xFF);
+        utf16 += static_cast<char>(c >> 8);
+    }
+    TTempDir dir;
+    WriteFile(dir / "twin.kml", utf8);
+    WriteFile(dir / "wide.kml", utf16);
+    TScriptedHost host;
+    for (const char* name : {"twin.kml", "wide.kml"})
+        EXPECT_EQ(ConvertKmlToPot(test::Utf8(dir / name), TConversionOptions{false, TDisplayForm::Point, true}, host,
+                                  test::TestEnvironment()),
+                  TConversionOutcome::Converted);
+    EXPECT_EQ(ReadFile(dir / "wide.pot"), ReadFile(dir / "twin.pot"));
+    EXPECT_NE(ReadFile(dir / "wide.pot").find("/kei=139'44'43'5'/"), std::string::npos);
+}
+
 TEST(KmlToPot, NoTokenGivesTheHeaderAlone)
 {
     TTempDir dir;

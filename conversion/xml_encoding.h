@@ -1,0 +1,61 @@
+// The encoding that a GPX or KML document declares for itself, as XML
+// readers honour it: its byte-order mark, UTF-16's first bytes, or the XML
+// declaration's "encoding". A document that declares none, or UTF-8 (which
+// Japanese tools write over Shift-JIS text), is left to the code-page step.
+#pragma once
+
+#include "conversion/file_code_page.h"
+#include "runtime/code_page.h"
+#include "runtime/environment.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wayfold {
+
+struct TXmlEncoding {
+    enum class TKind {
+        Undeclared, // or UTF-8: the code-page step decides
+        CodePage,   // an ASCII-based code page: Name
+        Utf16,      // UTF-16, little-endian or big-endian
+        Unknown,    // one this program cannot read: Name as declared
+    };
+    TKind Kind = TKind::Undeclared;
+    std::string Name;
+    bool BigEndian = false; // of UTF-16
+};
+
+// From the document's first bytes (a few hundred hold the declaration).
+TXmlEncoding DeclaredXmlEncoding(std::string_view head);
+
+// A document in an encoding this program cannot read: the run converts
+// nothing, and the intake says which encoding and skips the file.
+struct TUnreadableEncoding {
+    std::string Name;
+};
+
+// The encoding `file` declares, from its first bytes; raises
+// TUnreadableEncoding for one this program cannot read. `reading` is set to
+// read a UTF-16 document as its UTF-8 text.
+TXmlEncoding DeclaredXmlEncoding(TReadFile& file, TTextReading& reading);
+
+// As ReadInFileCodePage, but a document that declares its encoding is read
+// in it alone (a UTF-16 one as the UTF-8 text its reader gives);
+// `declared` keeps a declared code page while it is used.
+template <typename Read>
+const TCodePage& ReadInDeclaredCodePage(TTextReader& input, const TXmlEncoding& encoding,
+                                        std::optional<TCodePage>& declared, const TEnvironment& environment,
+                                        TProgressMeter& progress, Read&& read)
+{
+    if (encoding.Kind == TXmlEncoding::TKind::Undeclared)
+        return ReadInFileCodePage(input, environment, progress, std::forward<Read>(read));
+    declared.emplace(encoding.Kind == TXmlEncoding::TKind::CodePage ? TCodePage::Named(encoding.Name)
+                                                                    : TCodePage::Utf8());
+    TFileCodePage page = TFileCodePage::Fixed(*declared);
+    TDecodedLines lines(input, page);
+    read(lines);
+    return *declared;
+}
+
+} // namespace wayfold
