@@ -14,7 +14,7 @@ namespace {
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string_view TrimXmlSpace(std::string_view text)
+[[gnu::always_inline]] inline std::string_view TrimXmlSpace(std::string_view text)
 {
     while (!text.empty() && IsXmlSpace(text.front()))
         text.remove_prefix(1);
@@ -124,11 +124,16 @@ std::size_t WholeCharactersLength(std::string_view text)
 }
 
 // A number written as an attribute's value, its references decoded as XML
-// reads them ("&#52;8.1" is 48.1).
-double ParseAttributeNumber(std::string_view value)
+// reads them ("&#52;8.1" is 48.1). Nearly every value has none: it is read
+// first as it stands, and decoded only where that fails on an "&".
+[[gnu::always_inline]] inline double ParseAttributeNumber(std::string_view value)
 {
-    if (value.find('&') == std::string_view::npos)
+    try {
         return ParseNumber(TrimXmlSpace(value));
+    } catch (const ConversionError&) {
+        if (value.find('&') == std::string_view::npos)
+            throw;
+    }
     std::string decoded;
     AppendDecoded(decoded, value);
     return ParseNumber(TrimXmlSpace(decoded));
@@ -178,17 +183,11 @@ std::size_t ElementNameLength(std::string_view tag)
 
 } // namespace
 
-void TGpxScanner::TKept::Append(std::string_view text)
+void TGpxScanner::TKept::AppendCut(std::string_view text)
 {
-    if (full_)
-        return;
-    if (text_.size() + text.size() <= kLongestKept) {
-        text_.append(text);
-        return;
-    }
-    text_.append(text.substr(0, kLongestKept - text_.size()));
+    text_.append(text.substr(0, room_));
     text_.resize(WholeCharactersLength(text_));
-    full_ = true;
+    room_ = 0;
 }
 
 // A start tag longer than the limit (70,000 line feeds before its "lat")
@@ -213,11 +212,14 @@ void TGpxScanner::KeepTag(std::string_view text)
 
 void TGpxScanner::KeepDecodedText()
 {
-    if (rawText_.Text().empty())
-        return;
-    std::string decoded;
-    AppendDecoded(decoded, rawText_.Text());
-    text_.Append(decoded);
+    const std::string& raw = rawText_.Text();
+    if (raw.find('&') == std::string::npos) { // as nearly every ele and name is
+        text_.Append(raw);
+    } else {
+        std::string decoded;
+        AppendDecoded(decoded, raw);
+        text_.Append(decoded);
+    }
     rawText_.Clear();
 }
 
@@ -237,10 +239,8 @@ void TGpxScanner::Feed(std::string_view text)
             break;
         case TState::Skip:
         case TState::CData:
+        case TState::Declaration: // rare: FeedSkip hands it on
             used = FeedSkip(text);
-            break;
-        case TState::Declaration:
-            used = FeedDeclaration(text);
             break;
         }
         text.remove_prefix(used);
@@ -360,6 +360,8 @@ std::size_t TGpxScanner::FeedTag(std::string_view text)
 // character ("--->", "]]]>") can still be part of one.
 std::size_t TGpxScanner::FeedSkip(std::string_view text)
 {
+    if (state_ == TState::Declaration)
+        return FeedDeclaration(text);
     const bool keep = state_ == TState::CData && Collecting();
     const std::string_view end = skipUntil_;
     for (std::size_t i = 0; i < text.size(); ++i) {

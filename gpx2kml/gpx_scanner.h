@@ -65,18 +65,28 @@ private:
     static constexpr std::size_t kLongestKept = 1 << 16;
     class TKept {
     public:
-        void Append(std::string_view text);
+        void Append(std::string_view text)
+        {
+            if (text.size() <= room_) {
+                text_.append(text);
+                room_ -= text.size();
+            } else {
+                AppendCut(text);
+            }
+        }
         void Clear()
         {
             text_.clear();
-            full_ = false;
+            room_ = kLongestKept;
         }
         const std::string& Text() const { return text_; }
         std::string& Text() { return text_; }
 
     private:
+        void AppendCut(std::string_view text);
+
         std::string text_;
-        bool full_ = false; // cut once: the rest of it is dropped
+        std::size_t room_ = kLongestKept; // 0 once cut: the rest of it is dropped
     };
 
     TGpxPointSink& sink_;

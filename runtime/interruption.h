@@ -21,9 +21,9 @@ void CatchInterruptions();
 // Whether one has arrived: a flag that the handler sets, cheap to ask often.
 bool Interrupted();
 
-// A descriptor that becomes readable when one arrives, for an event loop to
-// watch (POSIX); -1 where there is none (Windows, or before
-// CatchInterruptions).
+// A descriptor that becomes readable when one arrives (also one that came
+// before it was asked for), for an event loop to watch (POSIX); -1 where
+// there is none (Windows).
 int InterruptionNotifier();
 
 // Ends the program as the interruption would have: on POSIX the signal's

@@ -11,8 +11,8 @@ namespace {
 
 constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
-volatile std::sig_atomic_t caught = 0; // the first signal's number, 0 while none came
-int notifier[2] = {-1, -1};            // the self-pipe an event loop watches
+volatile std::sig_atomic_t caught = 0;             // the first signal's number, 0 while none came
+volatile std::sig_atomic_t notifier[2] = {-1, -1}; // the self-pipe an event loop watches
 
 extern "C" void NoteInterruption(int signal)
 {
@@ -41,12 +41,6 @@ extern "C" void NoteInterruption(int signal)
 
 void CatchInterruptions()
 {
-    if (notifier[0] < 0 && ::pipe(notifier) == 0) {
-        for (const int end : notifier) {
-            ::fcntl(end, F_SETFD, FD_CLOEXEC);
-            ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
-        }
-    }
     // Without SA_RESTART: a question waiting on the terminal is answered
     // Cancel at once, rather than waiting on after the Ctrl+C.
     struct sigaction action {};
@@ -62,7 +56,27 @@ void CatchInterruptions()
 
 bool Interrupted() { return caught != 0; }
 
-int InterruptionNotifier() { return notifier[0]; }
+// Made when an event loop first asks for it (the headless batch asks the
+// flag instead); a signal that came before is told at once.
+int InterruptionNotifier()
+{
+    if (notifier[0] < 0) {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return -1;
+        for (const int end : ends) {
+            ::fcntl(end, F_SETFD, FD_CLOEXEC);
+            ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+        }
+        notifier[0] = ends[0];
+        notifier[1] = ends[1];
+        if (caught != 0) {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write(notifier[1], &byte, 1);
+        }
+    }
+    return notifier[0];
+}
 
 int EndAsInterrupted()
 {

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
+#include "runtime/paths.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
 
@@ -654,9 +655,11 @@ TEST(ConsoleHost, ProgressLineShowsControlsAsPicturesAndFitsTheTerminal)
         const char* name;
         std::size_t columns;
         std::string file;
-        std::string line;
+        std::string line; // a redirected Windows stream has no picture: '?'
     } cases[] = {
-        {"escape sequences", 80, "\x1b[2J\x1b]0;x\a.nmea", "\r\u241b[2J\u241b]0;x\u2407.nmea  75%  625.0 MB/s"},
+        {"escape sequences", 80, "\x1b[2J\x1b]0;x\a.nmea",
+         IsPathSeparator('\\') ? "\r?[2J?]0;x?.nmea  75%  625.0 MB/s"
+                               : "\r\u241b[2J\u241b]0;x\u2407.nmea  75%  625.0 MB/s"},
         {"a long name gives up its beginning", 30, "tracks/2024/mountains/walk.nmea",
          "\r...walk.nmea  75%  625.0 MB/s"},
         {"wide characters count two columns", 30, "山山山山山山山山山山.nmea", "\r...山山.nmea  75%  625.0 MB/s"},
