@@ -18,11 +18,15 @@ namespace {
 
 // The positions, corrected as a track log's are, written to the document.
 // Also finds the lowest "ele" as it goes: one below 0 m means the document
-// is written again, lifted by it.
+// is written again, lifted by it. The point form makes a placemark of every
+// position; the line form draws the document as GPX viewers do: a line for
+// each track segment and each route, named by its track's or route's name
+// (else the file's), and a placemark for each waypoint, in document order.
 class TDocumentWriter : public TGpxPointSink {
 public:
-    TDocumentWriter(TKmlDocument& document, const TConversionOptions& options, double lift)
-        : document_(document), flatten_(options.FlattenAltitudes), lowest_(lift)
+    TDocumentWriter(TKmlDocument& document, const TConversionOptions& options, double lift, std::string_view baseName)
+        : document_(document), lines_(options.Form == TDisplayForm::Line), flatten_(options.FlattenAltitudes),
+          lowest_(lift), baseName_(baseName)
     {
     }
 
@@ -41,7 +45,19 @@ public:
         }
         if (flatten_)
             point_.Altitude = 0;
-        document_.WritePoint(point_);
+        if (!lines_) {
+            document_.WritePlacemark(point_);
+        } else if (gpx.Kind == TGpxKind::Waypoint) {
+            document_.EndLine();
+            document_.WritePlacemark(point_);
+        } else {
+            if (!document_.LineOpen() || gpx.Line != line_) {
+                document_.EndLine();
+                document_.BeginLine(gpx.LineName.empty() ? baseName_ : gpx.LineName);
+                line_ = gpx.Line;
+            }
+            document_.WritePoint(point_);
+        }
     }
 
     // The lowest "ele" below 0 m, or 0.
@@ -49,8 +65,11 @@ public:
 
 private:
     TKmlDocument& document_;
+    bool lines_;
     bool flatten_;
     double lowest_;
+    std::string_view baseName_;
+    std::uint64_t line_ = 0;
     double lowestFound_ = 0;
     TTrackPoint point_;
 };
@@ -79,8 +98,9 @@ TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOpti
         output.reset(); // a second reading writes afresh
         output.emplace(outputPath, environment.Output);
         TKmlDocument document(*output, options.Form);
-        document.WriteHead(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
-        TDocumentWriter writer(document, options, lift);
+        const std::string baseName(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
+        document.WriteFolderHead(baseName);
+        TDocumentWriter writer(document, options, lift, baseName);
         ScanGpxDocument(lines, writer);
         document.WriteTail();
         points = document.PointCount();

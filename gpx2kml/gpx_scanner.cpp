@@ -453,6 +453,8 @@ void TGpxScanner::EndTag(std::string_view tag)
     if (!tag.empty() && tag[0] == '/') { // an end tag: only the depth matters
         if (inPoint_)
             EndElementInPoint();
+        else if (lineKind_ != TLineKind::None)
+            EndElementInLine();
         return;
     }
     const bool selfClosing = tagEnd_ == '/';
@@ -462,8 +464,10 @@ void TGpxScanner::EndTag(std::string_view tag)
         localName.remove_prefix(colon + 1);
 
     if (!inPoint_) {
-        if (IsPointElement(localName))
-            StartPoint(tag.substr(nameLength), selfClosing);
+        // A point element without its position is any other element.
+        if (IsPointElement(localName) && (StartPoint(tag.substr(nameLength), selfClosing, localName) || selfClosing))
+            return;
+        StartElementOutsidePoints(localName, selfClosing);
         return;
     }
     if (selfClosing)
@@ -472,6 +476,46 @@ void TGpxScanner::EndTag(std::string_view tag)
         field_ = localName == "ele" ? TField::Altitude : localName == "name" ? TField::Name : TField::None;
         rawText_.Clear();
         text_.Clear();
+    }
+}
+
+// A trk or an rte begins a line context; inside it, each trkseg (of a trk)
+// or the rte itself is a line, and its own "name" child names the lines.
+void TGpxScanner::StartElementOutsidePoints(std::string_view localName, bool selfClosing)
+{
+    if (selfClosing)
+        return;
+    if (lineKind_ == TLineKind::None) {
+        if (localName == "trk" || localName == "rte") {
+            lineKind_ = localName == "trk" ? TLineKind::Track : TLineKind::Route;
+            lineDepth_ = 0;
+            lineName_.clear();
+            if (lineKind_ == TLineKind::Route)
+                ++line_;
+        }
+        return;
+    }
+    if (++lineDepth_ != 1)
+        return;
+    if (localName == "trkseg" && lineKind_ == TLineKind::Track) {
+        ++line_;
+    } else if (localName == "name") {
+        field_ = TField::LineName;
+        rawText_.Clear();
+        text_.Clear();
+    }
+}
+
+void TGpxScanner::EndElementInLine()
+{
+    if (lineDepth_ == 0) { // the trk or rte itself
+        lineKind_ = TLineKind::None;
+        return;
+    }
+    if (lineDepth_-- == 1 && field_ == TField::LineName) {
+        KeepDecodedText();
+        lineName_.assign(TrimXmlSpace(text_.Text()));
+        field_ = TField::None;
     }
 }
 
@@ -485,11 +529,12 @@ void TGpxScanner::EndElementInPoint()
         inPoint_ = false;
         point_.AltitudeText = altitudeText_;
         point_.Name = name_;
+        point_.LineName = lineName_;
         sink_.Add(point_);
     }
 }
 
-void TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing)
+bool TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing, std::string_view localName)
 {
     std::string_view latitude, longitude;
     bool haveLatitude = false, haveLongitude = false;
@@ -503,8 +548,12 @@ void TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing)
         }
     });
     if (!haveLatitude || !haveLongitude)
-        return;
+        return false;
     point_ = TGpxPoint{};
+    point_.Kind = localName == "wpt" ? TGpxKind::Waypoint
+        : localName == "rtept"       ? TGpxKind::RoutePoint
+                                     : TGpxKind::TrackPoint;
+    point_.Line = point_.Kind == TGpxKind::Waypoint ? 0 : line_;
     point_.Latitude = ParseAttributeNumber(latitude);
     point_.Longitude = ParseAttributeNumber(longitude);
     // XML Schema bounds them: a position beyond is no position, not a
@@ -517,11 +566,13 @@ void TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing)
     name_.clear();
     field_ = TField::None;
     if (selfClosing) {
+        point_.LineName = lineName_;
         sink_.Add(point_);
-        return;
+        return true;
     }
     inPoint_ = true;
     depth_ = 1;
+    return true;
 }
 
 void TGpxScanner::EndField()

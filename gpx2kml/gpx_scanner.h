@@ -2,19 +2,25 @@
 // XML parser and no tree: it tells markup from text, passes over comments,
 // processing instructions, declarations and CDATA, and looks only at the
 // elements named wpt, rtept and trkpt (any namespace prefix) that carry both
-// a "lat" and a "lon" attribute, and at their own "ele" and "name" children.
-// Anything else (times, extensions, metadata, a track's name) goes by.
+// a "lat" and a "lon" attribute, at their own "ele" and "name" children, and
+// at the trk, trkseg and rte around them and those elements' own "name".
+// Anything else (times, extensions, metadata) goes by.
 #pragma once
 
 #include "conversion/file_code_page.h"
 #include "runtime/text_reader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace wayfold {
+
+// What a position is in its document: a waypoint stands alone; a route's
+// points make one line, and so do a track segment's.
+enum class TGpxKind { Waypoint, RoutePoint, TrackPoint };
 
 struct TGpxPoint {
     double Latitude = 0;
@@ -22,6 +28,11 @@ struct TGpxPoint {
     double Altitude = 0;           // 0 without an "ele"
     std::string_view AltitudeText; // the "ele" as written, trimmed; empty without one
     std::string_view Name;         // references and CDATA decoded, trimmed; UTF-8
+    TGpxKind Kind = TGpxKind::TrackPoint;
+    // The line a route or track point belongs to: the same number for the
+    // points of one rte or one trkseg, another for the next; 0 for a waypoint.
+    std::uint64_t Line = 0;
+    std::string_view LineName; // the rte's or trk's own "name", as Name; empty without one
 };
 
 class TGpxPointSink {
@@ -43,7 +54,8 @@ public:
 
 private:
     enum class TState { Text, MarkupStart, Tag, Skip, CData, Declaration };
-    enum class TField { None, Altitude, Name };
+    enum class TField { None, Altitude, Name, LineName };
+    enum class TLineKind { None, Track, Route };
 
     std::size_t FeedText(std::string_view text);
     std::size_t FeedMarkupStart(std::string_view text);
@@ -53,11 +65,13 @@ private:
     void StartTag();
     void EndTag(std::string_view tag);
     void EndElementInPoint();
-    void StartPoint(std::string_view attributes, bool selfClosing);
+    void StartElementOutsidePoints(std::string_view localName, bool selfClosing);
+    void EndElementInLine();
+    bool StartPoint(std::string_view attributes, bool selfClosing, std::string_view localName);
     void EndField();
     void KeepTag(std::string_view text);
     void KeepDecodedText();
-    bool Collecting() const { return field_ != TField::None && depth_ == 2; }
+    bool Collecting() const { return field_ != TField::None && (depth_ == 2 || field_ == TField::LineName); }
 
     // Text, tags and fields are kept to this many bytes, whatever markup
     // interrupts them: no document can make the scanner hold more, and no
@@ -108,6 +122,10 @@ private:
     std::string altitudeText_;
     std::string name_;
     TGpxPoint point_;
+    TLineKind lineKind_ = TLineKind::None; // the trk or rte the scan is in
+    int lineDepth_ = 0;                    // of elements open inside it, outside points
+    std::uint64_t line_ = 0;               // the number of the last rte or trkseg begun
+    std::string lineName_;
 };
 
 // How a document is read: a document saved on one line comes in pieces, so

@@ -245,6 +245,65 @@ TEST(GpxToKml, DocumentsOfBothFormsAndTheAltitudeOptions)
     }
 }
 
+// The line form draws a GPX as its viewers do: a line for each track segment
+// and each route, named by its track's or route's name (else the file's), a
+// placemark for each waypoint, in document order. It drew one line through
+// waypoints, routes and segments alike, zigzagging through a lunch break.
+TEST(GpxToKml, TheLineFormDrawsEachKindInItsOwnShape)
+{
+    const struct {
+        const char* golden;
+        std::string gpx;
+        std::vector<std::string> waypoints; // "lon,lat" of its waypoints
+    } cases[] = {
+        {"gpx-kinds-waypoints.kml",
+         "<gpx><wpt lat='35.1' lon='139.1'><name>Hut</name></wpt>"
+         "<wpt lat='35.2' lon='139.2'/></gpx>",
+         {"139.10000000,35.10000000", "139.20000000,35.20000000"}},
+        {"gpx-kinds-route.kml",
+         "<gpx><rte><name>Ridge</name><rtept lat='35.1' lon='139.1'/>"
+         "<rtept lat='35.2' lon='139.2'/></rte></gpx>",
+         {}},
+        {"gpx-kinds-two-tracks.kml",
+         "<gpx><trk><name>Day 1</name><trkseg><trkpt lat='35.1' lon='139.1'/><trkpt lat='35.2' lon='139.2'/></trkseg>"
+         "<trkseg><trkpt lat='35.3' lon='139.3'/></trkseg></trk>"
+         "<trk><name>Day 2</name><trkseg><trkpt lat='36.1' lon='140.1'/></trkseg>"
+         "<trkseg><trkpt lat='36.2' lon='140.2'/><trkpt lat='36.3' lon='140.3'/></trkseg></trk></gpx>",
+         {}},
+        {"gpx-kinds-hut-peak-lunch.kml",
+         "<gpx><wpt lat='35.10' lon='139.10'><ele>1200</ele><name>Hut</name></wpt>"
+         "<wpt lat='35.20' lon='139.20'><ele>2100</ele><name>Peak</name></wpt>"
+         "<trk><trkseg><trkpt lat='35.11' lon='139.11'><ele>1210</ele></trkpt>"
+         "<trkpt lat='35.15' lon='139.15'><ele>1650</ele></trkpt></trkseg>"
+         "<trkseg><trkpt lat='35.16' lon='139.16'><ele>1700</ele></trkpt>"
+         "<trkpt lat='35.19' lon='139.19'><ele>2090</ele></trkpt></trkseg></trk></gpx>",
+         {"139.10000000,35.10000000", "139.20000000,35.20000000"}},
+        {"gpx-kinds-between-segments.kml",
+         "<gpx><trk><name>T</name><trkseg><trkpt lat='35.1' lon='139.1'/></trkseg></trk>"
+         "<wpt lat='35.5' lon='139.5'><name>Spring</name></wpt>"
+         "<trk><trkseg><trkpt lat='35.2' lon='139.2'/></trkseg></trk></gpx>",
+         {"139.50000000,35.50000000"}},
+        {"gpx-kinds-route-and-track.kml",
+         "<gpx><rte><name>Plan</name><rtept lat='35.1' lon='139.1'/><rtept lat='35.3' lon='139.3'/></rte>"
+         "<trk><name>Walked</name><extensions><name>not the track's</name></extensions>"
+         "<trkseg><trkpt lat='35.1' lon='139.1'/><trkpt lat='35.2' lon='139.25'/></trkseg></trk></gpx>",
+         {}},
+    };
+    for (const auto& c : cases) {
+        const TConverted converted = Convert(c.gpx, OptionsOf(TDisplayForm::Line, false));
+        EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted) << c.golden;
+        test::ExpectMatchesGolden(converted.Document, c.golden);
+        // A waypoint's position is never a line's.
+        const std::string& kml = converted.Document;
+        for (const std::string& waypoint : c.waypoints) {
+            for (std::size_t at = kml.find(waypoint); at != std::string::npos; at = kml.find(waypoint, at + 1)) {
+                const std::size_t placemark = kml.rfind("<Placemark>", at);
+                EXPECT_NE(kml.substr(placemark, at - placemark).find("<Point>"), std::string::npos) << c.golden;
+            }
+        }
+    }
+}
+
 TEST(GpxToKml, ADocumentOnOneLineInPiecesGivesTheSameDocument)
 {
     std::string oneLine(kWalk);

@@ -79,26 +79,43 @@ void AppendTriple(std::string& out, const TTrackPoint& point)
 
 void TKmlDocument::WriteHead(std::string_view baseName)
 {
+    WriteFolderHead(baseName);
+    if (form_ == TDisplayForm::Line)
+        BeginLine(baseName);
+}
+
+void TKmlDocument::WriteFolderHead(std::string_view baseName)
+{
     std::string& head = text_;
     head.assign(kHeadStart);
     AppendName(head, baseName);
     head += kNameEnd;
     head += "\r\n";
-    if (form_ == TDisplayForm::Line) {
-        head += kLineHeadStart;
-        AppendName(head, baseName);
-        head += kNameEnd;
-        head += kLineHeadEnd;
-    }
     out_.Write(head);
+}
+
+void TKmlDocument::BeginLine(std::string_view name)
+{
+    std::string& head = text_;
+    head.assign(kLineHeadStart);
+    AppendName(head, name);
+    head += kNameEnd;
+    head += kLineHeadEnd;
+    out_.Write(head);
+    lineOpen_ = true;
+}
+
+void TKmlDocument::EndLine()
+{
+    if (lineOpen_)
+        out_.Write(kLineTail);
+    lineOpen_ = false;
 }
 
 void TKmlDocument::WritePoint(const TTrackPoint& point)
 {
-    std::string& line = text_;
-    line.clear();
-    const std::uint64_t number = ++pointCount_;
     if (form_ == TDisplayForm::Line) { // the common record: no string to build
+        ++pointCount_;
         constexpr std::string_view kIndent = "        ";
         char text[kIndent.size() + kTripleLength + 2];
         std::memcpy(text, kIndent.data(), kIndent.size());
@@ -108,6 +125,14 @@ void TKmlDocument::WritePoint(const TTrackPoint& point)
         out_.Write(std::string_view(text, end - text));
         return;
     }
+    WritePlacemark(point);
+}
+
+void TKmlDocument::WritePlacemark(const TTrackPoint& point)
+{
+    std::string& line = text_;
+    line.clear();
+    const std::uint64_t number = ++pointCount_;
     line += "        <Placemark> <name> ";
     if (point.Name.empty()) {
         char text[24]; // any 64-bit count
@@ -128,8 +153,7 @@ void TKmlDocument::WritePoint(const TTrackPoint& point)
 
 void TKmlDocument::WriteTail()
 {
-    if (form_ == TDisplayForm::Line)
-        out_.Write(kLineTail);
+    EndLine();
     out_.Write(kTail);
 }
 

@@ -26,6 +26,16 @@ public:
     void WritePoint(const TTrackPoint& point);
     void WriteTail();
 
+    // A document of several lines and points (a GPX's tracks, routes and
+    // waypoints): the folder alone, then lines and placemarks in any order,
+    // in the line form's and the point form's styles; then WriteTail.
+    void WriteFolderHead(std::string_view baseName);
+    void BeginLine(std::string_view name);
+    void EndLine();
+    // A placemark, whatever the document's form, named as the point form names them.
+    void WritePlacemark(const TTrackPoint& point);
+    bool LineOpen() const { return lineOpen_; }
+
     // 64 bits: no log is long enough to overflow it.
     std::uint64_t PointCount() const { return pointCount_; }
 
@@ -33,6 +43,7 @@ private:
     TOutputFile& out_;
     TDisplayForm form_;
     std::uint64_t pointCount_ = 0;
+    bool lineOpen_ = false;
     std::string text_;
 };
 
