@@ -24,7 +24,7 @@ std::string Scan(std::string_view text, std::size_t piece, std::vector<TGpxPosit
     try {
         TGpxScanner scanner(list);
         for (std::size_t at = 0; at < text.size(); at += piece)
-            scanner.Feed(text.substr(at, piece));
+            scanner.Feed(TLineCopy(text.substr(at, piece)));
     } catch (const ConversionError& raised) {
         error = raised.what();
     }

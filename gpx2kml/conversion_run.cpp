@@ -37,7 +37,6 @@ public:
         point_.Latitude = gpx.Latitude;
         point_.Longitude = gpx.Longitude;
         point_.Altitude = gpx.Altitude;
-        point_.Name.assign(gpx.Name);
         if (lowest_ < 0) {
             point_.Altitude -= lowest_; // the lowest "ele" below 0 m becomes 0 m
             if (!std::isfinite(point_.Altitude))
@@ -45,19 +44,18 @@ public:
         }
         if (flatten_)
             point_.Altitude = 0;
-        if (!lines_) {
-            document_.WritePlacemark(point_);
-        } else if (gpx.Kind == TGpxKind::Waypoint) {
-            document_.EndLine();
-            document_.WritePlacemark(point_);
-        } else {
-            if (!document_.LineOpen() || gpx.Line != line_) {
+        if (lines_ && gpx.Kind != TGpxKind::Waypoint) { // a line's point: no name
+            if (gpx.Line != line_ || !document_.LineOpen()) {
                 document_.EndLine();
                 document_.BeginLine(gpx.LineName.empty() ? baseName_ : gpx.LineName);
                 line_ = gpx.Line;
             }
             document_.WritePoint(point_);
+            return;
         }
+        point_.Name.assign(gpx.Name);
+        document_.EndLine(); // a waypoint between lines ends the one before it
+        document_.WritePlacemark(point_);
     }
 
     // The lowest "ele" below 0 m, or 0.

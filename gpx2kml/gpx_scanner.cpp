@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace wayfold {
 namespace {
@@ -35,9 +36,16 @@ double ParseNumber(std::string_view text)
     return ParseRealInLine(std::string_view(copy, text.size()));
 }
 
-bool IsPointElement(std::string_view localName)
+// The kind of a point element by its name; none for any other element.
+std::optional<TGpxKind> PointKindOf(std::string_view localName)
 {
-    return localName == "trkpt" || localName == "rtept" || localName == "wpt";
+    if (localName == "trkpt")
+        return TGpxKind::TrackPoint;
+    if (localName == "rtept")
+        return TGpxKind::RoutePoint;
+    if (localName == "wpt")
+        return TGpxKind::Waypoint;
+    return std::nullopt;
 }
 
 void AppendUtf8(std::string& out, char32_t c)
@@ -126,10 +134,11 @@ std::size_t WholeCharactersLength(std::string_view text)
 // A number written as an attribute's value, its references decoded as XML
 // reads them ("&#52;8.1" is 48.1). Nearly every value has none: it is read
 // first as it stands, and decoded only where that fails on an "&".
+// `value` lies in text under the read-ahead rule (a line, or the kept tag).
 [[gnu::always_inline]] inline double ParseAttributeNumber(std::string_view value)
 {
     try {
-        return ParseNumber(TrimXmlSpace(value));
+        return ParseRealInLine(TrimXmlSpace(value));
     } catch (const ConversionError&) {
         if (value.find('&') == std::string_view::npos)
             throw;
@@ -349,7 +358,7 @@ std::size_t TGpxScanner::FeedTag(std::string_view text)
         EndTag(std::string_view(begin, at - begin));
     } else {
         KeepTag(std::string_view(begin, at - begin));
-        EndTag(tag_);
+        EndTag(KeepReadAhead(tag_)); // its attributes are read as a line's
     }
     return at - begin + 1;
 }
@@ -457,6 +466,11 @@ void TGpxScanner::EndTag(std::string_view tag)
             EndElementInLine();
         return;
     }
+    StartTagEnded(tag);
+}
+
+void TGpxScanner::StartTagEnded(std::string_view tag)
+{
     const bool selfClosing = tagEnd_ == '/';
     const std::size_t nameLength = ElementNameLength(tag);
     std::string_view localName = tag.substr(0, nameLength);
@@ -465,7 +479,8 @@ void TGpxScanner::EndTag(std::string_view tag)
 
     if (!inPoint_) {
         // A point element without its position is any other element.
-        if (IsPointElement(localName) && (StartPoint(tag.substr(nameLength), selfClosing, localName) || selfClosing))
+        if (const auto kind = PointKindOf(localName);
+            kind && (StartPoint(tag.substr(nameLength), selfClosing, *kind) || selfClosing))
             return;
         StartElementOutsidePoints(localName, selfClosing);
         return;
@@ -481,7 +496,7 @@ void TGpxScanner::EndTag(std::string_view tag)
 
 // A trk or an rte begins a line context; inside it, each trkseg (of a trk)
 // or the rte itself is a line, and its own "name" child names the lines.
-void TGpxScanner::StartElementOutsidePoints(std::string_view localName, bool selfClosing)
+[[gnu::noinline]] void TGpxScanner::StartElementOutsidePoints(std::string_view localName, bool selfClosing)
 {
     if (selfClosing)
         return;
@@ -501,12 +516,13 @@ void TGpxScanner::StartElementOutsidePoints(std::string_view localName, bool sel
         ++line_;
     } else if (localName == "name") {
         field_ = TField::LineName;
+        fieldDepth_ = 0;
         rawText_.Clear();
         text_.Clear();
     }
 }
 
-void TGpxScanner::EndElementInLine()
+[[gnu::noinline]] void TGpxScanner::EndElementInLine()
 {
     if (lineDepth_ == 0) { // the trk or rte itself
         lineKind_ = TLineKind::None;
@@ -516,6 +532,7 @@ void TGpxScanner::EndElementInLine()
         KeepDecodedText();
         lineName_.assign(TrimXmlSpace(text_.Text()));
         field_ = TField::None;
+        fieldDepth_ = 2;
     }
 }
 
@@ -534,7 +551,7 @@ void TGpxScanner::EndElementInPoint()
     }
 }
 
-bool TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing, std::string_view localName)
+bool TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing, TGpxKind kind)
 {
     std::string_view latitude, longitude;
     bool haveLatitude = false, haveLongitude = false;
@@ -549,11 +566,11 @@ bool TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing, std:
     });
     if (!haveLatitude || !haveLongitude)
         return false;
-    point_ = TGpxPoint{};
-    point_.Kind = localName == "wpt" ? TGpxKind::Waypoint
-        : localName == "rtept"       ? TGpxKind::RoutePoint
-                                     : TGpxKind::TrackPoint;
-    point_.Line = point_.Kind == TGpxKind::Waypoint ? 0 : line_;
+    point_.Altitude = 0;
+    point_.AltitudeText = {};
+    point_.Name = {};
+    point_.Kind = kind;
+    point_.Line = kind == TGpxKind::Waypoint ? 0 : line_;
     point_.Latitude = ParseAttributeNumber(latitude);
     point_.Longitude = ParseAttributeNumber(longitude);
     // XML Schema bounds them: a position beyond is no position, not a
@@ -601,7 +618,7 @@ std::vector<TGpxPosition> ScanGpxText(std::string_view text)
 {
     TGpxPositionList list;
     TGpxScanner scanner(list);
-    scanner.Feed(text);
+    scanner.Feed(TLineCopy(text));
     return std::move(list.Points);
 }
 

@@ -46,8 +46,9 @@ public:
 class TGpxScanner {
 public:
     explicit TGpxScanner(TGpxPointSink& sink) : sink_(sink) {}
-    // The next piece of the document's text, UTF-8; a construct may run from
-    // one piece into the next. Raises the conversion error of a "lat", "lon"
+    // The next piece of the document's text, UTF-8, under the read-ahead rule
+    // of runtime/text_reader.h (a line of TDecodedLines, a TLineCopy); a
+    // construct may run from one piece into the next. Raises the conversion error of a "lat", "lon"
     // or "ele" that is no decimal number.
     // An element still open when the text ends gives no position.
     void Feed(std::string_view text);
@@ -64,14 +65,16 @@ private:
     std::size_t FeedDeclaration(std::string_view text);
     void StartTag();
     void EndTag(std::string_view tag);
+    void StartTagEnded(std::string_view tag);
     void EndElementInPoint();
     void StartElementOutsidePoints(std::string_view localName, bool selfClosing);
     void EndElementInLine();
-    bool StartPoint(std::string_view attributes, bool selfClosing, std::string_view localName);
+    bool StartPoint(std::string_view attributes, bool selfClosing, TGpxKind kind);
     void EndField();
     void KeepTag(std::string_view text);
     void KeepDecodedText();
-    bool Collecting() const { return field_ != TField::None && (depth_ == 2 || field_ == TField::LineName); }
+    // A point's field is its own child (depth 2); a line's name is read outside points (depth 0).
+    bool Collecting() const { return field_ != TField::None && depth_ == fieldDepth_; }
 
     // Text, tags and fields are kept to this many bytes, whatever markup
     // interrupts them: no document can make the scanner hold more, and no
@@ -117,6 +120,7 @@ private:
     bool inPoint_ = false;
     int depth_ = 0; // of elements open inside the point, the point's own counted
     TField field_ = TField::None;
+    int fieldDepth_ = 2;
     TKept rawText_; // the field's character data since the last markup
     TKept text_;    // the field's text, decoded
     std::string altitudeText_;

@@ -34,7 +34,7 @@ TPositions ScanInPieces(std::string_view text, std::size_t pieceLength)
     TGpxPositionList list;
     TGpxScanner scanner(list);
     for (std::size_t at = 0; at < text.size(); at += pieceLength)
-        scanner.Feed(text.substr(at, pieceLength));
+        scanner.Feed(TLineCopy(text.substr(at, pieceLength)));
     TPositions result;
     for (const TGpxPosition& point : list.Points)
         result.emplace_back(point.Latitude, point.Longitude, point.Altitude, point.Name);
