@@ -3,6 +3,7 @@
 #include "runtime/byte_search.h"
 #include "runtime/errors.h"
 #include "runtime/numbers.h"
+#include "runtime/text.h"
 #include "runtime/text_reader.h"
 
 #include <charconv>
@@ -46,25 +47,6 @@ std::optional<TGpxKind> PointKindOf(std::string_view localName)
     if (localName == "wpt")
         return TGpxKind::Waypoint;
     return std::nullopt;
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The character a reference's name stands for ("amp", "#38", "#x26"); false
@@ -116,19 +98,6 @@ void AppendDecoded(std::string& out, std::string_view raw)
         }
         raw.remove_prefix(semicolon + 1);
     }
-}
-
-// The length of `text` without a UTF-8 character cut short at its end.
-std::size_t WholeCharactersLength(std::string_view text)
-{
-    std::size_t lead = text.size();
-    while (lead > 0 && text.size() - lead < 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead == 0)
-        return text.size();
-    const auto first = static_cast<unsigned char>(text[lead - 1]);
-    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    return lead - 1 + length > text.size() ? lead - 1 : text.size();
 }
 
 // A number written as an attribute's value, its references decoded as XML

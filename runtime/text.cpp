@@ -119,6 +119,43 @@ std::string_view LastTerminalColumns(std::string_view utf8, std::size_t columns)
     return utf8.substr(begin);
 }
 
+std::size_t WholeCharactersLength(std::string_view utf8)
+{
+    std::size_t lead = utf8.size();
+    while (lead > 0 && utf8.size() - lead < 4 && (static_cast<unsigned char>(utf8[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return utf8.size();
+    const std::size_t length = SequenceLength(static_cast<unsigned char>(utf8[lead - 1]));
+    return lead - 1 + length > utf8.size() ? lead - 1 : utf8.size();
+}
+
+char* WriteUtf8(char* out, char32_t code)
+{
+    if (code < 0x80) {
+        *out++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out++ = static_cast<char>(0xC0 | code >> 6);
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | code >> 12);
+        *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | code >> 18);
+        *out++ = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t code)
+{
+    char bytes[4];
+    out.append(bytes, WriteUtf8(bytes, code));
+}
+
 std::string_view CharacterAt(std::string_view utf8, std::size_t at)
 {
     if (at >= utf8.size())

@@ -42,6 +42,14 @@ std::size_t TerminalColumns(std::string_view utf8);
 // The end of `utf8` that fits `columns` terminal columns, whole characters only.
 std::string_view LastTerminalColumns(std::string_view utf8, std::size_t columns);
 
+// The length of `utf8` without a character cut short at its end (a cut
+// made by bytes, not characters, leaves whole characters only).
+std::size_t WholeCharactersLength(std::string_view utf8);
+
+// Writes the UTF-8 bytes of `code` at `out` (room for four); returns the end.
+char* WriteUtf8(char* out, char32_t code);
+void AppendUtf8(std::string& out, char32_t code);
+
 // The UTF-8 bytes of the character that starts at byte `at`.
 std::string_view CharacterAt(std::string_view utf8, std::size_t at);
 

@@ -2,6 +2,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/messages.h"
+#include "runtime/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,14 +96,9 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
             if (static_cast<unsigned char>(start[cut - 1]) >= 0x40) {
                 // None (a long run of Japanese): before a UTF-8 character's
                 // first byte, so that a UTF-8 text stays valid in every piece.
-                cut = longestPiece_;
-                std::size_t lead = cut - 1;
-                while (lead > 0 && cut - lead < 4 && (static_cast<unsigned char>(start[lead]) & 0xC0) == 0x80)
-                    --lead;
-                const auto first = static_cast<unsigned char>(start[lead]);
-                const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-                if (lead > 0 && lead + length > cut)
-                    cut = lead;
+                cut = WholeCharactersLength(std::string_view(start, longestPiece_));
+                if (cut == 0)
+                    cut = longestPiece_; // no character starts in it: not UTF-8
             }
             lineOffset_ = bufferOffset_ + begin_;
             return Deliver(line, begin_, cut, begin_ + cut);
@@ -182,23 +178,7 @@ std::size_t TTextReader::DecodeUtf16Block(char* into, std::size_t room)
         return static_cast<char32_t>(big ? first << 8 | second : second << 8 | first);
     };
     std::size_t written = 0, at = 0;
-    const auto put = [&](char32_t c) {
-        if (c < 0x80) {
-            into[written++] = static_cast<char>(c);
-        } else if (c < 0x800) {
-            into[written++] = static_cast<char>(0xC0 | c >> 6);
-            into[written++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            into[written++] = static_cast<char>(0xE0 | c >> 12);
-            into[written++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            into[written++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            into[written++] = static_cast<char>(0xF0 | c >> 18);
-            into[written++] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            into[written++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            into[written++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
-    };
+    const auto put = [&](char32_t c) { written = WriteUtf8(into + written, c) - into; };
     const bool last = count == 0; // what is carried can wait for nothing more
     while (at + 2 <= bytes.size() && written + 4 <= room) {
         const char32_t c = unit(at);
