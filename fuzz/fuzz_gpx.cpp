@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -55,11 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<TGpxPosition> whole, pieces;
     const std::string wholeError = Scan(text, text.size() + 1, whole);
     const std::string piecesError = Scan(text, 1 + data[0] % 13, pieces);
-    if (wholeError != piecesError || whole.size() != pieces.size())
+    if (wholeError != piecesError || whole.size() != pieces.size()) {
+        std::fprintf(stderr, "in pieces of %d: \"%s\", %zu points; whole: \"%s\", %zu points\n", 1 + data[0] % 13,
+                     piecesError.c_str(), pieces.size(), wholeError.c_str(), whole.size());
         std::abort();
+    }
     for (std::size_t i = 0; i < whole.size(); ++i)
-        if (!Same(whole[i], pieces[i]))
+        if (!Same(whole[i], pieces[i])) {
+            std::fprintf(stderr, "point %zu differs in pieces of %d\n", i, 1 + data[0] % 13);
             std::abort();
+        }
 
     const std::string input = fuzz::ScratchFolder() + "/track.gpx";
     fuzz::WriteBytes(input, data + 1, size - 1);

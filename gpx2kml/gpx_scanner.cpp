@@ -176,6 +176,10 @@ void TGpxScanner::KeepTag(std::string_view text)
     tag_.append(text);
     if (tag_.size() <= kLongestKept)
         return;
+    if (tag_[0] == '/') { // an end tag: only its "/" counts
+        tag_.resize(1);
+        return;
+    }
     const std::size_t nameLength = ElementNameLength(tag_);
     std::string compact = tag_.substr(0, nameLength);
     const std::size_t rest = ReadAttributes(tag_, nameLength, [&](std::string_view name, std::string_view value) {

@@ -148,7 +148,8 @@ TEST(GpxScanner, HoldsNoMoreThanItsLimitWhateverTheDocument)
 
 // A name split by empty comments slipped past the limit (a 240 MB document
 // wrote a 240 MB name); one of 23,500 "あ" was cut inside a character; a
-// start tag longer than the limit lost the lat and lon after it.
+// start tag longer than the limit lost the lat and lon after it; an end tag
+// longer than the limit, compacted, no longer ended its element.
 TEST(GpxScanner, TheLimitHoldsAcrossMarkupCutsWholeCharactersAndKeepsALongTagsPosition)
 {
     std::string split = "<wpt lat=\"1\" lon=\"2\"><name>";
@@ -172,6 +173,7 @@ TEST(GpxScanner, TheLimitHoldsAcrossMarkupCutsWholeCharactersAndKeepsALongTagsPo
         {"a name of wide characters", wide, (1u << 16) / 3 * 3, 1},
         {"70,000 line feeds before lat", "<trkpt" + std::string(70'000, '\n') + "lat=\"5\"\nlon=\"6\"/>", 0, 5},
         {"10,000 attributes before lat", "<trkpt" + junk + " lat='7' lon='8'><ele>1</ele></trkpt>", 0, 7},
+        {"a long end tag", "<trkpt lat='9' lon='1'><x></x" + std::string(70'000, ' ') + "></trkpt>", 0, 9},
     };
     for (const auto& c : cases) {
         for (std::size_t piece : {std::size_t{4096}, c.text.size()}) {
