@@ -91,12 +91,19 @@ public:
     // As Next, but the line keeps its LF or CR LF, where it has one.
     bool NextWithEnd(std::string_view& line) { return Take(input_.ReadLineWithEnd(raw_), line); }
     // As Next, but only the lines that begin with `first`: the others are
-    // passed over, neither decoded nor shown to the code-page step.
+    // passed over undecoded, though still shown to the code-page step, so
+    // that every line before an error has been seen by it.
     bool NextBeginningWith(char first, std::string_view& line)
     {
-        while (input_.ReadLine(raw_))
+        while (input_.ReadLine(raw_)) {
             if (!raw_.empty() && raw_[0] == first)
                 return Take(true, line);
+            if (page_.Open() && !input_.LineIsAscii()) {
+                page_.See(raw_, false);
+                if (page_.Revised())
+                    return false;
+            }
+        }
         return false;
     }
     // Whether the line last returned is all ASCII (the reader tests each
@@ -154,8 +161,8 @@ const TCodePage& ReadInFileCodePage(TTextReader& input, const TEnvironment& envi
             if (!page.Revised())
                 return page.CodePage();
         } catch (const ConversionError&) {
-            // The error's text may be decoded in the wrong code page: the
-            // rest of the file tells.
+            // The error's text may be decoded in the wrong code page: every
+            // line before it has been seen, and the lines after it decide.
             if (page.Open())
                 page.SeeRest(input);
             if (!page.Revised())

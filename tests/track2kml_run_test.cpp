@@ -433,6 +433,30 @@ TEST(ConversionRun, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
     }
 }
 
+// A Shift-JIS first line that is no sentence, then an altitude whose bytes
+// read as "é" in UTF-8: the file is not UTF-8, and the error quotes the
+// altitude as CP932 reads it, with altitudes kept (the pre-scan passes over
+// the first line) as with altitudes flattened.
+TEST(ConversionRun, ALineTheScanPassesOverStillDecidesTheCodePage)
+{
+    TEnvironment environment = test::TestEnvironment();
+    ChooseFileCodePages(environment, TCodePage::Named("CP932"));
+    const std::string log =
+        "\x93\x8C\x8B\x9E\r\n" // 東京
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,\xC3\xA9,M,46.9,M,,*47\r\n";
+    for (const bool flatten : {false, true}) {
+        TTempDir dir;
+        WriteFile(dir / "walk.nmea", log);
+        TScriptedHost host;
+        test::ExpectErrorMessage<ConversionError>(
+            [&] {
+                ConvertTrackToKml((dir / "walk.nmea").string(), OptionsOf(TDisplayForm::Line, flatten), host,
+                                  environment);
+            },
+            "'\uFF83\uFF69' は浮動小数点数ではありません");
+    }
+}
+
 TEST(ConversionRun, GgaWithFewCommasStillSilencesRmc)
 {
     const std::string document = Convert("log.nmea",
