@@ -68,8 +68,9 @@ inline constexpr std::string_view kAnsweredNo = "上書きしませんでした 
 inline constexpr std::string_view kUsage =
     "使い方: @ [オプション...] ファイル...\n"
     "Usage: @ [OPTION...] FILE...\n"
-    "Converts track logs (NMEA, RAW, CSV, POT) to KML and KML documents to POT,\n"
-    "each into a new file beside it; without a display, messages go to stderr.\n"
+    "Converts track logs (NMEA, RAW, CSV, POT) and GPX documents to KML, and KML\n"
+    "documents to POT, each into a new file beside it; without a display,\n"
+    "messages go to stderr.\n"
     "\n"
     "  -h, --help           この説明を表示 / show this help\n"
     "      --version        バージョンを表示 / show the version\n"
@@ -93,9 +94,9 @@ inline constexpr std::string_view kUsage =
     "  1  変換しなかったファイルあり / some file not converted\n"
     "  2  使い方の誤り / usage error\n";
 inline constexpr std::string_view kUnknownOption = "不明なオプション / unknown option: ";
-// The window program's usage box adds where scripts should go.
 // The console program started from Explorer waits before its console closes.
 inline constexpr std::string_view kPressEnterToClose = "Enter キーを押すと閉じます。 / Press Enter to close.";
+// The window program's usage box adds where scripts should go.
 inline constexpr std::string_view kUseTheConsoleProgram =
     "スクリプトには wayfold-cli.exe を使ってください。\nFor scripts, use wayfold-cli.exe.\n\n";
 

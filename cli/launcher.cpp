@@ -12,11 +12,22 @@
 #include "runtime/file_system.h"
 #include "runtime/paths.h"
 #include "runtime/running_program.h"
+#include "runtime/text.h"
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
+
+// Whether a Qt platform (QT_QPA_PLATFORM's value: a name, options after ":",
+// further platforms to try after ";") shows its windows to nobody:
+// "offscreen" and "minimal", in any case.
+bool QtPlatformShowsNoWindow(std::string_view platform)
+{
+    const std::string_view first = platform.substr(0, platform.find_first_of(":;"));
+    return wayfold::EqualsIgnoringAsciiCase(first, "offscreen") || wayfold::EqualsIgnoringAsciiCase(first, "minimal");
+}
 
 bool DisplayMayAnswer()
 {
@@ -27,7 +38,7 @@ bool DisplayMayAnswer()
     // someone; offscreen and minimal, common in CI and containers, to nobody,
     // and a box there would wait for a click for ever.
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return platform && *platform && !wayfold::QtPlatformShowsNoWindow(platform);
+    return platform && *platform && !QtPlatformShowsNoWindow(platform);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "kml2pot/pot_writer.h"
 
 #include "runtime/fixed_format.h"
-#include "runtime/text.h"
 
 #include <charconv>
 #include <cmath>
@@ -29,7 +28,7 @@ char* TCountText::Write(char* out) const
 }
 
 TPotRecordWriter::TPotRecordWriter(TOutputFile& output, const TEnvironment& environment, bool withTime)
-    : output_(output), environment_(environment), clock_(environment), withTime_(withTime)
+    : output_(output), clock_(environment), withTime_(withTime)
 {
 }
 
@@ -69,22 +68,11 @@ void TPotRecordWriter::Add(const TKmlPoint& point)
     p = FormatFixed(p, point.Altitude, 2);
     if (withTime_) {
         p = Append(p, "/adr=1/ptime=");
-        const std::string& time = clock_.Now();
-        if (time.size() == 8) { // "hh:mm:ss", copied as one word
-            std::memcpy(p, time.data(), 8);
-            p += 8;
-        } else {
-            p = Append(p, time);
-        }
+        std::memcpy(p, clock_.Now().data(), TClockText::kLength); // one word
+        p += TClockText::kLength;
     }
-    const std::string_view record(line, p - line);
-    // Only a time separator outside ASCII needs the code page.
-    if (environment_.CodePage.IsUtf8() || IsAscii(record)) {
-        p = Append(p, "\r\n");
-        output_.Write(std::string_view(line, p - line));
-    } else {
-        output_.WriteLine(environment_.CodePage.Encode(record));
-    }
+    p = Append(p, "\r\n"); // all ASCII: the same bytes in every code page
+    output_.Write(std::string_view(line, p - line));
 }
 
 char* TPotRecordWriter::Append(char* out, std::string_view text)

@@ -23,12 +23,13 @@ char* FormatPotAngle(char* out, double degrees);
 
 inline constexpr std::string_view kPotHeader = "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0";
 
-// The time of day as the records carry it, formatted once per second however
-// many records share it.
+// The time of day as the records carry it, "hh:mm:ss" with the locale's
+// separator (ASCII), formatted once per second however many records share it.
 class TClockText {
 public:
     explicit TClockText(const TEnvironment& environment) : environment_(environment) {}
-    const std::string& Now();
+    const std::string& Now(); // kLength characters
+    static constexpr std::size_t kLength = 8;
 
 private:
     const TEnvironment& environment_;
@@ -64,7 +65,6 @@ private:
     static char* Append(char* out, std::string_view text);
 
     TOutputFile& output_;
-    const TEnvironment& environment_;
     TClockText clock_;
     bool withTime_;
     TCountText number_; // of the last record written

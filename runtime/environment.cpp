@@ -26,10 +26,4 @@ std::string FormatClock(const std::tm& time, char separator)
     return two(time.tm_hour) + separator + two(time.tm_min) + separator + two(time.tm_sec);
 }
 
-bool QtPlatformShowsNoWindow(std::string_view platform)
-{
-    const std::string_view first = platform.substr(0, platform.find_first_of(":;"));
-    return EqualsIgnoringAsciiCase(first, "offscreen") || EqualsIgnoringAsciiCase(first, "minimal");
-}
-
 } // namespace wayfold

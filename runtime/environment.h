@@ -74,11 +74,6 @@ TEnvironment ReadSystemEnvironment();
 // An environment variable's value; null where it is unset or empty.
 const char* NonEmptyVariable(const char* name);
 
-// Whether a Qt platform (QT_QPA_PLATFORM's value: a name, options after ":",
-// further platforms to try after ";") shows its windows to nobody:
-// "offscreen" and "minimal", in any case.
-bool QtPlatformShowsNoWindow(std::string_view platform);
-
 // Sets the code pages of text files for a system whose own code page is
 // `system`: a file that is valid UTF-8 is read as UTF-8, any other in that
 // page, or as CP932 where the page is UTF-8 (a UTF-8 Linux, or Windows with
