@@ -29,26 +29,26 @@ using enum TField;
 //  1 time  2 status  3 latitude  4 N/S  5 longitude  6 E/W  7 speed  8 course
 //  9 date  10 magnetic variation  11 E/W  12 mode (one character, never tested empty)
 constexpr TSentenceKind kRmc{
-    "RMC",
-    4,
-    true,
-    false,
-    {None, None, None, Status, Latitude, NorthSouth, Longitude, EastWest, None, None, None, None, None},
-    12,
-    true};
+    .Tag = "RMC",
+    .TagAt = 4,
+    .OnlyWithoutGgaOrGns = true,
+    .ByComma = {None, None, None, Status, Latitude, NorthSouth, Longitude, EastWest},
+    .LastComma = 12,
+    .ModeAfterLastComma = true,
+};
 
 // $GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47
 //  1 time  2 latitude  3 N/S  4 longitude  5 E/W  6 fix quality (GNS: mode letters)
 //  7 satellites  8 HDOP  9 altitude; nothing after it is read
 constexpr TSentenceKind GgaOrGns(std::string_view tag)
 {
-    return {tag,
-            4,
-            false,
-            true,
-            {None, None, None, Latitude, NorthSouth, Longitude, EastWest, Mode, None, None, Altitude, None, None},
-            10,
-            false};
+    return {
+        .Tag = tag,
+        .TagAt = 4,
+        .IsGgaOrGns = true,
+        .ByComma = {None, None, None, Latitude, NorthSouth, Longitude, EastWest, Mode, None, None, Altitude},
+        .LastComma = 10,
+    };
 }
 constexpr TSentenceKind kGga = GgaOrGns("GGA");
 constexpr TSentenceKind kGns = GgaOrGns("GNS");
@@ -57,13 +57,10 @@ constexpr TSentenceKind kGns = GgaOrGns("GNS");
 //  1 "GGK"  2 time  3 date  4 latitude  5 N/S  6 longitude  7 E/W  8 GPS quality;
 //  the ellipsoidal height is not read
 constexpr TSentenceKind kGgk{
-    "$PTNL,GGK",
-    1,
-    false,
-    false,
-    {None, None, None, None, None, Latitude, NorthSouth, Longitude, EastWest, Mode, None, None, None},
-    9,
-    false};
+    .Tag = "$PTNL,GGK",
+    .ByComma = {None, None, None, None, None, Latitude, NorthSouth, Longitude, EastWest, Mode},
+    .LastComma = 9,
+};
 
 // GGA first: the sentence most logs are made of.
 constexpr const TSentenceKind* kSentenceKinds[] = {&kGga, &kRmc, &kGns, &kGgk};

@@ -16,14 +16,14 @@ namespace wayfold {
 enum class TField { None, Status, Latitude, NorthSouth, Longitude, EastWest, Mode, Altitude };
 
 struct TSentenceKind {
-    std::string_view Tag;     // these characters ...
-    std::size_t TagAt;        // ... from this one on (counted from 1, in UTF-16 code units;
-                              // every tag ends within the first nine)
-    bool OnlyWithoutGgaOrGns; // RMC: read only while the file holds no GGA or GNS
-    bool IsGgaOrGns;          // the pre-scan's kinds: they carry the altitude
-    TField ByComma[13];       // the field that the n-th comma ends
-    int LastComma;            // reading stops here
-    bool ModeAfterLastComma;  // RMC: the one character after the last comma
+    std::string_view Tag;             // these characters ...
+    std::size_t TagAt = 1;            // ... from this one on (counted from 1, in UTF-16 code units;
+                                      // every tag ends within the first nine)
+    bool OnlyWithoutGgaOrGns = false; // RMC: read only while the file holds no GGA or GNS
+    bool IsGgaOrGns = false;          // the pre-scan's kinds: they carry the altitude
+    TField ByComma[13] = {};          // the field that the n-th comma ends; None after the last named
+    int LastComma = 0;                // reading stops here
+    bool ModeAfterLastComma = false;  // RMC: the one character after the last comma
 };
 
 // The kind of a line that starts with "$", or none. `asciiLine`: its reader
