@@ -18,7 +18,7 @@ void TFileCodePage::Settle()
 void TFileCodePage::SeeRest(TTextReader& input)
 {
     std::string_view raw;
-    while (Open() && input.ReadLine(raw))
+    while (ChoiceOpen() && input.ReadLine(raw))
         See(raw, input.LineIsAscii());
 }
 

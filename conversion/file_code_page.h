@@ -32,7 +32,7 @@ public:
     // that is not UTF-8 decides the file's code page.
     void See(std::string_view raw, bool ascii)
     {
-        if (!ascii && Open() && !IsValidUtf8(raw))
+        if (!ascii && ChoiceOpen() && !IsValidUtf8(raw))
             Settle();
     }
     // The text of a line outside ASCII seen already, in the code page chosen
@@ -55,7 +55,7 @@ public:
 
     const TCodePage& CodePage() const { return *codePage_; }
     // UTF-8 so far: a later line may still show that the file is not.
-    bool Open() const { return state_ == TState::Undecided || state_ == TState::DecodedAsUtf8; }
+    bool ChoiceOpen() const { return state_ == TState::Undecided || state_ == TState::DecodedAsUtf8; }
     // A line outside ASCII was decoded as UTF-8 in a file that is not UTF-8:
     // what was read must be read again in the fallback code page.
     bool Revised() const { return state_ == TState::Revised; }
@@ -98,7 +98,7 @@ public:
         while (input_.ReadLine(raw_)) {
             if (!raw_.empty() && raw_[0] == first)
                 return Take(true, line);
-            if (page_.Open() && !input_.LineIsAscii()) {
+            if (page_.ChoiceOpen() && !input_.LineIsAscii()) {
                 page_.See(raw_, false);
                 if (page_.Revised())
                     return false;
@@ -163,7 +163,7 @@ const TCodePage& ReadInFileCodePage(TTextReader& input, const TEnvironment& envi
         } catch (const ConversionError&) {
             // The error's text may be decoded in the wrong code page: every
             // line before it has been seen, and the lines after it decide.
-            if (page.Open())
+            if (page.ChoiceOpen())
                 page.SeeRest(input);
             if (!page.Revised())
                 throw;

@@ -64,8 +64,9 @@ void ConvertAll(iconv_t converter, std::string_view in, std::string& out, std::s
         char* written = chunk;
         std::size_t room = sizeof chunk;
         const std::size_t result = iconv(converter, &next, &left, &written, &room);
+        const int error = errno; // before the append, which may allocate
         out.append(chunk, written - chunk);
-        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+        if (result == static_cast<std::size_t>(-1) && error != E2BIG) {
             out += replacement;
             const std::size_t passed = skip(std::string_view(next, left));
             next += passed;
