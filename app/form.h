@@ -109,8 +109,8 @@ public:
     // one of the run's boxes is open, false: that file ends as the box's
     // answer says, and then the run stops and closes the window; a close
     // while it finishes that file stops it at once, as any close during a
-    // run does. False as well while a close is under way. After the session's end, the options
-    // are saved again without a box.
+    // run does. False as well while a close is under way. After the
+    // session's end, the options are saved again without a box.
     bool Close();
 
     // The close timer's tick: closes an idle window; during a run, the

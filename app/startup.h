@@ -28,8 +28,7 @@ TSettingsOnDisk LoadSettingsAtStart(const TSettingsLocation& settings, TOptions&
 
 // Saves the options where they differ from what the file holds, or where
 // there is no file (yet, or any more); never over a file the start could not
-// read. A
-// failure is shown (false), and the close goes on.
+// read. A failure is shown (false), and the close goes on.
 bool SaveSettingsAtClose(const TSettingsLocation& settings, TSettingsOnDisk& onDisk, const TOptions& options,
                          TMessageBoxes& boxes, const TCodePage& fileNames);
 

@@ -48,9 +48,9 @@ public:
     explicit TGpxScanner(TGpxPointSink& sink) : sink_(sink) {}
     // The next piece of the document's text, UTF-8, under the read-ahead rule
     // of runtime/text_reader.h (a line of TDecodedLines, a TLineCopy); a
-    // construct may run from one piece into the next. Raises the conversion error of a "lat", "lon"
-    // or "ele" that is no decimal number.
-    // An element still open when the text ends gives no position.
+    // construct may run from one piece into the next. Raises the conversion
+    // error of a "lat", "lon" or "ele" that is no decimal number. An element
+    // still open when the text ends gives no position.
     void Feed(std::string_view text);
 
 private:

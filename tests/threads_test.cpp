@@ -20,7 +20,7 @@ TEST(CodePage, TwoThreadsDecodeAtOnce)
         GTEST_SKIP() << "no EUC-JP converter on this system";
     const TCodePage copy = eucJp;
     const std::string walked = "\xca\xe2\xa4\xa4\xa4\xbf\xc6\xbb"; // 歩いた道
-    const std::string map = "\xc3\xcf\xbf\xde";                      // 地図
+    const std::string map = "\xc3\xcf\xbf\xde";                    // 地図
     std::string texts[2];
     for (int i = 0; i < 400; ++i) {
         texts[0] += walked;
