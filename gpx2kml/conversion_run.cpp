@@ -1,17 +1,13 @@
 #include "gpx2kml/conversion_run.h"
 
+#include "conversion/conversion_frame.h"
 #include "conversion/file_code_page.h"
 #include "conversion/messages.h"
-#include "conversion/progress.h"
-#include "conversion/xml_encoding.h"
 #include "gpx2kml/gpx_scanner.h"
+#include "kml/kml_writer.h"
 #include "runtime/errors.h"
-#include "runtime/output_file.h"
-#include "runtime/text_reader.h"
-#include "track2kml/kml_writer.h"
 
 #include <cmath>
-#include <optional>
 
 namespace wayfold {
 namespace {
@@ -72,57 +68,56 @@ private:
     TTrackPoint point_;
 };
 
+// A GPX document's reading. Most documents have no altitude below 0 m and
+// are read once; one that has is read again, written lifted so that its
+// lowest is 0 m.
+class TGpxReading : public TFormatReading {
+public:
+    TGpxReading(const TInputFile& file, const TConversionOptions& options, const TEnvironment& environment)
+        : file_(file), options_(options), environment_(environment)
+    {
+    }
+
+    TTextReading Reading(TTextReading reading) const override { return GpxReading(reading); }
+    bool MayDeclareEncoding() const override { return true; }
+
+    bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter&) override
+    {
+        TKmlDocument document(output.Open(), options_.Form);
+        std::string scratch;
+        const std::string baseName(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
+        document.WriteFolderHead(baseName);
+        TDocumentWriter writer(document, options_, lift_, baseName);
+        ScanGpxDocument(lines, writer);
+        document.WriteTail();
+        lowest_ = writer.LowestFound();
+        return document.PointCount() > 0;
+    }
+
+    bool ReadsAgain() override
+    {
+        if (options_.FlattenAltitudes || lowest_ >= 0 || lift_ < 0)
+            return false;
+        lift_ = lowest_;
+        return true;
+    }
+
+private:
+    const TInputFile& file_;
+    const TConversionOptions& options_;
+    const TEnvironment& environment_;
+    double lowest_ = 0; // the lowest "ele" below 0 m of the last reading, or 0
+    double lift_ = 0;   // what the reading lifts by: 0, then that lowest
+};
+
 } // namespace
 
 TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
                                    const TEnvironment& environment)
 {
-    const std::string outputPath = file.OutputPath(".kml");
-    if (const auto refused =
-            RefusedReplacement(MayReplace(outputPath, messages::kTrackOverwriteCaption,
-                                          messages::kTrackOverwriteQuestion, host, environment.FileNameCodePage)))
-        return *refused;
-
-    const std::shared_ptr<TReadFile> opened = file.Open();
-    TTextReading reading = GpxReading(environment.Reading);
-    const TXmlEncoding encoding = DeclaredXmlEncoding(*opened, reading);
-    TTextReader input(opened, reading);
-    TProgressMeter progress(host, input, 1, environment);
-    std::optional<TOutputFile> output;
-    std::uint64_t points = 0;
-    double lowest = 0;
-    std::string scratch;
-    const auto write = [&](TDecodedLines& lines, double lift) {
-        output.reset(); // a second reading writes afresh
-        output.emplace(outputPath, environment.Output);
-        TKmlDocument document(*output, options.Form);
-        const std::string baseName(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
-        document.WriteFolderHead(baseName);
-        TDocumentWriter writer(document, options, lift, baseName);
-        ScanGpxDocument(lines, writer);
-        document.WriteTail();
-        points = document.PointCount();
-        lowest = writer.LowestFound();
-    };
-    std::optional<TCodePage> declared;
-    const TCodePage& codePage = ReadInDeclaredCodePage(input, encoding, declared, environment, progress,
-                                                       [&](TDecodedLines& lines) { write(lines, 0); });
-    // Most documents have no altitude below 0 m and are read once; one that
-    // has is written again, lifted so that its lowest is 0 m.
-    if (!options.FlattenAltitudes && lowest < 0) {
-        progress.ReadAgain();
-        input.Rewind();
-        TFileCodePage known = TFileCodePage::Fixed(codePage);
-        TDecodedLines lines(input, known);
-        write(lines, lowest);
-    }
-
-    if (points == 0)
-        return TConversionOutcome::NoData; // the temporary document is dropped; an earlier file stays
-    if (!CommitOutput(*output, host, environment.FileNameCodePage))
-        return TConversionOutcome::OutputInUse;
-    progress.Finish();
-    return TConversionOutcome::Converted;
+    TGpxReading reading(file, options, environment);
+    return ConvertInFrame(file, {".kml", messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion}, reading,
+                          host, environment);
 }
 
 } // namespace wayfold

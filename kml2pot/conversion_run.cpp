@@ -1,16 +1,10 @@
 #include "kml2pot/conversion_run.h"
 
+#include "conversion/conversion_frame.h"
 #include "conversion/messages.h"
-#include "conversion/progress.h"
-#include "conversion/xml_encoding.h"
 #include "kml2pot/kml_scanner.h"
 #include "kml2pot/pot_writer.h"
 #include "runtime/errors.h"
-#include "runtime/output_file.h"
-#include "runtime/paths.h"
-#include "runtime/text_reader.h"
-
-#include <optional>
 
 namespace wayfold {
 namespace {
@@ -26,48 +20,50 @@ public:
     void Rollback() override {}
 };
 
-} // namespace
+// A KML document's reading: the records are written as the scan finds them,
+// so that the points are never held.
+class TKmlReading : public TFormatReading {
+public:
+    TKmlReading(const TConversionOptions& options, TConversionHost& host, const TEnvironment& environment)
+        : options_(options), host_(host), environment_(environment)
+    {
+    }
 
-TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
-                                   const TEnvironment& environment)
-{
-    const std::string outputPath = file.OutputPath(".pot");
-    if (const auto refused =
-            RefusedReplacement(MayReplace(outputPath, messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion,
-                                          host, environment.FileNameCodePage)))
-        return *refused;
+    TTextReading Reading(TTextReading reading) const override { return KmlReading(reading); }
+    bool MayDeclareEncoding() const override { return true; }
 
-    const bool withTime = PotRecordsCarryTime(options.Form);
-
-    // The records are written as the scan finds them, so the points are never
-    // held; the document appears only when the scan went through.
-    const std::shared_ptr<TReadFile> opened = file.Open();
-    TTextReading reading = KmlReading(environment.Reading);
-    const TXmlEncoding encoding = DeclaredXmlEncoding(*opened, reading);
-    TTextReader input(opened, reading);
-    TProgressMeter progress(host, input, 1, environment);
-    std::optional<TOutputFile> output;
-    const auto stop = [&host] { return host.StopsNow(); };
-    std::optional<TCodePage> declared;
-    ReadInDeclaredCodePage(input, encoding, declared, environment, progress, [&](TDecodedLines& lines) {
-        output.reset(); // a reading in the wrong code page leaves nothing
+    bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter&) override
+    {
+        const auto stop = [this] { return host_.StopsNow(); };
         try {
-            output.emplace(outputPath, environment.Output);
+            output.Open();
         } catch (const InOutError&) {
             // An error of the scan outranks the output's: it would have come first.
             TDiscardingSink nowhere;
             ScanKmlCoordinates(lines, nowhere, stop);
             throw;
         }
-        output->WriteLine(kPotHeader);
-        TPotRecordWriter records(*output, environment, withTime);
+        output.File().WriteLine(kPotHeader);
+        TPotRecordWriter records(output.File(), environment_, PotRecordsCarryTime(options_.Form));
         records.Commit();
         ScanKmlCoordinates(lines, records, stop);
-    });
-    if (!CommitOutput(*output, host, environment.FileNameCodePage))
-        return TConversionOutcome::OutputInUse; // the temporary document is dropped; the earlier file stays
-    progress.Finish();
-    return TConversionOutcome::Converted;
+        return true; // a document without positions is its header line
+    }
+
+private:
+    const TConversionOptions& options_;
+    TConversionHost& host_;
+    const TEnvironment& environment_;
+};
+
+} // namespace
+
+TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
+                                   const TEnvironment& environment)
+{
+    TKmlReading reading(options, host, environment);
+    return ConvertInFrame(file, {".pot", messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion}, reading,
+                          host, environment);
 }
 
 } // namespace wayfold

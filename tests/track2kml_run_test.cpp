@@ -4,7 +4,7 @@
 #include "scripted_host.h"
 #include "test_support.h"
 #include "track2kml/conversion_run.h"
-#include "track2kml/kml_writer.h"
+#include "kml/kml_writer.h"
 
 #include <gtest/gtest.h>
 

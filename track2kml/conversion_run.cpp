@@ -1,23 +1,20 @@
 #include "track2kml/conversion_run.h"
 
+#include "conversion/conversion_frame.h"
 #include "conversion/file_code_page.h"
 #include "conversion/messages.h"
-#include "conversion/progress.h"
 #include "geo/datum_shift.h"
 #include "runtime/code_page.h"
 #include "runtime/errors.h"
 #include "runtime/numbers.h"
-#include "runtime/output_file.h"
-#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/text_reader.h"
-#include "track2kml/kml_writer.h"
+#include "kml/kml_writer.h"
 #include "track2kml/nmea_reader.h"
 #include "track2kml/nmea_sentences.h"
 #include "track2kml/record_readers.h"
 
 #include <cmath>
-#include <optional>
 
 namespace wayfold {
 namespace {
@@ -110,43 +107,40 @@ void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoin
                                    : std::string_view());
 }
 
-} // namespace
+// A track log's reading: the pre-scan, then the records, each position
+// written to the document as it is read.
+class TTrackReading : public TFormatReading {
+public:
+    TTrackReading(const TInputFile& file, const TConversionOptions& options, const TEnvironment& environment)
+        : file_(file), options_(options), environment_(environment)
+    {
+    }
 
-TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
-                                     const TEnvironment& environment)
-{
-    const std::string outputPath = file.OutputPath(".kml");
-    std::string scratch;
+    TTextReading Reading(TTextReading reading) const override
+    {
+        reading.LongestLine = kLongestRecordLine;
+        return reading;
+    }
+    int Passes() const override { return 2; }
 
-    if (const auto refused =
-            RefusedReplacement(MayReplace(outputPath, messages::kTrackOverwriteCaption,
-                                          messages::kTrackOverwriteQuestion, host, environment.FileNameCodePage)))
-        return *refused;
-
-    TTextReading reading = environment.Reading;
-    reading.LongestLine = kLongestRecordLine;
-    TTextReader input(file.Open(), reading);
-    TProgressMeter progress(host, input, 2, environment);
-    std::optional<TOutputFile> output;
-    std::uint64_t points = 0;
-    ReadInFileCodePage(input, environment, progress, [&](TDecodedLines& lines) {
-        output.reset(); // a second reading writes afresh
-        const TPreScan facts = PreScan(lines, options.FlattenAltitudes);
+    bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter& progress) override
+    {
+        const TPreScan facts = PreScan(lines, options_.FlattenAltitudes);
         if (facts.StoppedEarly)
             progress.SkipRestOfPass();
         lines.Rewind();
         progress.StartPass(1);
 
         std::string_view line;
-        TRecordContext context{facts.HasGgaOrGns, environment.Locale.DecimalSeparator};
+        TRecordContext context{facts.HasGgaOrGns, environment_.Locale.DecimalSeparator};
         if (lines.Next(line) && line.starts_with(kCsvHeader))
             context.CsvTable = true;
         else
             lines.Rewind();
 
-        output.emplace(outputPath, environment.Output);
-        TKmlDocument document(*output, options.Form);
-        document.WriteHead(environment.FileNameCodePage.Decode(file.DocumentName(), scratch));
+        TKmlDocument document(output.Open(), options_.Form);
+        std::string scratch;
+        document.WriteHead(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
 
         TTrackPoint point;
         while (lines.Next(line)) {
@@ -158,22 +152,30 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
                 continue;
             if (facts.MinAltitude < 0)
                 LiftAltitude(point, facts.MinAltitude, line, context);
-            if (options.FlattenAltitudes)
+            if (options_.FlattenAltitudes)
                 point.Altitude = 0;
-            if (options.ShiftTokyoDatum)
+            if (options_.ShiftTokyoDatum)
                 ShiftTokyoToWgs(point.Latitude, point.Longitude);
             document.WritePoint(point);
         }
         document.WriteTail();
-        points = document.PointCount();
-    });
+        return document.PointCount() > 0;
+    }
 
-    if (points == 0)
-        return TConversionOutcome::NoData; // the temporary document is dropped; an earlier file stays
-    if (!CommitOutput(*output, host, environment.FileNameCodePage))
-        return TConversionOutcome::OutputInUse; // the temporary document is dropped; the earlier file stays
-    progress.Finish();
-    return TConversionOutcome::Converted;
+private:
+    const TInputFile& file_;
+    const TConversionOptions& options_;
+    const TEnvironment& environment_;
+};
+
+} // namespace
+
+TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
+                                     const TEnvironment& environment)
+{
+    TTrackReading reading(file, options, environment);
+    return ConvertInFrame(file, {".kml", messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion}, reading,
+                          host, environment);
 }
 
 } // namespace wayfold

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "track2kml/record_context.h"
-#include "track2kml/track_point.h"
+#include "kml/track_point.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "track2kml/kml_writer.h"
+#include "kml/kml_writer.h"
 
 #include "runtime/fixed_format.h"
 #include "runtime/text.h"

@@ -5,7 +5,7 @@
 
 #include "conversion/options.h"
 #include "runtime/output_file.h"
-#include "track2kml/track_point.h"
+#include "kml/track_point.h"
 
 #include <cstdint>
 #include <string>
