@@ -11,11 +11,9 @@ namespace wayfold {
 
 using TState = TFormLogic::TState;
 
-TFormLogic::~TFormLogic() { run_.reset(); }
-
 void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
 {
-    switch (state_) {
+    switch (State()) {
     case TState::Idle:
         break;
     case TState::Begun:
@@ -24,8 +22,9 @@ void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
     case TState::AskingToClose:
     case TState::Finishing:
     case TState::Closing:
+    case TState::ClosingStopped:
+    case TState::Stopping:
     case TState::Closed:
-    case TState::Ending:
         return; // the program starts once, before any other event
     }
     TOptions options = view_.CurrentOptions();
@@ -34,46 +33,41 @@ void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
     if (!settingsOnDisk_.Readable || commandLineArguments.empty())
         return;
     view_.ShowBeforeBatch();
-    BeginRun(CommandLineFiles(commandLineArguments));
-    state_ = TState::Begun;
-    commandLineRun_ = true;
+    BeginRun(CommandLineFiles(commandLineArguments), true);
     // From the message loop, once the window is shown; a close before then
     // converts nothing.
-    view_.PostToWindow()([this] {
-        switch (state_) {
-        case TState::Begun:
-            StartWorker();
-            return;
-        case TState::Idle: // a logout was asked before the message loop ran it
-        case TState::Running:
-        case TState::Asking:
-        case TState::AskingToClose:
-        case TState::Finishing:
-        case TState::Closing:
-        case TState::Closed:
-        case TState::Ending:
-            return;
-        }
-    });
+    const auto startBegun = [this] {
+        if (auto* begun = std::get_if<TBegun>(&state_))
+            StartWorker(std::move(begun->Plan), std::move(begun->Files));
+        // Any other state: a close or a logout came first.
+    };
+    if (!view_.PostToWindow()(startBegun))
+        startBegun(); // no room for the post: the batch starts before the window shows
 }
 
 void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
 {
-    switch (state_) {
+    switch (State()) {
     case TState::Idle:
-        BeginRun({paths.begin(), paths.end()});
-        StartWorker();
+        BeginRun({paths.begin(), paths.end()}, false);
+        StartWorker(std::move(std::get<TBegun>(state_).Plan), std::move(std::get<TBegun>(state_).Files));
         return;
     case TState::Begun:
     case TState::Running:
     case TState::Asking:
-        waitingDrops_.insert(waitingDrops_.end(), paths.begin(), paths.end());
+        std::visit(
+            [&](auto& state) {
+                if constexpr (requires { state.Plan; })
+                    state.Plan.WaitingDrops.insert(state.Plan.WaitingDrops.end(), paths.begin(), paths.end());
+            },
+            state_);
         return;
     case TState::AskingToClose:
     case TState::Finishing:
     case TState::Closing:
+    case TState::ClosingStopped:
+    case TState::Stopping:
     case TState::Closed:
-    case TState::Ending:
         return;
     }
 }
@@ -89,59 +83,64 @@ bool TFormLogic::Paste(const TClipboardFiles& clipboard)
 
 bool TFormLogic::Close()
 {
-    switch (state_) {
+    switch (State()) {
     case TState::Idle:
-        return SaveAndClose();
-    case TState::Begun:
-        EndRun();
-        return SaveAndClose();
+        return SaveAndClose(nullptr);
+    case TState::Begun: // its worker not yet started
+        view_.SetBusy(false);
+        return SaveAndClose(nullptr);
     case TState::Running:
-    case TState::Finishing:
-        waitingDrops_.clear();
-        run_->Stop(TStopLevel::Now);
-        return SaveAndClose();
-    case TState::Asking:
-        state_ = TState::AskingToClose;
-        waitingDrops_.clear();
-        run_->Stop(TStopLevel::AfterFile);
+    case TState::Finishing: {
+        TWorker worker = TakeWorker();
+        worker->Stop(TStopLevel::Now);
+        return SaveAndClose(std::move(worker));
+    }
+    case TState::Asking: {
+        auto& asking = std::get<TAsking>(state_);
+        asking.Worker->Stop(TStopLevel::AfterFile);
+        asking.Plan.WaitingDrops.clear();
+        state_ = TAskingToClose{std::move(asking.Plan), std::move(asking.Worker), asking.EndedMeanwhile};
         return false;
+    }
     case TState::AskingToClose:
     case TState::Closing:
+    case TState::ClosingStopped:
         return false;
+    case TState::Stopping:
     case TState::Closed:
-        return true; // closed already
-    case TState::Ending:
-        SaveQuietly(); // the session's end saved them; a close after it too
-        return true;
+        return true; // closed already, or the session has ended
     }
     return false;
 }
 
 void TFormLogic::CloseTimerTicked()
 {
-    switch (state_) {
+    switch (State()) {
     case TState::Idle:
         view_.CloseWindow();
         return;
     case TState::Running:
+        std::get<TRunning>(state_).Plan.After = TAfterRun::Close;
+        return;
     case TState::Asking:
-        afterRun_ = TAfterRun::Close;
+        std::get<TAsking>(state_).Plan.After = TAfterRun::Close;
         return;
     case TState::Begun: // the timer follows a batch, never comes before one
     case TState::AskingToClose:
     case TState::Finishing:
     case TState::Closing:
+    case TState::ClosingStopped:
+    case TState::Stopping:
     case TState::Closed:
-    case TState::Ending:
         return;
     }
 }
 
 void TFormLogic::EndSession()
 {
-    switch (state_) {
+    switch (State()) {
     case TState::Begun:
-        EndRun();
+        view_.SetBusy(false);
         break;
     case TState::Idle:
     case TState::Running:
@@ -149,42 +148,51 @@ void TFormLogic::EndSession()
     case TState::AskingToClose:
     case TState::Finishing:
     case TState::Closing:
-    case TState::Closed:
+    case TState::ClosingStopped:
         break;
-    case TState::Ending: // saved already; a stopped worker may still be there
-        if (run_)
-            run_->StopAndWait(std::chrono::seconds(3));
+    case TState::Stopping: // saved already; the stopped worker may still be there
+        std::get<TStopping>(state_).Worker->StopAndWait(std::chrono::seconds(3));
+        return;
+    case TState::Closed:
         return;
     }
-    state_ = TState::Ending;
-    runFiles_.clear();
     // Any live worker, whatever the state (a close's error box may be open
     // over a stopped run), is given at most 3 s to let go of its file.
-    if (run_)
-        run_->StopAndWait(std::chrono::seconds(3));
+    if (TWorker worker = TakeWorker()) {
+        worker->StopAndWait(std::chrono::seconds(3));
+        state_ = TStopping{std::move(worker)};
+    } else {
+        state_ = TClosed{};
+    }
     SaveQuietly();
 }
 
 void TFormLogic::SessionMayEnd()
 {
-    switch (state_) {
+    switch (State()) {
     case TState::Running:
     case TState::Asking:
     case TState::AskingToClose:
     case TState::Finishing:
-        waitingDrops_.clear();
-        commandLineRun_ = false; // a cancelled logout leaves the window open
-        run_->StopAndWait(std::chrono::seconds(3));
+        std::visit(
+            [](auto& state) {
+                if constexpr (requires { state.Plan.WaitingDrops, state.Worker; }) {
+                    state.Plan.WaitingDrops.clear();
+                    state.Plan.CommandLine = false; // a cancelled logout leaves the window open
+                    state.Worker->StopAndWait(std::chrono::seconds(3));
+                }
+            },
+            state_);
         break;
     case TState::Begun:
-        EndRun();
-        state_ = TState::Idle;
+        EndRun(TAfterRun::Nothing);
         break;
     case TState::Idle:
     case TState::Closing:
+    case TState::ClosingStopped:
         break;
+    case TState::Stopping:
     case TState::Closed:
-    case TState::Ending:
         return;
     }
     SaveQuietly();
@@ -192,42 +200,38 @@ void TFormLogic::SessionMayEnd()
 
 void TFormLogic::Quit()
 {
-    switch (state_) {
-    case TState::Running:
-    case TState::Asking:
-    case TState::AskingToClose:
-    case TState::Finishing:
-    case TState::Closing: // a stopped run's worker may still be there
-    case TState::Ending:
-        if (run_)
-            run_->Stop(TStopLevel::Now);
-        break;
-    case TState::Begun:
-        EndRun();
-        break;
-    case TState::Idle:
-    case TState::Closed:
-        break;
+    if (State() == TState::Begun)
+        view_.SetBusy(false);
+    TWorker worker = TakeWorker();
+    if (worker) {
+        worker->Stop(TStopLevel::Now);
+        state_ = TStopping{std::move(worker)};
+    } else {
+        state_ = TClosed{};
     }
-    state_ = TState::Ending;
 }
 
 bool TFormLogic::ShowRunBox(TBoxKind kind, std::string_view caption, std::string_view text)
 {
-    switch (state_) {
-    case TState::Running:
-        state_ = TState::Asking;
+    switch (State()) {
+    case TState::Running: {
+        auto& running = std::get<TRunning>(state_);
+        state_ = TAsking{std::move(running.Plan), std::move(running.Worker), std::nullopt};
         break;
-    case TState::Finishing:
-        state_ = TState::AskingToClose;
+    }
+    case TState::Finishing: {
+        auto& finishing = std::get<TFinishing>(state_);
+        state_ = TAskingToClose{std::move(finishing.Plan), std::move(finishing.Worker), std::nullopt};
         break;
+    }
     case TState::Idle:
     case TState::Begun:
     case TState::Asking:
     case TState::AskingToClose:
     case TState::Closing:
+    case TState::ClosingStopped:
+    case TState::Stopping:
     case TState::Closed:
-    case TState::Ending:
         return false; // no run, or it stops at once: nothing more is shown
     }
     bool answer = true;
@@ -242,18 +246,23 @@ bool TFormLogic::ShowRunBox(TBoxKind kind, std::string_view caption, std::string
         view_.ShowError(text);
         break;
     }
-    if (state_ == TState::Asking)
-        state_ = TState::Running;
-    else if (state_ == TState::AskingToClose)
-        state_ = TState::Finishing;
-    if (endedDuringBox_)
-        RunEnded(*std::exchange(endedDuringBox_, std::nullopt));
+    // The box is answered: the run goes on, unless an event ended it meanwhile.
+    std::optional<TIntakeResult> ended;
+    if (auto* asking = std::get_if<TAsking>(&state_)) {
+        ended = asking->EndedMeanwhile;
+        state_ = TRunning{std::move(asking->Plan), std::move(asking->Worker)};
+    } else if (auto* askingToClose = std::get_if<TAskingToClose>(&state_)) {
+        ended = askingToClose->EndedMeanwhile;
+        state_ = TFinishing{std::move(askingToClose->Plan), std::move(askingToClose->Worker)};
+    }
+    if (ended)
+        RunEnded(*ended);
     return answer;
 }
 
 void TFormLogic::ShowRunHint(const THintUpdate& hint)
 {
-    switch (state_) {
+    switch (State()) {
     case TState::Running:
     case TState::Asking:
     case TState::AskingToClose:
@@ -266,81 +275,106 @@ void TFormLogic::ShowRunHint(const THintUpdate& hint)
     case TState::Idle:
     case TState::Begun:
     case TState::Closing:
+    case TState::ClosingStopped:
+    case TState::Stopping:
     case TState::Closed:
-    case TState::Ending:
         return;
     }
 }
 
 void TFormLogic::RunEnded(const TIntakeResult& result)
 {
-    if (commandLineRun_ && result.Completed)
-        afterRun_ = std::max(afterRun_, TAfterRun::CloseTimer);
-    commandLineRun_ = false;
-    switch (state_) {
-    case TState::Running:
-        if (!waitingDrops_.empty()) {
-            run_.reset();
-            runFiles_ = std::exchange(waitingDrops_, {});
-            StartWorker();
+    switch (State()) {
+    case TState::Running: {
+        auto& running = std::get<TRunning>(state_);
+        if (running.Plan.CommandLine && result.Completed)
+            running.Plan.After = std::max(running.Plan.After, TAfterRun::CloseTimer);
+        running.Plan.CommandLine = false;
+        if (!running.Plan.WaitingDrops.empty()) {
+            running.Worker.reset(); // it has returned, or is about to
+            TRunPlan plan = std::move(running.Plan);
+            std::vector<TInputFile> files = std::exchange(plan.WaitingDrops, {});
+            StartWorker(std::move(plan), std::move(files));
             return;
         }
-        EndRun();
-        state_ = TState::Idle;
-        switch (std::exchange(afterRun_, TAfterRun::Nothing)) {
-        case TAfterRun::Nothing:
-            break;
-        case TAfterRun::CloseTimer:
-            view_.StartCloseTimer();
-            break;
-        case TAfterRun::Close:
-            view_.CloseWindow();
-            break;
-        }
+        const TAfterRun after = running.Plan.After;
+        EndRun(after);
         return;
+    }
     case TState::Finishing:
-        EndRun();
-        state_ = TState::Idle;
-        view_.CloseWindow();
+        EndRun(TAfterRun::Close);
         return;
-    case TState::Closing:
-    case TState::Ending:
-        if (run_) // the stopped run's worker has let go; a late post of none changes nothing
-            EndRun();
+    case TState::ClosingStopped: // the stopped run's worker has let go
+        state_ = TClosing{};
+        view_.SetBusy(false);
+        return;
+    case TState::Stopping:
+        state_ = TClosed{};
+        view_.SetBusy(false);
         return;
     case TState::Asking:
+        std::get<TAsking>(state_).EndedMeanwhile = result; // stopped at once while the box was open
+        return;
     case TState::AskingToClose:
-        endedDuringBox_ = result; // stopped at once while the box was open
+        std::get<TAskingToClose>(state_).EndedMeanwhile = result;
         return;
     case TState::Idle:
     case TState::Begun:
+    case TState::Closing:
     case TState::Closed:
-        return; // no worker
+        return; // no worker: a late post of none changes nothing
     }
 }
 
-void TFormLogic::BeginRun(std::vector<TInputFile> files)
+void TFormLogic::BeginRun(std::vector<TInputFile> files, bool commandLine)
 {
-    runOptions_ = view_.CurrentOptions().ForConversion();
-    runFiles_ = std::move(files);
-    afterRun_ = TAfterRun::Nothing;
+    TRunPlan plan;
+    plan.Options = view_.CurrentOptions().ForConversion();
+    plan.CommandLine = commandLine;
+    state_ = TBegun{std::move(plan), std::move(files)};
     view_.SetBusy(true);
 }
 
-void TFormLogic::StartWorker()
+void TFormLogic::StartWorker(TRunPlan plan, std::vector<TInputFile> files)
 {
-    state_ = TState::Running;
-    run_ = std::make_unique<TWindowRun>(std::exchange(runFiles_, {}), runOptions_, environment_, view_.PostToWindow(),
-                                        static_cast<TRunWindowSide&>(*this));
+    const TConversionOptions options = plan.Options;
+    state_ = TRunning{std::move(plan), nullptr};
+    std::get<TRunning>(state_).Worker = std::make_unique<TWindowRun>(
+        std::move(files), options, environment_, view_.PostToWindow(), static_cast<TRunWindowSide&>(*this));
 }
 
-void TFormLogic::EndRun()
+void TFormLogic::EndRun(TAfterRun after)
 {
-    run_.reset();
-    runFiles_.clear();
-    waitingDrops_.clear();
-    commandLineRun_ = false;
+    TakeWorker();
+    state_ = TIdle{};
     view_.SetBusy(false);
+    switch (after) {
+    case TAfterRun::Nothing:
+        break;
+    case TAfterRun::CloseTimer:
+        view_.StartCloseTimer();
+        break;
+    case TAfterRun::Close:
+        view_.CloseWindow();
+        break;
+    }
+}
+
+TFormLogic::TWorker TFormLogic::TakeWorker()
+{
+    return std::visit(
+        [](auto& state) -> TWorker {
+            if constexpr (requires { state.EndedMeanwhile; }) {
+                if (state.EndedMeanwhile) { // it has returned: let go of it here
+                    state.Worker.reset();
+                    return nullptr;
+                }
+            }
+            if constexpr (requires { state.Worker; })
+                return std::move(state.Worker);
+            return nullptr;
+        },
+        state_);
 }
 
 void TFormLogic::SaveQuietly()
@@ -355,13 +389,19 @@ void TFormLogic::SaveQuietly()
     SaveSettingsAtClose(settings_, settingsOnDisk_, view_.CurrentOptions(), unshown, environment_.FileNameCodePage);
 }
 
-bool TFormLogic::SaveAndClose()
+bool TFormLogic::SaveAndClose(TWorker stopped)
 {
-    state_ = TState::Closing;
+    if (stopped)
+        state_ = TClosingStopped{std::move(stopped)};
+    else
+        state_ = TClosing{};
     view_.HideWindow();
     SaveSettingsAtClose(settings_, settingsOnDisk_, view_.CurrentOptions(), view_, environment_.FileNameCodePage);
-    if (state_ == TState::Closing) // not ended meanwhile
-        state_ = run_ ? TState::Ending : TState::Closed;
+    // Unless the session ended meanwhile (or a quit came), which moved on already.
+    if (std::holds_alternative<TClosing>(state_))
+        state_ = TClosed{};
+    else if (auto* closing = std::get_if<TClosingStopped>(&state_))
+        state_ = TStopping{std::move(closing->Worker)};
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace wayfold {
@@ -61,18 +62,30 @@ class TFormLogic final : public TRunWindowSide {
 public:
     // Idle: no run. Begun: a command-line batch is begun, its worker started
     // from the message loop once the window is shown. Running: a run's
-    // worker converts.
-    // Asking: one of the run's boxes is open, the worker waits for it.
-    // AskingToClose: as Asking, and a close came meanwhile: it waits for the
-    // answer. Finishing: the box was answered after such a close; that file
-    // ends as the answer said, the run stops after it, and then the window
-    // closes, unless another close stops it at once. Closing: the close is
-    // under way (the settings saved, perhaps with an error box open).
-    // Closed: the close went through with no run: drops, ticks and posts
-    // that were queued before it are ignored. Ending: the window is gone or
-    // the session ends, while a stopped worker may still let go of its file;
-    // nothing more is shown or converted.
-    enum class TState { Idle, Begun, Running, Asking, AskingToClose, Finishing, Closing, Closed, Ending };
+    // worker converts. Asking: one of the run's boxes is open, the worker
+    // waits for it (or has ended meanwhile, stopped at once: its end is
+    // handled once the box is answered). AskingToClose: as Asking, and a
+    // close came meanwhile: it waits for the answer. Finishing: the box was
+    // answered after such a close; that file ends as the answer said, the
+    // run stops after it, and then the window closes, unless another close
+    // stops it at once. Closing: the close is under way (the settings saved,
+    // perhaps with an error box open), with no run; ClosingStopped: the
+    // same, while the run it stopped lets go of its file. Stopping: the
+    // window is gone or the session ends, and a stopped worker still lets go
+    // of its file; nothing more is shown or converted. Closed: the end, with
+    // no worker: every event is nothing, and a close says true.
+    enum class TState {
+        Idle,
+        Begun,
+        Running,
+        Asking,
+        AskingToClose,
+        Finishing,
+        Closing,
+        ClosingStopped,
+        Stopping,
+        Closed,
+    };
 
     TFormLogic(TFormView& view, TEnvironment environment, TSettingsLocation settings)
         : view_(view), environment_(std::move(environment)), settings_(std::move(settings))
@@ -80,7 +93,7 @@ public:
     }
     // A run still working is stopped at once; returns once its worker has
     // let go of its file.
-    ~TFormLogic();
+    ~TFormLogic() = default;
     TFormLogic(const TFormLogic&) = delete;
     TFormLogic& operator=(const TFormLogic&) = delete;
 
@@ -88,8 +101,9 @@ public:
     // their effect), then the command-line files, lower-cased where file
     // names ignore case: the run is begun here, before any message is
     // handled, and its worker started from the message loop, once the
-    // window is shown. The close timer follows a batch that went through
-    // without an error. A settings error converts nothing.
+    // window is shown (at once, where the window refuses the post). The
+    // close timer follows a batch that went through without an error. A
+    // settings error converts nothing.
     void Start(const std::vector<std::string>& commandLineArguments);
 
     // The dropped files in the order given; the view has raised the window.
@@ -109,8 +123,8 @@ public:
     // one of the run's boxes is open, false: that file ends as the box's
     // answer says, and then the run stops and closes the window; a close
     // while it finishes that file stops it at once, as any close during a
-    // run does. False as well while a close is under way. After the
-    // session's end, the options are saved again without a box.
+    // run does. False as well while a close is under way; true once the
+    // window is closed or the session has ended.
     bool Close();
 
     // The close timer's tick: closes an idle window; during a run, the
@@ -134,11 +148,12 @@ public:
     // stops at once, and nothing is saved or shown.
     void Quit();
 
-    TState State() const { return state_; }
+    TState State() const { return static_cast<TState>(state_.index()); }
     // The busy cursor: while a run works and none of its boxes is open.
     bool ShowsBusyCursor() const
     {
-        return state_ == TState::Begun || state_ == TState::Running || state_ == TState::Finishing;
+        const TState state = State();
+        return state == TState::Begun || state == TState::Running || state == TState::Finishing;
     }
 
 private:
@@ -152,31 +167,66 @@ private:
     // went through), or the window's close (the timer ticked during it).
     enum class TAfterRun { Nothing, CloseTimer, Close };
 
-    void BeginRun(std::vector<TInputFile> files);
-    void StartWorker();
-    void EndRun();
-    bool SaveAndClose();
+    // A run's data, from its beginning to its end, whichever of its workers
+    // converts: its options, taken when it begins; the drops that wait for
+    // it; whether it is the command line's; and what follows it.
+    struct TRunPlan {
+        TConversionOptions Options;
+        std::vector<TInputFile> WaitingDrops;
+        bool CommandLine = false;
+        TAfterRun After = TAfterRun::Nothing;
+    };
+    using TWorker = std::unique_ptr<TWindowRun>;
+
+    // The states, in TState's order; a state with a worker owns it.
+    struct TIdle {};
+    struct TBegun {
+        TRunPlan Plan;
+        std::vector<TInputFile> Files; // for its worker, once started
+    };
+    struct TRunning {
+        TRunPlan Plan;
+        TWorker Worker;
+    };
+    struct TAsking {
+        TRunPlan Plan;
+        TWorker Worker;
+        std::optional<TIntakeResult> EndedMeanwhile;
+    };
+    struct TAskingToClose {
+        TRunPlan Plan;
+        TWorker Worker;
+        std::optional<TIntakeResult> EndedMeanwhile;
+    };
+    struct TFinishing {
+        TRunPlan Plan;
+        TWorker Worker;
+    };
+    struct TClosing {};
+    struct TClosingStopped {
+        TWorker Worker;
+    };
+    struct TStopping {
+        TWorker Worker;
+    };
+    struct TClosed {};
+    using TMachine = std::variant<TIdle, TBegun, TRunning, TAsking, TAskingToClose, TFinishing, TClosing,
+                                  TClosingStopped, TStopping, TClosed>;
+
+    void BeginRun(std::vector<TInputFile> files, bool commandLine);
+    void StartWorker(TRunPlan plan, std::vector<TInputFile> files);
+    void EndRun(TAfterRun after);
+    // The worker a state owns, taken out of it; null where it has none, or
+    // where it has returned already (its end came while a box was open).
+    TWorker TakeWorker();
+    bool SaveAndClose(TWorker stopped);
     void SaveQuietly();
 
     TFormView& view_;
     TEnvironment environment_;
     TSettingsLocation settings_;
     TSettingsOnDisk settingsOnDisk_;
-    TState state_ = TState::Idle;
-
-    // The current run, from Running until its worker has returned (also
-    // through Closing or Ending): its options, taken when it begins; the
-    // files its worker converts, until it starts; the drops that wait for
-    // it; and what follows it.
-    std::unique_ptr<TWindowRun> run_;
-    TConversionOptions runOptions_;
-    std::vector<TInputFile> runFiles_;
-    std::vector<TInputFile> waitingDrops_;
-    bool commandLineRun_ = false;
-    TAfterRun afterRun_ = TAfterRun::Nothing;
-    // The end of a run stopped at once while one of its boxes was still
-    // open (the session may end): handled once the box is answered.
-    std::optional<TIntakeResult> endedDuringBox_;
+    TMachine state_;
 };
 
 } // namespace wayfold

@@ -281,8 +281,9 @@ TEST_F(FormLogic, TheRunConvertsBesideTheWindow)
 // at its third block (Running), in its overwrite question (Asking), there
 // with a close asked (AskingToClose), or at its third block after that
 // question was answered OK (Finishing); the close's settings error box is
-// open (Closing); the close went through (Closed); or the session has ended
-// (Ending).
+// open over no run (Closing) or over the run it stopped, still held at its
+// block (ClosingStopped); a quit stopped the run, still held (Stopping); or
+// the close went through (Closed).
 TEST_F(FormLogic, EachEventInEachState)
 {
     // The window's events, and the worker's as its posts reach the window:
@@ -303,54 +304,61 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::AskingToClose, TEvent::Start, TState::AskingToClose, ""},
         {TState::Finishing, TEvent::Start, TState::Finishing, ""},
         {TState::Closing, TEvent::Start, TState::Closing, ""},
+        {TState::ClosingStopped, TEvent::Start, TState::ClosingStopped, ""},
+        {TState::Stopping, TEvent::Start, TState::Stopping, ""},
         {TState::Closed, TEvent::Start, TState::Closed, ""},
-        {TState::Ending, TEvent::Start, TState::Ending, ""},
         {TState::Idle, TEvent::Drop, TState::Running, "busy"},
         {TState::Idle, TEvent::Close, TState::Closed, "hide", true},
         {TState::Idle, TEvent::Tick, TState::Idle, "close window"},
-        {TState::Idle, TEvent::EndSession, TState::Ending, ""},
-        {TState::Idle, TEvent::Quit, TState::Ending, ""},
+        {TState::Idle, TEvent::EndSession, TState::Closed, ""},
+        {TState::Idle, TEvent::Quit, TState::Closed, ""},
         {TState::Begun, TEvent::Drop, TState::Begun, ""},
         {TState::Begun, TEvent::Close, TState::Closed, "idle, hide", true},
         {TState::Begun, TEvent::Tick, TState::Begun, ""},
-        {TState::Begun, TEvent::EndSession, TState::Ending, "idle"},
-        {TState::Begun, TEvent::Quit, TState::Ending, "idle"},
+        {TState::Begun, TEvent::EndSession, TState::Closed, "idle"},
+        {TState::Begun, TEvent::Quit, TState::Closed, "idle"},
         {TState::Running, TEvent::Drop, TState::Running, ""},
-        {TState::Running, TEvent::Close, TState::Ending, "hide", true},
+        {TState::Running, TEvent::Close, TState::Stopping, "hide", true},
         {TState::Running, TEvent::Tick, TState::Running, ""},
-        {TState::Running, TEvent::EndSession, TState::Ending, ""},
-        {TState::Running, TEvent::Quit, TState::Ending, ""},
+        {TState::Running, TEvent::EndSession, TState::Stopping, ""},
+        {TState::Running, TEvent::Quit, TState::Stopping, ""},
         {TState::Asking, TEvent::Drop, TState::Asking, ""},
         {TState::Asking, TEvent::Close, TState::AskingToClose, "", false},
         {TState::Asking, TEvent::Tick, TState::Asking, ""},
-        {TState::Asking, TEvent::EndSession, TState::Ending, ""},
-        {TState::Asking, TEvent::Quit, TState::Ending, ""},
+        {TState::Asking, TEvent::EndSession, TState::Stopping, ""},
+        {TState::Asking, TEvent::Quit, TState::Stopping, ""},
         {TState::AskingToClose, TEvent::Drop, TState::AskingToClose, ""},
         {TState::AskingToClose, TEvent::Close, TState::AskingToClose, "", false},
         {TState::AskingToClose, TEvent::Tick, TState::AskingToClose, ""},
-        {TState::AskingToClose, TEvent::EndSession, TState::Ending, ""},
-        {TState::AskingToClose, TEvent::Quit, TState::Ending, ""},
+        {TState::AskingToClose, TEvent::EndSession, TState::Stopping, ""},
+        {TState::AskingToClose, TEvent::Quit, TState::Stopping, ""},
         {TState::Finishing, TEvent::Drop, TState::Finishing, ""},
-        {TState::Finishing, TEvent::Close, TState::Ending, "hide", true}, // at once, as any close during a run
+        {TState::Finishing, TEvent::Close, TState::Stopping, "hide", true}, // at once, as any close during a run
         {TState::Finishing, TEvent::Tick, TState::Finishing, ""},
-        {TState::Finishing, TEvent::EndSession, TState::Ending, ""},
-        {TState::Finishing, TEvent::Quit, TState::Ending, ""},
+        {TState::Finishing, TEvent::EndSession, TState::Stopping, ""},
+        {TState::Finishing, TEvent::Quit, TState::Stopping, ""},
         {TState::Closing, TEvent::Drop, TState::Closing, ""},
         {TState::Closing, TEvent::Close, TState::Closing, "", false},
         {TState::Closing, TEvent::Tick, TState::Closing, ""},
-        {TState::Closing, TEvent::EndSession, TState::Ending, ""},
-        {TState::Closing, TEvent::Quit, TState::Ending, ""},
+        {TState::Closing, TEvent::EndSession, TState::Closed, ""},
+        {TState::Closing, TEvent::Quit, TState::Closed, ""},
+        {TState::ClosingStopped, TEvent::Drop, TState::ClosingStopped, ""},
+        {TState::ClosingStopped, TEvent::Close, TState::ClosingStopped, "", false},
+        {TState::ClosingStopped, TEvent::Tick, TState::ClosingStopped, ""},
+        {TState::ClosingStopped, TEvent::EndSession, TState::Stopping, ""},
+        {TState::ClosingStopped, TEvent::Quit, TState::Stopping, ""},
+        {TState::Stopping, TEvent::Drop, TState::Stopping, ""},
+        {TState::Stopping, TEvent::Close, TState::Stopping, "", true},
+        {TState::Stopping, TEvent::Tick, TState::Stopping, ""},
+        {TState::Stopping, TEvent::EndSession, TState::Stopping, ""},
+        {TState::Stopping, TEvent::Quit, TState::Stopping, ""},
+        // The end: every event is nothing, and a close says true.
         {TState::Closed, TEvent::Drop, TState::Closed, ""},
         {TState::Closed, TEvent::Close, TState::Closed, "", true},
         {TState::Closed, TEvent::Tick, TState::Closed, ""},
-        {TState::Closed, TEvent::EndSession, TState::Ending, ""},
-        {TState::Closed, TEvent::Quit, TState::Ending, ""},
-        {TState::Ending, TEvent::Drop, TState::Ending, ""},
-        {TState::Ending, TEvent::Close, TState::Ending, "", true},
-        {TState::Ending, TEvent::Tick, TState::Ending, ""},
-        {TState::Ending, TEvent::EndSession, TState::Ending, ""},
-        {TState::Ending, TEvent::Quit, TState::Ending, ""},
-        // A paste of files is a drop of them.
+        {TState::Closed, TEvent::EndSession, TState::Closed, ""},
+        {TState::Closed, TEvent::Quit, TState::Closed, ""},
+        // A paste is a drop of the files it names.
         {TState::Idle, TEvent::Paste, TState::Running, "busy"},
         {TState::Begun, TEvent::Paste, TState::Begun, ""},
         {TState::Running, TEvent::Paste, TState::Running, ""},
@@ -358,10 +366,10 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::AskingToClose, TEvent::Paste, TState::AskingToClose, ""},
         {TState::Finishing, TEvent::Paste, TState::Finishing, ""},
         {TState::Closing, TEvent::Paste, TState::Closing, ""},
+        {TState::ClosingStopped, TEvent::Paste, TState::ClosingStopped, ""},
+        {TState::Stopping, TEvent::Paste, TState::Stopping, ""},
         {TState::Closed, TEvent::Paste, TState::Closed, ""},
-        {TState::Ending, TEvent::Paste, TState::Ending, ""},
-        // A logout that may still be cancelled: the run stops, the window
-        // stays as it is.
+        // A logout that may still be cancelled stops a run but keeps the window.
         {TState::Idle, TEvent::SessionMayEnd, TState::Idle, ""},
         {TState::Begun, TEvent::SessionMayEnd, TState::Idle, "idle"},
         {TState::Running, TEvent::SessionMayEnd, TState::Running, ""},
@@ -369,9 +377,10 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::AskingToClose, TEvent::SessionMayEnd, TState::AskingToClose, ""},
         {TState::Finishing, TEvent::SessionMayEnd, TState::Finishing, ""},
         {TState::Closing, TEvent::SessionMayEnd, TState::Closing, ""},
+        {TState::ClosingStopped, TEvent::SessionMayEnd, TState::ClosingStopped, ""},
+        {TState::Stopping, TEvent::SessionMayEnd, TState::Stopping, ""},
         {TState::Closed, TEvent::SessionMayEnd, TState::Closed, ""},
-        {TState::Ending, TEvent::SessionMayEnd, TState::Ending, ""},
-        // A hint is drawn while a run lives and its window is there.
+        // A hint is drawn while a run works.
         {TState::Idle, TEvent::Hint, TState::Idle, ""},
         {TState::Begun, TEvent::Hint, TState::Begun, ""},
         {TState::Running, TEvent::Hint, TState::Running, "hint"},
@@ -379,8 +388,9 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::AskingToClose, TEvent::Hint, TState::AskingToClose, "hint"},
         {TState::Finishing, TEvent::Hint, TState::Finishing, "hint"},
         {TState::Closing, TEvent::Hint, TState::Closing, ""},
+        {TState::ClosingStopped, TEvent::Hint, TState::ClosingStopped, ""},
+        {TState::Stopping, TEvent::Hint, TState::Stopping, ""},
         {TState::Closed, TEvent::Hint, TState::Closed, ""},
-        {TState::Ending, TEvent::Hint, TState::Ending, ""},
         // A box is shown only while the run works and none is open.
         {TState::Idle, TEvent::Box, TState::Idle, ""},
         {TState::Begun, TEvent::Box, TState::Begun, ""},
@@ -389,9 +399,11 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::AskingToClose, TEvent::Box, TState::AskingToClose, ""},
         {TState::Finishing, TEvent::Box, TState::Finishing, "message"},
         {TState::Closing, TEvent::Box, TState::Closing, ""},
+        {TState::ClosingStopped, TEvent::Box, TState::ClosingStopped, ""},
+        {TState::Stopping, TEvent::Box, TState::Stopping, ""},
         {TState::Closed, TEvent::Box, TState::Closed, ""},
-        {TState::Ending, TEvent::Box, TState::Ending, ""},
-        // The run's end: the window idles, closes, or waits for its box.
+        // The run's end: the window idles, closes, or waits for its box; a
+        // stopped worker that lets go ends the close.
         {TState::Idle, TEvent::RunEnd, TState::Idle, ""},
         {TState::Begun, TEvent::RunEnd, TState::Begun, ""},
         {TState::Running, TEvent::RunEnd, TState::Idle, "idle"},
@@ -399,14 +411,15 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::AskingToClose, TEvent::RunEnd, TState::AskingToClose, ""},
         {TState::Finishing, TEvent::RunEnd, TState::Idle, "idle, close window"},
         {TState::Closing, TEvent::RunEnd, TState::Closing, ""}, // no run here: closed from Idle
+        {TState::ClosingStopped, TEvent::RunEnd, TState::Closing, "idle"},
+        {TState::Stopping, TEvent::RunEnd, TState::Closed, "idle"},
         {TState::Closed, TEvent::RunEnd, TState::Closed, ""},
-        {TState::Ending, TEvent::RunEnd, TState::Ending, ""}, // no run here: the session ended idle
     };
     const char* eventNames[] = {"start",          "drop", "paste", "close", "tick",     "logout asked",
                                 "end of session", "quit", "hint",  "box",   "run's end"};
-    const char* stateNames[] = {"idle",      "begun",   "running", "asking", "asking to close",
-                                "finishing", "closing", "closed",  "ending"};
-    for (int state = 0; state <= static_cast<int>(TState::Ending); ++state)
+    const char* stateNames[] = {"idle",      "begun",   "running",         "asking",   "asking to close",
+                                "finishing", "closing", "closing stopped", "stopping", "closed"};
+    for (int state = 0; state <= static_cast<int>(TState::Closed); ++state)
         for (int event = 0; event <= static_cast<int>(TEvent::RunEnd); ++event)
             EXPECT_EQ(std::count_if(std::begin(cases), std::end(cases),
                                     [&](const auto& row) {
@@ -424,8 +437,8 @@ TEST_F(FormLogic, EachEventInEachState)
         WriteFile(folder / "short.kml", "earlier"); // its question is Asking
         WriteFile(folder / "long.kml", "earlier");  // answered, then held: Finishing
         TSettingsLocation where;
-        where.BesideExecutable =
-            test::Utf8(row.state == TState::Closing ? folder / "missing" / "wayfold.ini" : folder / "wayfold.ini");
+        const bool closeFails = row.state == TState::Closing || row.state == TState::ClosingStopped;
+        where.BesideExecutable = test::Utf8(closeFails ? folder / "missing" / "wayfold.ini" : folder / "wayfold.ini");
         auto gate = std::make_shared<TGate>();
         TFakeView view;
         TFormLogic logic(view, SlowEnvironment(gate), where);
@@ -531,8 +544,18 @@ TEST_F(FormLogic, EachEventInEachState)
             };
             EXPECT_TRUE(logic.Close());
             break;
-        case TState::Ending:
-            logic.EndSession();
+        case TState::ClosingStopped:
+            view.During = [&] {
+                ASSERT_EQ(logic.State(), TState::ClosingStopped);
+                event();
+                calls = callsOfTheEvent();
+            };
+            logic.ConvertDropped({test::Utf8(folder / "long.nmea")});
+            EXPECT_TRUE(logic.Close());
+            break;
+        case TState::Stopping:
+            logic.ConvertDropped({test::Utf8(folder / "long.nmea")});
+            logic.Quit(); // its worker, stopped, waits at its block
             event();
             calls = callsOfTheEvent();
             break;
@@ -710,8 +733,8 @@ TEST_F(FormLogic, TheBatchStartsOnlyIfNothingEndedItBeforeTheMessageLoop)
         {"nothing", {}, TState::Running, true},
         {"a logout that may be cancelled", [](TFormLogic& logic) { logic.SessionMayEnd(); }, TState::Idle, false},
         {"a close", [](TFormLogic& logic) { EXPECT_TRUE(logic.Close()); }, TState::Closed, false},
-        {"the session's end", [](TFormLogic& logic) { logic.EndSession(); }, TState::Ending, false},
-        {"a quit", [](TFormLogic& logic) { logic.Quit(); }, TState::Ending, false},
+        {"the session's end", [](TFormLogic& logic) { logic.EndSession(); }, TState::Closed, false},
+        {"a quit", [](TFormLogic& logic) { logic.Quit(); }, TState::Closed, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -884,7 +907,7 @@ TEST_F(FormLogic, ACloseDuringAFileStopsItAtOnce)
         ASSERT_TRUE(view.RunUntil([&] { return view.Count("question") == 1; })); // answered OK
         EXPECT_TRUE(logic.Close()) << "the window waits for the run";
         EXPECT_TRUE(std::filesystem::exists(folder / "wayfold.ini")) << "saved at the close";
-        EXPECT_EQ(logic.State(), TState::Ending);
+        EXPECT_EQ(logic.State(), TState::Stopping);
         gate->Open();
         ASSERT_TRUE(RunEnds(view));
 
@@ -937,7 +960,7 @@ TEST_F(FormLogic, TheEndOfTheSessionStopsARunAndSavesQuietly)
     logic.ConvertDropped({Path("long.nmea")});
     gate->Open();
     logic.EndSession();
-    EXPECT_EQ(logic.State(), TState::Ending);
+    EXPECT_EQ(logic.State(), TState::Stopping);
     EXPECT_TRUE(Exists("wayfold.ini"));
     ASSERT_TRUE(RunEnds(view));
     EXPECT_FALSE(Exists("long.kml"));
@@ -961,6 +984,44 @@ TEST_F(FormLogic, AQuitWhileTheWorkerWaitsForABoxLetsItGo)
     }
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+// The window's queue may refuse the post that starts a command-line batch
+// (a full Windows queue): the batch then starts at once, before the window
+// shows, instead of never.
+TEST_F(FormLogic, TheBatchStartsAtOnceWhereTheWindowRefusesThePostOfItsStart)
+{
+    WriteFile(dir / "walk.nmea", kOneFix);
+    TFakeView view;
+    view.Refuses = [](int post) { return post == 1; };
+    TFormLogic logic(view, test::TestEnvironment(), settings);
+    logic.Start({Path("walk.nmea")});
+    EXPECT_EQ(logic.State(), TState::Running);
+    ASSERT_TRUE(RunEnds(view));
+    EXPECT_TRUE(Exists("walk.kml"));
+}
+
+// A run stopped while its box is open may end before the box is answered; a
+// quit then has no worker left to wait for, and the form is closed for good.
+TEST_F(FormLogic, AQuitAfterARunEndedUnderItsBoxLeavesNothingToWaitFor)
+{
+    WriteFile(dir / "long.nmea", LongLog(400));
+    WriteFile(dir / "long.kml", "earlier");
+    TFakeView view;
+    TFormLogic logic(view, test::TestEnvironment(), settings);
+    view.During = [&] {
+        view.During = {};
+        logic.SessionMayEnd(); // the worker, released from the box, returns
+        view.RunPending();     // and its end arrives while the box is still open
+        EXPECT_EQ(logic.State(), TState::Asking);
+        logic.Quit();
+        EXPECT_EQ(logic.State(), TState::Closed);
+    };
+    logic.ConvertDropped({Path("long.nmea")});
+    ASSERT_TRUE(view.RunUntil([&] { return logic.State() == TState::Closed; }));
+    view.RunPending();
+    EXPECT_EQ(logic.State(), TState::Closed);
+    EXPECT_EQ(ReadFile(dir / "long.kml"), "earlier");
 }
 
 } // namespace
