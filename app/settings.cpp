@@ -31,7 +31,7 @@ public:
 
 private:
     TTextReader& reader_;
-    std::string_view line_;
+    TPaddedView line_;
     std::size_t at_ = 0;
 };
 

@@ -29,7 +29,7 @@ void LineReader(benchmark::State& state)
     wayfold::TTextReader reader(path);
     for (auto _ : state) {
         reader.Rewind();
-        std::string_view text;
+        wayfold::TPaddedView text;
         std::size_t lines = 0;
         while (reader.ReadLine(text))
             ++lines;
@@ -43,7 +43,7 @@ BENCHMARK(LineReader);
 void ReadNmeaSentence(benchmark::State& state)
 {
     const wayfold::TLineCopy copy("$GPGGA,123519.00,3540.12345,N,13940.12345,E,1,08,0.9,545.4,M,46.9,M,,*47");
-    const std::string_view line = copy;
+    const wayfold::TPaddedView line = copy;
     wayfold::TTrackPoint point;
     for (auto _ : state) {
         point.ResetForLine();
@@ -56,7 +56,7 @@ BENCHMARK(ReadNmeaSentence);
 
 // Reads the numbers in turn, over and over, as `read` does.
 template <std::size_t Count, typename Read>
-void ReadInTurn(benchmark::State& state, const std::string_view (&numbers)[Count], Read read)
+void ReadInTurn(benchmark::State& state, const wayfold::TPaddedView (&numbers)[Count], Read read)
 {
     std::size_t next = 0;
     for (auto _ : state) {
@@ -67,22 +67,24 @@ void ReadInTurn(benchmark::State& state, const std::string_view (&numbers)[Count
 
 // The numbers of a KML tuple and of an NMEA fix, as the readers meet them:
 // with the rest of their line after them.
-const std::string_view kKmlLine = "        139.70221807,35.66602262,526.4\n        139.39392220,35.21";
-const std::string_view kNmeaLine = "$GPGGA,000000.00,3535.99805,N,13942.00100,E,1,08,0.9,40.2,M,39.4,M,,*54";
-const std::string_view kFieldsInLine[] = {kKmlLine.substr(8, 12),   kKmlLine.substr(21, 11),  kKmlLine.substr(33, 5),
-                                          kNmeaLine.substr(17, 10), kNmeaLine.substr(30, 11), kNmeaLine.substr(53, 4)};
+const wayfold::TLineCopy kKmlLine("        139.70221807,35.66602262,526.4\n        139.39392220,35.21");
+const wayfold::TLineCopy kNmeaLine("$GPGGA,000000.00,3535.99805,N,13942.00100,E,1,08,0.9,40.2,M,39.4,M,,*54");
+const wayfold::TPaddedView kKml = kKmlLine;
+const wayfold::TPaddedView kNmea = kNmeaLine;
+const wayfold::TPaddedView kFieldsInLine[] = {kKml.substr(8, 12),   kKml.substr(21, 11),  kKml.substr(33, 5),
+                                              kNmea.substr(17, 10), kNmea.substr(30, 11), kNmea.substr(53, 4)};
 
 // The fast tier a word at a time, falling back to from_chars.
 void ParseRealInLine(benchmark::State& state)
 {
-    ReadInTurn(state, kFieldsInLine, [](std::string_view field) { return wayfold::ParseRealInLine(field); });
+    ReadInTurn(state, kFieldsInLine, [](wayfold::TPaddedView field) { return wayfold::ParseRealInLine(field); });
 }
 BENCHMARK(ParseRealInLine);
 
 // from_chars (libstdc++'s fast_float) alone, after the spelling's check.
 void ParseRealByFromChars(benchmark::State& state)
 {
-    ReadInTurn(state, kFieldsInLine, [](std::string_view field) { return wayfold::ParseReal(field); });
+    ReadInTurn(state, kFieldsInLine, [](wayfold::TPaddedView field) { return wayfold::ParseReal(field); });
 }
 BENCHMARK(ParseRealByFromChars);
 

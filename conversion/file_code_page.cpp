@@ -17,14 +17,14 @@ void TFileCodePage::Settle()
 
 void TFileCodePage::SeeRest(TTextReader& input)
 {
-    std::string_view raw;
+    TPaddedView raw;
     while (ChoiceOpen() && input.ReadLine(raw))
         See(raw, input.LineIsAscii());
 }
 
 // A line outside ASCII, or any line once the file has been revised (which
 // ends the lines: an ASCII line never revises it).
-bool TDecodedLines::TakeDecoded(std::string_view& line)
+bool TDecodedLines::TakeDecoded(TPaddedView& line)
 {
     page_.See(raw_, ascii_);
     if (page_.Revised())

@@ -37,7 +37,7 @@ public:
     }
     // The text of a line outside ASCII seen already, in the code page chosen
     // so far, under the read-ahead rule.
-    std::string_view Decode(std::string_view raw, std::string& scratch)
+    TPaddedView Decode(TPaddedView raw, std::string& scratch)
     {
         if (state_ == TState::Undecided)
             state_ = TState::DecodedAsUtf8;
@@ -45,10 +45,10 @@ public:
     }
     // A line's bytes decoded in `page` into `scratch`, under the read-ahead
     // rule, or as they stand where they need no decoding.
-    static std::string_view DecodeLine(const TCodePage& page, std::string_view raw, std::string& scratch)
+    static TPaddedView DecodeLine(const TCodePage& page, TPaddedView raw, std::string& scratch)
     {
         const std::string_view text = page.Decode(raw, scratch);
-        return text.data() == raw.data() ? text : KeepReadAhead(scratch);
+        return text.data() == raw.data() ? TPaddedView(text) : KeepReadAhead(scratch);
     }
     // The rest of the file's lines, read until the choice is made.
     void SeeRest(TTextReader& input);
@@ -76,7 +76,7 @@ private:
 };
 
 // A file's lines as text in its code page, each under the read-ahead rule of
-// runtime/text_reader.h. The lines end at the end of the file, or where the
+// runtime/padded_text.h. The lines end at the end of the file, or where the
 // file turns out to be in another code page than the lines so far were
 // decoded in: ReadInFileCodePage then reads it again from its start.
 class TDecodedLines {
@@ -87,13 +87,13 @@ public:
 
     // The next line without its line end; false where the lines end. The
     // view stays valid until the next call.
-    bool Next(std::string_view& line) { return Take(input_.ReadLine(raw_), line); }
+    bool Next(TPaddedView& line) { return Take(input_.ReadLine(raw_), line); }
     // As Next, but the line keeps its LF or CR LF, where it has one.
-    bool NextWithEnd(std::string_view& line) { return Take(input_.ReadLineWithEnd(raw_), line); }
+    bool NextWithEnd(TPaddedView& line) { return Take(input_.ReadLineWithEnd(raw_), line); }
     // As Next, but only the lines that begin with `first`: the others are
     // passed over undecoded, though still shown to the code-page step, so
     // that every line before an error has been seen by it.
-    bool NextBeginningWith(char first, std::string_view& line)
+    bool NextBeginningWith(char first, TPaddedView& line)
     {
         while (input_.ReadLine(raw_)) {
             if (!raw_.empty() && raw_[0] == first)
@@ -114,14 +114,14 @@ public:
     TTextReader& Input() { return input_; }
     // A line these lines returned already, read again by a second reader of
     // the same file: decoded in the same code page, not shown to the step.
-    std::string_view DecodeAgain(std::string_view raw, std::string& scratch) const
+    TPaddedView DecodeAgain(TPaddedView raw, std::string& scratch) const
     {
         return TFileCodePage::DecodeLine(page_.CodePage(), raw, scratch);
     }
 
 private:
     // Inline for the common line, ASCII: its text is its bytes.
-    bool Take(bool read, std::string_view& line)
+    bool Take(bool read, TPaddedView& line)
     {
         if (!read)
             return false;
@@ -132,11 +132,11 @@ private:
         }
         return TakeDecoded(line);
     }
-    bool TakeDecoded(std::string_view& line);
+    bool TakeDecoded(TPaddedView& line);
 
     TTextReader& input_;
     TFileCodePage& page_;
-    std::string_view raw_;
+    TPaddedView raw_;
     std::string scratch_;
     bool ascii_ = true;
 };

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TryParseInteger(text);
 
     const TLineCopy line(text);
-    const std::string_view field = std::string_view(line).substr(0, text.find(','));
+    const TPaddedView field = TPaddedView(line).substr(0, text.find(','));
     const auto sameAsFromChars = [&](double fast) {
         std::string_view number = field;
         if (!number.empty() && number[0] == '+') // from_chars takes no '+'

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace wayfold;
     const TLineCopy copy(std::string_view(reinterpret_cast<const char*>(data), size));
-    const std::string_view line = copy;
+    const TPaddedView line = copy;
     auto carried = [] {
         TTrackPoint point;
         point.South = true;

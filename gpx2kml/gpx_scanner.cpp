@@ -16,13 +16,19 @@ namespace {
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-[[gnu::always_inline]] inline std::string_view TrimXmlSpace(std::string_view text)
+template <typename View>
+[[gnu::always_inline]] inline View TrimXmlSpace(View text)
 {
     while (!text.empty() && IsXmlSpace(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && IsXmlSpace(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+[[gnu::always_inline]] inline std::string_view TrimXmlSpace(const std::string& text)
+{
+    return TrimXmlSpace(std::string_view(text));
 }
 
 // A number of an attribute or element, read as a line's is from a copy under
@@ -32,9 +38,7 @@ double ParseNumber(std::string_view text)
     constexpr std::size_t kShort = 24;
     if (text.size() > kShort)
         return ParseReal(text);
-    char copy[kShort + kReadablePast] = {};
-    std::memcpy(copy, text.data(), text.size());
-    return ParseRealInLine(std::string_view(copy, text.size()));
+    return ParseRealInLine(TShortPaddedCopy<kShort>(text));
 }
 
 // The kind of a point element by its name; none for any other element.
@@ -104,7 +108,7 @@ void AppendDecoded(std::string& out, std::string_view raw)
 // reads them ("&#52;8.1" is 48.1). Nearly every value has none: it is read
 // first as it stands, and decoded only where that fails on an "&".
 // `value` lies in text under the read-ahead rule (a line, or the kept tag).
-[[gnu::always_inline]] inline double ParseAttributeNumber(std::string_view value)
+[[gnu::always_inline]] inline double ParseAttributeNumber(TPaddedView value)
 {
     try {
         return ParseRealInLine(TrimXmlSpace(value));
@@ -114,15 +118,15 @@ void AppendDecoded(std::string& out, std::string_view raw)
     }
     std::string decoded;
     AppendDecoded(decoded, value);
-    return ParseNumber(TrimXmlSpace(decoded));
+    return ParseNumber(TrimXmlSpace(std::string_view(decoded)));
 }
 
 // A start tag's complete attributes and the start of the one still open
 // (`text` holds the tag from the element's name on), as StartPoint reads
 // them: calls `attribute(name, value)` for each complete one and returns the
 // offset of what follows them.
-template <typename Attribute>
-std::size_t ReadAttributes(std::string_view text, std::size_t from, Attribute attribute)
+template <typename View, typename Attribute>
+std::size_t ReadAttributes(View text, std::size_t from, Attribute attribute)
 {
     std::size_t i = from;
     const auto skipSpace = [&] {
@@ -182,10 +186,11 @@ void TGpxScanner::KeepTag(std::string_view text)
     }
     const std::size_t nameLength = ElementNameLength(tag_);
     std::string compact = tag_.substr(0, nameLength);
-    const std::size_t rest = ReadAttributes(tag_, nameLength, [&](std::string_view name, std::string_view value) {
-        if (name == "lat" || name == "lon")
-            compact.append(" ").append(name).append("=\"").append(value).append("\"");
-    });
+    const std::size_t rest =
+        ReadAttributes(std::string_view(tag_), nameLength, [&](std::string_view name, std::string_view value) {
+            if (name == "lat" || name == "lon")
+                compact.append(" ").append(name).append("=\"").append(value).append("\"");
+        });
     std::string_view open = TrimXmlSpace(std::string_view(tag_).substr(rest));
     compact += ' ';
     compact.append(open.substr(0, kLongestKept));
@@ -205,7 +210,7 @@ void TGpxScanner::KeepDecodedText()
     rawText_.Clear();
 }
 
-void TGpxScanner::Feed(std::string_view text)
+void TGpxScanner::Feed(TPaddedView text)
 {
     while (!text.empty()) {
         std::size_t used = 0;
@@ -230,7 +235,7 @@ void TGpxScanner::Feed(std::string_view text)
 }
 
 // Text and the tags between it, in one loop while each tag ends in the piece.
-std::size_t TGpxScanner::FeedText(std::string_view text)
+std::size_t TGpxScanner::FeedText(TPaddedView text)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -250,7 +255,7 @@ std::size_t TGpxScanner::FeedText(std::string_view text)
             return at - begin;
         }
         StartTag();
-        at += FeedTag(std::string_view(at, end - at));
+        at += FeedTag(text.From(at));
         if (state_ != TState::Text)
             return text.size(); // the tag goes on in the next piece
     }
@@ -299,7 +304,7 @@ void TGpxScanner::StartTag()
     quote_ = 0;
 }
 
-std::size_t TGpxScanner::FeedTag(std::string_view text)
+std::size_t TGpxScanner::FeedTag(TPaddedView text)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -328,7 +333,7 @@ std::size_t TGpxScanner::FeedTag(std::string_view text)
     }
     state_ = TState::Text;
     if (tag_.empty()) { // the whole tag in this piece: read where it lies
-        EndTag(std::string_view(begin, at - begin));
+        EndTag(text.Part(begin, at - begin));
     } else {
         KeepTag(std::string_view(begin, at - begin));
         EndTag(KeepReadAhead(tag_)); // its attributes are read as a line's
@@ -430,7 +435,7 @@ std::size_t TGpxScanner::FeedDeclaration(std::string_view text)
     return text.size();
 }
 
-void TGpxScanner::EndTag(std::string_view tag)
+void TGpxScanner::EndTag(TPaddedView tag)
 {
     if (!tag.empty() && tag[0] == '/') { // an end tag: only the depth matters
         if (inPoint_)
@@ -442,7 +447,7 @@ void TGpxScanner::EndTag(std::string_view tag)
     StartTagEnded(tag);
 }
 
-void TGpxScanner::StartTagEnded(std::string_view tag)
+void TGpxScanner::StartTagEnded(TPaddedView tag)
 {
     const bool selfClosing = tagEnd_ == '/';
     const std::size_t nameLength = ElementNameLength(tag);
@@ -524,11 +529,11 @@ void TGpxScanner::EndElementInPoint()
     }
 }
 
-bool TGpxScanner::StartPoint(std::string_view attributes, bool selfClosing, TGpxKind kind)
+bool TGpxScanner::StartPoint(TPaddedView attributes, bool selfClosing, TGpxKind kind)
 {
-    std::string_view latitude, longitude;
+    TPaddedView latitude, longitude;
     bool haveLatitude = false, haveLongitude = false;
-    ReadAttributes(attributes, 0, [&](std::string_view name, std::string_view value) {
+    ReadAttributes(attributes, 0, [&](std::string_view name, TPaddedView value) {
         if (name == "lat") {
             latitude = value;
             haveLatitude = true;
@@ -581,7 +586,7 @@ void TGpxScanner::EndField()
 void ScanGpxDocument(TDecodedLines& lines, TGpxPointSink& sink)
 {
     TGpxScanner scanner(sink);
-    std::string_view line;
+    TPaddedView line;
     // With their line ends: a line end inside a tag or a name is a blank.
     while (lines.NextWithEnd(line))
         scanner.Feed(line);

@@ -47,29 +47,29 @@ class TGpxScanner {
 public:
     explicit TGpxScanner(TGpxPointSink& sink) : sink_(sink) {}
     // The next piece of the document's text, UTF-8, under the read-ahead rule
-    // of runtime/text_reader.h (a line of TDecodedLines, a TLineCopy); a
+    // of runtime/padded_text.h (a line of TDecodedLines, a TLineCopy); a
     // construct may run from one piece into the next. Raises the conversion
     // error of a "lat", "lon" or "ele" that is no decimal number. An element
     // still open when the text ends gives no position.
-    void Feed(std::string_view text);
+    void Feed(TPaddedView text);
 
 private:
     enum class TState { Text, MarkupStart, Tag, Skip, CData, Declaration };
     enum class TField { None, Altitude, Name, LineName };
     enum class TLineKind { None, Track, Route };
 
-    std::size_t FeedText(std::string_view text);
+    std::size_t FeedText(TPaddedView text);
     std::size_t FeedMarkupStart(std::string_view text);
-    std::size_t FeedTag(std::string_view text);
+    std::size_t FeedTag(TPaddedView text);
     std::size_t FeedSkip(std::string_view text);
     std::size_t FeedDeclaration(std::string_view text);
     void StartTag();
-    void EndTag(std::string_view tag);
-    void StartTagEnded(std::string_view tag);
+    void EndTag(TPaddedView tag);
+    void StartTagEnded(TPaddedView tag);
     void EndElementInPoint();
     void StartElementOutsidePoints(std::string_view localName, bool selfClosing);
     void EndElementInLine();
-    bool StartPoint(std::string_view attributes, bool selfClosing, TGpxKind kind);
+    bool StartPoint(TPaddedView attributes, bool selfClosing, TGpxKind kind);
     void EndField();
     void KeepTag(std::string_view text);
     void KeepDecodedText();

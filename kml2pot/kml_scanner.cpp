@@ -50,13 +50,13 @@ std::string_view TrimControls(std::string_view text)
 // The common tuple as the token stands: three plain decimals, then the
 // token's end, a CR LF line's CR or a fourth field (which is not read). False
 // where the general reading must decide.
-bool ReadCommonTuple(std::string_view token, double& longitude, double& latitude, double& altitude)
+bool ReadCommonTuple(TPaddedView token, double& longitude, double& latitude, double& altitude)
 {
     const char* p = token.data();
     const char* const end = p + token.size();
     double values[3];
     for (int field = 0; field < 3; ++field) {
-        const std::size_t length = ReadPlainDecimalInLine(std::string_view(p, end - p), '.', values[field]);
+        const std::size_t length = ReadPlainDecimalInLine(token.From(p), '.', values[field]);
         p += length;
         if (length == 0 || p > end)
             return false;
@@ -75,9 +75,8 @@ bool ReadCommonTuple(std::string_view token, double& longitude, double& latitude
 }
 
 // Sets the holder of each value the tuple holds (longitude, latitude,
-// altitude); fields after the third are ignored. The token is under the
-// read-ahead rule.
-void ReadCoordinateTuple(std::string_view token, double& longitude, double& latitude, double& altitude)
+// altitude); fields after the third are ignored.
+void ReadCoordinateTuple(TPaddedView token, double& longitude, double& latitude, double& altitude)
 {
     if (ReadCommonTuple(token, longitude, latitude, altitude))
         return;
@@ -102,7 +101,7 @@ TKmlCoordinateScanner::TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay
 
 void TKmlCoordinateScanner::EndToken()
 {
-    std::string_view token = tokenInPiece_;
+    TPaddedView token = tokenInPiece_;
     if (!token_.empty()) {
         token_.append(tokenInPiece_);
         token = KeepReadAhead(token_);
@@ -177,7 +176,7 @@ void TKmlCoordinateScanner::ReplayElement(TTextPosition to)
 
 void TKmlCoordinateScanner::Finish() { sink_.Rollback(); }
 
-void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset)
+void TKmlCoordinateScanner::Feed(TPaddedView text, std::uint64_t lineOffset)
 {
     const char* const begin = text.data();
     const char* p = begin;
@@ -226,7 +225,7 @@ void TKmlCoordinateScanner::Feed(std::string_view text, std::uint64_t lineOffset
             p = run;
         } else if (inCoordinates_) {
             const char* const run = FindFirstOf<'<', '>', ' ', '\t', '\n'>(p + 1, end);
-            tokenInPiece_ = std::string_view(p, run - p); // a token is one run: the run ends it
+            tokenInPiece_ = text.Part(p, run - p); // a token is one run: the run ends it
             p = run;
         } else {
             p = FindFirstOf<'<', '>'>(p + 1, end);
@@ -267,7 +266,7 @@ void ScanKmlCoordinates(TDecodedLines& lines, TKmlPointSink& sink, const std::fu
             again = std::make_unique<TTextReader>(lines.Input().File(), KmlReading(TTextReading{1 << 16, {}}));
         again->Seek(from.LineOffset);
         std::string scratch;
-        std::string_view raw;
+        TPaddedView raw;
         std::size_t skip = from.Index;
         while (again->ReadLineWithEnd(raw)) {
             if (stopRequested && stopRequested())
@@ -282,7 +281,7 @@ void ScanKmlCoordinates(TDecodedLines& lines, TKmlPointSink& sink, const std::fu
         }
     };
     TKmlCoordinateScanner scanner(sink, replay);
-    std::string_view line;
+    TPaddedView line;
     while (lines.NextWithEnd(line))
         scanner.Feed(line, lines.Input().LineOffset());
     scanner.Finish();
@@ -301,7 +300,7 @@ std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePa
 std::vector<TKmlPoint> ScanKmlText(std::string_view document)
 {
     const TLineCopy copy(document);
-    const std::string_view text = copy;
+    const TPaddedView text = copy;
     TVectorSink sink;
     auto replay = [&](TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece) {
         piece(text.substr(from.Index, to.Index - from.Index));

@@ -54,9 +54,8 @@ public:
         std::function<void(TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece)>;
 
     TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay);
-    // `text` is under the read-ahead rule of runtime/text_reader.h, as are
-    // the pieces a replay hands over.
-    void Feed(std::string_view text, std::uint64_t lineOffset);
+    // A replay's pieces are copied as they come, and need no read-ahead.
+    void Feed(TPaddedView text, std::uint64_t lineOffset);
     // The end of the text: points of a split that never came are dropped.
     void Finish();
 
@@ -73,7 +72,7 @@ private:
     // The token being collected: its characters in the piece being fed, after
     // any that earlier pieces held (copied, as their pieces are gone).
     std::string token_;
-    std::string_view tokenInPiece_;
+    TPaddedView tokenInPiece_;
     TTextPosition elementStart_;
     bool splitInElement_ = false;
     std::string pendingError_; // a token that is no tuple, raised at the next split

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/digit_words.h"
+#include "runtime/padded_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,20 +23,20 @@ std::optional<std::int32_t> TryParseInteger(std::string_view text);
 double ParseReal(std::string_view text, char decimalSeparator = '.');
 
 // Numbers inside a line that a reader handed out, which may be read past its
-// end (runtime/text_reader.h): the common plain decimal (a sign, at most seven
+// end (runtime/padded_text.h): the common plain decimal (a sign, at most seven
 // whole digits, at most eight of a fraction, no exponent) is read where it
 // stands, a word at a time; every other spelling goes to ParseReal.
 
 // The plain decimal at the start of `text`: its length, or 0 where another
 // spelling, or none, stands there. The length may pass the end of `text`
 // where digits go on after it.
-inline std::size_t ReadPlainDecimalInLine(std::string_view text, char decimalSeparator, double& value)
+inline std::size_t ReadPlainDecimalInLine(TPaddedView text, char decimalSeparator, double& value)
 {
     return digit_words::ReadCommonDecimal(text.data(), decimalSeparator, value);
 }
 
 // ParseReal of a field of such a line.
-inline double ParseRealInLine(std::string_view field, char decimalSeparator = '.')
+inline double ParseRealInLine(TPaddedView field, char decimalSeparator = '.')
 {
     if (double value; !field.empty() && ReadPlainDecimalInLine(field, decimalSeparator, value) == field.size())
         return value;

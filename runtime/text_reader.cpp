@@ -82,7 +82,7 @@ bool TTextReader::Fill()
     return count > 0;
 }
 
-bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
+bool TTextReader::NextLine(TPaddedView& line, bool keepEnd)
 {
     for (;;) {
         if (LineInBuffer(line, keepEnd))
@@ -127,9 +127,9 @@ bool TTextReader::NextLine(std::string_view& line, bool keepEnd)
     }
 }
 
-bool TTextReader::Deliver(std::string_view& line, std::size_t at, std::size_t length, std::size_t next)
+bool TTextReader::Deliver(TPaddedView& line, std::size_t at, std::size_t length, std::size_t next)
 {
-    line = std::string_view(buffer_.data() + at, length);
+    line = TPaddedView(std::string_view(buffer_.data() + at, length));
     lineStart_ = at;
     lineEnd_ = at + length;
     begin_ = next;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "runtime/byte_search.h"
+#include "runtime/padded_text.h"
 #include "runtime/read_file.h"
 #include "runtime/text.h"
 
@@ -16,36 +17,6 @@
 #include <string_view>
 
 namespace wayfold {
-
-// The read-ahead rule: every line a reader hands out is followed by at least
-// kReadablePast bytes that may be read (the next line's, or zeros), and so is
-// every text made from such lines on its way to a scanner: a line decoded from
-// another code page, a token gathered from pieces, a number copied out of a
-// tag. The scanners and the number reading of lines (runtime/numbers.h) look
-// ahead there a word at a time, deciding nothing by what they find.
-inline constexpr std::size_t kReadablePast = 32;
-
-// Puts the rule's bytes, zeros, after the text held in `text` (which then
-// holds them too); returns a view of the text alone.
-inline std::string_view KeepReadAhead(std::string& text)
-{
-    const std::size_t size = text.size();
-    text.append(kReadablePast, '\0');
-    return std::string_view(text.data(), size);
-}
-
-// A copy of a text, under the rule: a line made up by a test, say.
-class TLineCopy {
-public:
-    explicit TLineCopy(std::string_view text) : bytes_(text), text_(KeepReadAhead(bytes_)) {}
-    TLineCopy(const TLineCopy&) = delete;
-    TLineCopy& operator=(const TLineCopy&) = delete;
-    operator std::string_view() const { return text_; }
-
-private:
-    std::string bytes_;
-    std::string_view text_;
-};
 
 // How a reader reads its file. Tests make a conversion slow with small
 // blocks and a pause after each, to act while it lasts.
@@ -80,10 +51,10 @@ public:
 
     // The next line without its line end; false at the end of the file. The
     // view stays valid until the next call.
-    bool ReadLine(std::string_view& line) { return LineInBuffer(line, false) || NextLine(line, false); }
+    bool ReadLine(TPaddedView& line) { return LineInBuffer(line, false) || NextLine(line, false); }
 
     // As ReadLine, but the line keeps its LF or CR LF, where it has one.
-    bool ReadLineWithEnd(std::string_view& line) { return LineInBuffer(line, true) || NextLine(line, true); }
+    bool ReadLineWithEnd(TPaddedView& line) { return LineInBuffer(line, true) || NextLine(line, true); }
 
     // Whether the line the last Read call returned is all ASCII, so that it
     // needs no decoding and no UTF-8 check. Each byte of the file is tested
@@ -119,7 +90,7 @@ private:
     void CheckUnchanged() const;
     // The next line where its line end is in the bytes at hand (within a
     // piece's length): inline, as nearly every line is.
-    bool LineInBuffer(std::string_view& line, bool keepEnd)
+    bool LineInBuffer(TPaddedView& line, bool keepEnd)
     {
         const char* const start = buffer_.data() + begin_;
         const std::size_t available = end_ - begin_;
@@ -143,7 +114,7 @@ private:
         } else {
             lineOffset_ = bufferOffset_ + begin_;
         }
-        line = std::string_view(buffer_.data() + at, kept);
+        line = TPaddedView(std::string_view(buffer_.data() + at, kept));
         lineStart_ = at;
         lineEnd_ = at + kept;
         begin_ += length + 1;
@@ -151,9 +122,9 @@ private:
         return true;
     }
     // Any other line, after the bytes at hand: reads on.
-    bool NextLine(std::string_view& line, bool keepEnd);
+    bool NextLine(TPaddedView& line, bool keepEnd);
     // The buffer's bytes [at, at + length) as the line; reading goes on at `next`.
-    bool Deliver(std::string_view& line, std::size_t at, std::size_t length, std::size_t next);
+    bool Deliver(TPaddedView& line, std::size_t at, std::size_t length, std::size_t next);
 
     std::shared_ptr<TReadFile> file_;
     std::uint64_t fileOffset_ = 0; // where the next block is read

@@ -39,7 +39,7 @@ std::vector<std::string> ReadAll(TDecodedLines& lines, int& readings)
 {
     ++readings;
     std::vector<std::string> texts;
-    std::string_view line;
+    TPaddedView line;
     while (lines.Next(line)) {
         if (line.starts_with("!"))
             throw ConversionError(std::string(line));
@@ -113,14 +113,14 @@ TEST(FileCodePage, DecodedLinesCanBeReadPast)
         bool ascii;
     } expected[] = {{"12.5", true}, {"東京,35.5", false}, {"東京", false}};
     for (const auto& row : expected) {
-        std::string_view line;
+        TPaddedView line;
         ASSERT_TRUE(lines.Next(line));
         EXPECT_EQ(line, row.text);
         EXPECT_EQ(lines.LineIsAscii(), row.ascii) << row.text;
         char past[kReadablePast];
         std::memcpy(past, line.data() + line.size(), sizeof past); // the sanitized build checks the read
     }
-    std::string_view line;
+    TPaddedView line;
     EXPECT_FALSE(lines.Next(line));
 }
 

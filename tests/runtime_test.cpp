@@ -28,7 +28,7 @@ std::vector<std::string> LinesOf(const std::string& path, std::size_t blockSize)
 {
     TTextReader reader(path, TTextReading{blockSize, {}});
     std::vector<std::string> lines;
-    std::string_view line;
+    TPaddedView line;
     while (reader.ReadLine(line))
         lines.emplace_back(line);
     return lines;
@@ -81,7 +81,7 @@ TEST(TextReader, BytesPastALineCanBeRead)
               "9999999999999999999999\n12345678901234567890\n1.5" + std::string(1, '\x1A') + std::string(36, '7'));
     for (const std::size_t block : {16, 1 << 20}) {
         TTextReader reader(path, TTextReading{block, {}});
-        std::string_view line;
+        TPaddedView line;
         std::string_view last;
         while (reader.ReadLineWithEnd(line)) {
             char past[kReadablePast];
@@ -116,7 +116,7 @@ TEST(TextReader, LinesThatAreAscii)
     for (const std::size_t block : {16, 64, 1 << 20}) {
         TTextReader reader((dir / "in.txt").string(), TTextReading{block, {}});
         for (int pass = 0; pass < 2; ++pass) {
-            std::string_view line;
+            TPaddedView line;
             for (std::size_t i = 0; i < ascii.size(); ++i) {
                 ASSERT_TRUE(pass == 0 ? reader.ReadLine(line) : reader.ReadLineWithEnd(line));
                 if (pass == 1 && i % 4 == 3)
@@ -167,7 +167,7 @@ TEST(TextReader, LinesTooLongArePassedOverAsEmptyLines)
         TTextReader reader((dir / "in.txt").string(), TTextReading{16, {}, 40});
         std::vector<std::string> lines;
         std::vector<std::uint64_t> offsets;
-        std::string_view line;
+        TPaddedView line;
         while (reader.ReadLine(line)) {
             lines.emplace_back(line);
             offsets.push_back(reader.LineOffset());
@@ -183,7 +183,7 @@ TEST(TextReader, RewindReadsAgainAndKeepsLineEnds)
     TTempDir dir;
     WriteFile(dir / "in.txt", "one\r\ntwo\nthree");
     TTextReader reader((dir / "in.txt").string(), TTextReading{16, {}});
-    std::string_view line;
+    TPaddedView line;
     ASSERT_TRUE(reader.ReadLine(line));
     ASSERT_TRUE(reader.ReadLine(line));
     reader.Rewind();
@@ -217,7 +217,7 @@ TEST(TextReader, AFileRewrittenWhileReadIsAReadError)
             }
         };
         TTextReader reader(path, reading);
-        std::string_view line;
+        TPaddedView line;
         const auto readAll = [&] {
             while (reader.ReadLine(line)) {
             }
@@ -375,7 +375,7 @@ TEST(Numbers, ShortDecimalsEndWhereTheirDigitsEnd)
         if (length > 0) {
             ASSERT_EQ(value, expected) << followed;
         }
-        ASSERT_EQ(ParseRealInLine(std::string_view(line).substr(0, text.size()), separator), expected) << followed;
+        ASSERT_EQ(ParseRealInLine(TPaddedView(line).substr(0, text.size()), separator), expected) << followed;
     }
 }
 

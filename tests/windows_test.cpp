@@ -793,7 +793,7 @@ TEST(Windows, AFileBeingReadCanBeRenamed)
     TTextReader reader(Utf8(dir / "walk.nmea"));
     EXPECT_TRUE(MoveFileExW((dir / "walk.nmea").wstring().c_str(), (dir / "moved.nmea").wstring().c_str(), 0))
         << GetLastError();
-    std::string_view line;
+    TPaddedView line;
     EXPECT_TRUE(reader.ReadLine(line));
     EXPECT_TRUE(line.starts_with("$GPGGA"));
 }

@@ -40,7 +40,7 @@ TPreScan PreScan(TDecodedLines& lines, bool flattenAltitudes)
 {
     TPreScan result;
     bool haveAltitude = false;
-    std::string_view line;
+    TPaddedView line;
     while (lines.NextBeginningWith('$', line)) {
         const TSentenceKind* kind = RecogniseSentence(line, lines.LineIsAscii(), true);
         if (!kind || !kind->IsGgaOrGns)
@@ -63,14 +63,14 @@ TPreScan PreScan(TDecodedLines& lines, bool flattenAltitudes)
 
 // Which reader takes a line: the first row whose test the line passes.
 struct TRecordKind {
-    bool (*Takes)(std::string_view line, const TRecordContext& context);
-    void (*Read)(std::string_view line, const TRecordContext& context, TTrackPoint& point);
+    bool (*Takes)(TPaddedView line, const TRecordContext& context);
+    void (*Read)(TPaddedView line, const TRecordContext& context, TTrackPoint& point);
 };
 
-bool IsSentence(std::string_view line, const TRecordContext&) { return !line.empty() && line[0] == '$'; }
-bool IsRawRecord(std::string_view line, const TRecordContext&) { return line.starts_with("RAW"); }
-bool InCsvTable(std::string_view, const TRecordContext& context) { return context.CsvTable; }
-bool AnyLine(std::string_view, const TRecordContext&) { return true; }
+bool IsSentence(TPaddedView line, const TRecordContext&) { return !line.empty() && line[0] == '$'; }
+bool IsRawRecord(TPaddedView line, const TRecordContext&) { return line.starts_with("RAW"); }
+bool InCsvTable(TPaddedView, const TRecordContext& context) { return context.CsvTable; }
+bool AnyLine(TPaddedView, const TRecordContext&) { return true; }
 
 constexpr TRecordKind kRecordKinds[] = {
     {IsSentence, ReadNmeaSentence},
@@ -79,7 +79,7 @@ constexpr TRecordKind kRecordKinds[] = {
     {AnyLine, ReadPotRecord},
 };
 
-void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point)
+void ReadRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point)
 {
     for (const TRecordKind& kind : kRecordKinds) {
         if (kind.Takes(line, context)) {
@@ -94,7 +94,7 @@ void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoin
 // read again from the line (only GGA, GNS and POT lines carry one), as no
 // reader keeps it. Out of the record loop, whose code the check would slow
 // even for files that need no lift.
-[[gnu::noinline]] void LiftAltitude(TTrackPoint& point, double minAltitude, std::string_view line,
+[[gnu::noinline]] void LiftAltitude(TTrackPoint& point, double minAltitude, TPaddedView line,
                                     const TRecordContext& context)
 {
     point.Altitude -= minAltitude;
@@ -103,7 +103,7 @@ void ReadRecord(std::string_view line, const TRecordContext& context, TTrackPoin
     if (!IsSentence(line, context))
         ThrowAltitudeLiftedTooFar(PotAltitudeField(line));
     const TSentenceKind* kind = RecogniseSentence(line, context.LineIsAscii, context.HasGgaOrGns);
-    ThrowAltitudeLiftedTooFar(kind ? SentenceField(line, *kind, TField::Altitude).value_or(std::string_view())
+    ThrowAltitudeLiftedTooFar(kind ? SentenceField(line, *kind, TField::Altitude).value_or(TPaddedView())
                                    : std::string_view());
 }
 
@@ -131,7 +131,7 @@ public:
         lines.Rewind();
         progress.StartPass(1);
 
-        std::string_view line;
+        TPaddedView line;
         TRecordContext context{facts.HasGgaOrGns, environment_.Locale.DecimalSeparator};
         if (lines.Next(line) && line.starts_with(kCsvHeader))
             context.CsvTable = true;

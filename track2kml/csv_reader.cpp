@@ -6,7 +6,7 @@ namespace wayfold {
 // 502834567,128834567,Home
 //  1 longitude and 2 latitude in milliseconds of arc (a sign gives west or south)
 //  3 name; "," and " " both end a field, so a blank after a comma shifts the columns
-void ReadCsvRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point)
+void ReadCsvRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point)
 {
     int field = 0;
     std::size_t fieldStart = 0;
@@ -15,7 +15,7 @@ void ReadCsvRecord(std::string_view line, const TRecordContext& context, TTrackP
         if (i < line.size() && line[i] != ',' && line[i] != ' ')
             continue;
         ++field;
-        const std::string_view text = line.substr(fieldStart, i - fieldStart);
+        const TPaddedView text = line.substr(fieldStart, i - fieldStart);
         fieldStart = i + 1;
         if (text.empty())
             continue;

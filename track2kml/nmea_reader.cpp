@@ -10,7 +10,7 @@ namespace {
 // A one-letter field that is `letter` in either case.
 bool IsLetter(std::string_view field, char letter) { return field.size() == 1 && (field[0] | 0x20) == letter; }
 
-void Apply(TField kind, std::string_view field, TTrackPoint& point)
+void Apply(TField kind, TPaddedView field, TTrackPoint& point)
 {
     switch (kind) {
     case TField::None:
@@ -44,13 +44,13 @@ void Apply(TField kind, std::string_view field, TTrackPoint& point)
 
 } // namespace
 
-void ReadNmeaSentence(std::string_view line, const TRecordContext& context, TTrackPoint& point)
+void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TTrackPoint& point)
 {
     const TSentenceKind* layout = RecogniseSentence(line, context.LineIsAscii, context.HasGgaOrGns);
     if (!layout)
         return;
 
-    WalkSentence(line, *layout, [&](TField field, std::string_view text) {
+    WalkSentence(line, *layout, [&](TField field, TPaddedView text) {
         if (!text.empty())
             Apply(field, text, point);
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/padded_text.h"
 #include "track2kml/record_context.h"
 #include "kml/track_point.h"
 
@@ -9,6 +10,6 @@ namespace wayfold {
 
 // Reads an RMC, GGA, GNS or "$PTNL,GGK" sentence into the point. RMC is read
 // only while the file holds no GGA or GNS sentence. Numbers use ".".
-void ReadNmeaSentence(std::string_view line, const TRecordContext& context, TTrackPoint& point);
+void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TTrackPoint& point);
 
 } // namespace wayfold

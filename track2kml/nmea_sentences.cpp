@@ -81,10 +81,10 @@ const TSentenceKind* RecogniseSentence(std::string_view line, bool asciiLine, bo
     return nullptr;
 }
 
-std::optional<std::string_view> SentenceField(std::string_view line, const TSentenceKind& kind, TField field)
+std::optional<TPaddedView> SentenceField(TPaddedView line, const TSentenceKind& kind, TField field)
 {
-    std::optional<std::string_view> found;
-    WalkSentence(line, kind, [&](TField at, std::string_view text) {
+    std::optional<TPaddedView> found;
+    WalkSentence(line, kind, [&](TField at, TPaddedView text) {
         if (at == field)
             found = text;
         return !found;

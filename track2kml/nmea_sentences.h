@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/byte_search.h"
+#include "runtime/padded_text.h"
 #include "runtime/text.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ const TSentenceKind* RecogniseSentence(std::string_view line, bool asciiLine, bo
 // The field after the last comma runs into the checksum and is never read.
 // `visit` returns false to stop the walk.
 template <typename Visit>
-void WalkSentence(std::string_view line, const TSentenceKind& kind, Visit&& visit)
+void WalkSentence(TPaddedView line, const TSentenceKind& kind, Visit&& visit)
 {
     const char* const begin = line.data();
     const char* const end = begin + line.size();
@@ -47,11 +48,12 @@ void WalkSentence(std::string_view line, const TSentenceKind& kind, Visit&& visi
         if (comma == end)
             return;
         if (commas == kind.LastComma && kind.ModeAfterLastComma) {
-            visit(TField::Mode, CharacterAt(line, comma + 1 - begin));
+            const std::size_t at = comma + 1 - begin;
+            visit(TField::Mode, line.substr(at, CharacterAt(line, at).size()));
             return;
         }
         const TField field = kind.ByComma[commas];
-        if (field != TField::None && !visit(field, std::string_view(fieldStart, comma - fieldStart)))
+        if (field != TField::None && !visit(field, line.Part(fieldStart, comma - fieldStart)))
             return;
         fieldStart = comma + 1;
     }
@@ -59,6 +61,6 @@ void WalkSentence(std::string_view line, const TSentenceKind& kind, Visit&& visi
 
 // The text of `field` in a sentence of `kind`: up to the comma that ends it;
 // none when the line ends before that comma.
-std::optional<std::string_view> SentenceField(std::string_view line, const TSentenceKind& kind, TField field);
+std::optional<TPaddedView> SentenceField(TPaddedView line, const TSentenceKind& kind, TField field);
 
 } // namespace wayfold

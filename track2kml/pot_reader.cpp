@@ -9,7 +9,11 @@ namespace wayfold {
 namespace {
 
 // The text up to the next "/" of `rest`, or its end.
-std::string_view UpToSlash(std::string_view rest) { return rest.substr(0, rest.find('/')); }
+template <typename View>
+View UpToSlash(View rest)
+{
+    return rest.substr(0, rest.find('/'));
+}
 
 struct TPotAngle {
     bool Complete = false; // false when the line ends before the fourth part
@@ -61,7 +65,7 @@ TPotAngle ReadPotAngle(std::string_view rest)
 // looking back from each "=" finds the keys in the order of their first
 // characters.
 template <typename Visit>
-void ForEachPotValue(std::string_view line, Visit&& visit)
+void ForEachPotValue(TPaddedView line, Visit&& visit)
 {
     std::size_t from = 0;
     while (from < line.size()) {
@@ -83,9 +87,9 @@ void ForEachPotValue(std::string_view line, Visit&& visit)
 //  "ido=" latitude and "kei=" longitude in D'M'S'F, "altitude=" metres, "tex=" name;
 //  keys in any ASCII case, found wherever they stand, also inside another value.
 //  "alt=", as the POT writer writes it, is not read.
-void ReadPotRecord(std::string_view line, const TRecordContext&, TTrackPoint& point)
+void ReadPotRecord(TPaddedView line, const TRecordContext&, TTrackPoint& point)
 {
-    ForEachPotValue(line, [&](const auto& keyIs, std::string_view rest) {
+    ForEachPotValue(line, [&](const auto& keyIs, TPaddedView rest) {
         if (keyIs("ido")) {
             if (const TPotAngle angle = ReadPotAngle(rest); angle.Complete) {
                 point.Latitude = angle.Degrees;
@@ -104,10 +108,10 @@ void ReadPotRecord(std::string_view line, const TRecordContext&, TTrackPoint& po
     });
 }
 
-std::string_view PotAltitudeField(std::string_view line)
+std::string_view PotAltitudeField(TPaddedView line)
 {
     std::string_view field;
-    ForEachPotValue(line, [&](const auto& keyIs, std::string_view rest) {
+    ForEachPotValue(line, [&](const auto& keyIs, TPaddedView rest) {
         if (keyIs("altitude"))
             field = UpToSlash(rest); // the last one is the point's
     });

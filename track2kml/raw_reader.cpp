@@ -8,7 +8,7 @@ namespace wayfold {
 //  token 5: latitude, degrees x 10000 + minutes x 100
 //  token 6: longitude, the same packing; read only when a blank follows it
 // The log carries no hemisphere: positions are north and east.
-void ReadRawRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point)
+void ReadRawRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point)
 {
     int blanks = 0;
     std::size_t tokenStart = 0;
@@ -16,7 +16,7 @@ void ReadRawRecord(std::string_view line, const TRecordContext& context, TTrackP
         if (line[i] != ' ')
             continue;
         ++blanks;
-        const std::string_view token = line.substr(tokenStart, i - tokenStart);
+        const TPaddedView token = line.substr(tokenStart, i - tokenStart);
         tokenStart = i + 1;
         if (blanks == 5 && !token.empty()) {
             point.Latitude = ParseRealInLine(token, context.DecimalSeparator);

@@ -1,8 +1,9 @@
 // Readers of the track-log lines that do not begin with "$". Every record
 // reader takes the line as a reader hands it out (under the read-ahead rule of
-// runtime/text_reader.h), what the file tells of itself, and the point to fill.
+// runtime/padded_text.h), what the file tells of itself, and the point to fill.
 #pragma once
 
+#include "runtime/padded_text.h"
 #include "track2kml/record_context.h"
 #include "kml/track_point.h"
 
@@ -12,17 +13,17 @@ namespace wayfold {
 
 // A space-separated receiver log line beginning "RAW"; numbers use the user's
 // decimal separator.
-void ReadRawRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point);
+void ReadRawRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point);
 
 // A row of the table headed "経度[": longitude and latitude in milliseconds of
 // arc, then a name; numbers use the user's decimal separator.
-void ReadCsvRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point);
+void ReadCsvRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point);
 
 // A POT waypoint line of key=value fields; numbers use ".".
-void ReadPotRecord(std::string_view line, const TRecordContext& context, TTrackPoint& point);
+void ReadPotRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point);
 
 // The text of the altitude that ReadPotRecord reads from the line; empty
 // where it has none.
-std::string_view PotAltitudeField(std::string_view line);
+std::string_view PotAltitudeField(TPaddedView line);
 
 } // namespace wayfold
