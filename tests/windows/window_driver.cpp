@@ -403,19 +403,28 @@ int wmain(int argc, wchar_t** argv)
         Answer(box, IDOK);
     Check(WaitFor([&] { return fs::exists(folder / "second.kml"); }), "and is converted after the first");
 
-    // Windows ending the session (no WM_CLOSE comes) saves the options.
+    // Escape on a focused check box closes the window, which saves the options.
     const HWND datum = GetDlgItem(window, 102);
     SendMessageW(datum, BM_SETCHECK, BST_CHECKED, 0);
     fs::remove(folder / "wayfold.ini");
-    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-    Check(Read(folder / "wayfold.ini") == "1\r\n0\r\n1\r\n", "the options are saved when the session ends");
-    fs::remove(folder / "wayfold.ini");
-
-    // Escape on a focused check box closes the window, which saves the options.
     PostMessageW(datum, WM_KEYDOWN, VK_ESCAPE, 0);
     Check(program.Ended(), "Escape closes the window");
     Check(Read(folder / "wayfold.ini") == "1\r\n0\r\n1\r\n", "wayfold.ini holds the options");
     program.Close();
+
+    // Windows ending the session (no WM_CLOSE comes) saves the options; a
+    // close after it finds the program ended, and only lets the window go.
+    TProgram ending;
+    Check(ending.Start(exe, L"") && ending.FindWindowOf(), "the window for the session's end");
+    SendMessageW(GetDlgItem(ending.window, 102), BM_SETCHECK, BST_UNCHECKED, 0);
+    fs::remove(folder / "wayfold.ini");
+    SendMessageW(ending.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    Check(Read(folder / "wayfold.ini") == "0\r\n0\r\n1\r\n", "the options are saved when the session ends");
+    fs::remove(folder / "wayfold.ini");
+    PostMessageW(ending.window, WM_CLOSE, 0, 0);
+    Check(ending.Ended(), "a close after the session's end lets the window go");
+    Check(!fs::exists(folder / "wayfold.ini"), "and writes nothing more");
+    ending.Close();
 
     // A file on the command line: converted, and the window closes by itself.
     fs::remove(folder / "second.kml");
