@@ -47,7 +47,7 @@ public:
         TPotRecordWriter records(output.File(), environment_, PotRecordsCarryTime(options_.Form));
         records.Commit();
         ScanKmlCoordinates(lines, records, stop);
-        return true; // a document without positions is its header line
+        return records.Committed(); // a header line alone would replace a POT with nothing
     }
 
 private:

@@ -1,6 +1,7 @@
 // A KML document to a POT waypoint file beside it: the overwrite question,
 // then a scan of the document's coordinates whose records are written as they
-// are found.
+// are found. A document in which no position is found writes nothing
+// (NoData): an earlier POT stays.
 #pragma once
 
 #include "conversion/conversion_host.h"

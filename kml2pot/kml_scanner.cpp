@@ -176,6 +176,35 @@ void TKmlCoordinateScanner::ReplayElement(TTextPosition to)
 
 void TKmlCoordinateScanner::Finish() { sink_.Rollback(); }
 
+// A gx:coord element's text, ended by the next tag: its first two or three
+// numbers are a point, confirmed at once; a text of fewer gives none.
+void TKmlCoordinateScanner::EndTrackCoordinate()
+{
+    inTrackCoordinate_ = false;
+    double* const holders[] = {&longitude_, &latitude_, &altitude_};
+    std::string_view rest = trackCoordinate_;
+    std::string_view values[3];
+    int count = 0;
+    while (count < 3) {
+        const std::size_t start = rest.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos)
+            break;
+        rest.remove_prefix(start);
+        const std::size_t length = std::min(rest.find_first_of(" \t\r\n"), rest.size());
+        values[count++] = rest.substr(0, length);
+        rest.remove_prefix(length);
+    }
+    if (count < 2)
+        return;
+    for (int i = 0; i < count; ++i)
+        *holders[i] = ParseReal(values[i]);
+    sink_.Add({latitude_, longitude_, altitude_});
+    sink_.Commit();
+    committedLongitude_ = longitude_;
+    committedLatitude_ = latitude_;
+    committedAltitude_ = altitude_;
+}
+
 void TKmlCoordinateScanner::Feed(TPaddedView text, std::uint64_t lineOffset)
 {
     const char* const begin = text.data();
@@ -185,6 +214,8 @@ void TKmlCoordinateScanner::Feed(TPaddedView text, std::uint64_t lineOffset)
         const char c = *p;
         switch (ClassOf(c)) {
         case kOpen:
+            if (inTrackCoordinate_)
+                EndTrackCoordinate();
             inTag_ = true;
             tagText_.assign(1, '<');
             ++p;
@@ -202,6 +233,9 @@ void TKmlCoordinateScanner::Feed(TPaddedView text, std::uint64_t lineOffset)
                 splitInElement_ = false;
             } else if (EqualsIgnoringAsciiCase(tagText_, "</coordinates>")) {
                 inCoordinates_ = false;
+            } else if (!inCoordinates_ && EqualsIgnoringAsciiCase(tagText_, "<gx:coord>")) {
+                inTrackCoordinate_ = true;
+                trackCoordinate_.clear();
             }
             ++p;
             continue;
@@ -222,6 +256,12 @@ void TKmlCoordinateScanner::Feed(TPaddedView text, std::uint64_t lineOffset)
             const char* const run = FindFirstOf<'<', '>'>(p + 1, end);
             if (tagText_.size() < 16)
                 tagText_.append(p, std::min<std::size_t>(run - p, 16));
+            p = run;
+        } else if (inTrackCoordinate_) {
+            const char* const run = FindFirstOf<'<'>(p, end);
+            constexpr std::size_t kLongest = 1 << 16; // no document can make the scanner hold more
+            if (trackCoordinate_.size() < kLongest)
+                trackCoordinate_.append(p, std::min<std::size_t>(run - p, kLongest - trackCoordinate_.size()));
             p = run;
         } else if (inCoordinates_) {
             const char* const run = FindFirstOf<'<', '>', ' ', '\t', '\n'>(p + 1, end);

@@ -4,6 +4,9 @@
 // inside a coordinates element splits the text collected since the element
 // opened: each token of six or more characters (separated by space, tab or
 // LF; a CR stays in its token) becomes a point, once for every such split.
+// A "<gx:coord>" element (a gx:Track's, as phone trackers write them: "lon
+// lat alt", separated by blanks) outside them is one point, in document order
+// among the tuples.
 #pragma once
 
 #include "conversion/file_code_page.h"
@@ -63,12 +66,15 @@ private:
     void EndToken();
     void Split(TTextPosition at);
     void ReplayElement(TTextPosition to);
+    void EndTrackCoordinate();
 
     TKmlPointSink& sink_;
     TReplay replay_;
     bool inTag_ = false;
     std::string tagText_; // only its first characters: a longer tag matches nothing
     bool inCoordinates_ = false;
+    bool inTrackCoordinate_ = false; // in a gx:coord element's text
+    std::string trackCoordinate_;    // that text, as far as a coordinate runs
     // The token being collected: its characters in the piece being fed, after
     // any that earlier pieces held (copied, as their pieces are gone).
     std::string token_;

@@ -46,12 +46,14 @@ void TPotRecordWriter::Commit()
 {
     committedSize_ = output_.Size();
     committedNumber_ = number_;
+    committedAny_ = any_;
 }
 
 void TPotRecordWriter::Rollback()
 {
     output_.Truncate(committedSize_);
     number_ = committedNumber_;
+    any_ = committedAny_;
 }
 
 void TPotRecordWriter::Add(const TKmlPoint& point)
@@ -59,6 +61,7 @@ void TPotRecordWriter::Add(const TKmlPoint& point)
     char line[6 * kMaxFixedLength + 64];
     char* p = Append(line, "ORD=POI/tex=");
     number_.Increment();
+    any_ = true;
     p = number_.Write(p);
     p = Append(p, "/ido=");
     p = FormatPotAngle(p, point.Latitude);

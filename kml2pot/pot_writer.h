@@ -60,6 +60,8 @@ public:
     void Add(const TKmlPoint& point) override;
     void Commit() override;
     void Rollback() override;
+    // Whether a record has been confirmed.
+    bool Committed() const { return committedAny_; }
 
 private:
     static char* Append(char* out, std::string_view text);
@@ -70,6 +72,8 @@ private:
     TCountText number_; // of the last record written
     std::uint64_t committedSize_ = 0;
     TCountText committedNumber_;
+    bool any_ = false; // a record since the start
+    bool committedAny_ = false;
 };
 
 } // namespace wayfold

@@ -39,7 +39,7 @@ const TBadInput kCatalogue[] = {
     {"long-digits.nmea", "UTF-8", TEnd::Error, "は浮動小数点数ではありません"},
     {"long-fraction.nmea", "UTF-8", TEnd::Document, "        11.51666667,48.11722222,0.0\r\n"},
     {"invalid-shift-jis.csv", "CP932", TEnd::Document, "<Placemark> <name> \uFFFD\uFFFD\uFFFD\uFFFD </name>"},
-    {"unterminated.kml", "UTF-8", TEnd::Document, "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"},
+    {"unterminated.kml", "UTF-8", TEnd::NoData, "緯度・経度のデータが見つかりませんでした。"},
 };
 
 TEST(BadInput, Catalogue)
@@ -107,8 +107,8 @@ TEST(BadInput, KmlWithAMillionOpeningBracketsAndNoClosingOne)
     WriteFile(dir / "brackets.kml", "<coordinates>139.1,35.2,10 " + std::string(1000000, '<'));
     TScriptedAppHost host;
     EXPECT_EQ(ConvertFile((dir / "brackets.kml").string(), TConversionOptions{}, host, test::TestEnvironment()),
-              TConversionOutcome::Converted);
-    EXPECT_EQ(ReadFile(dir / "brackets.pot"), "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n");
+              TConversionOutcome::NoData); // the tuple is never split off
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"brackets.kml"});
 }
 
 } // namespace

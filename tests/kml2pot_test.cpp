@@ -85,6 +85,22 @@ TEST(KmlScanner, Documents)
         {"long digit runs and an exponent",
          "<coordinates>12345678.5,1.123456789,3e1</coordinates>",
          {{1.123456789, 12345678.5, 30}}},
+        // A gx:Track's positions, each a gx:coord of blank-separated values;
+        // its times are passed over.
+        {"gx:Track",
+         "<gx:Track><when>2024-05-01T00:00:00Z</when><when>2024-05-01T00:00:05Z</when>\n"
+         "<gx:coord>139.1 35.2 10</gx:coord>\n<gx:coord>\t-0.5  51.25 -3.5 \r\n</gx:coord></gx:Track>",
+         {{35.2, 139.1, 10}, {51.25, -0.5, -3.5}}},
+        {"gx:coord among coordinates, in document order",
+         "<coordinates>139.1,35.2,10</coordinates><gx:coord>139.3 35.4 30</gx:coord>"
+         "<coordinates>139.5,35.6,50</coordinates>",
+         {{35.2, 139.1, 10}, {35.4, 139.3, 30}, {35.6, 139.5, 50}}},
+        {"gx:coord of two values keeps the altitude",
+         "<gx:coord>1 2 3</gx:coord><gx:coord>4 5</gx:coord>",
+         {{2, 1, 3}, {5, 4, 3}}},
+        {"gx:coord of one value or none gives no point", "<gx:coord>139.1</gx:coord><gx:coord> </gx:coord>", {}},
+        {"gx:coord cut off by the end of the text gives no point", "<gx:coord>139.1 35.2 10", {}},
+        {"other gx elements are no position", "<gx:angles>139.1 35.2 10</gx:angles>", {}},
     };
     // Numbers are read a word at a time where the text goes on after them:
     // the same document followed by blanks reads the same.
@@ -302,15 +318,23 @@ TEST(KmlToPot, AUtf16DocumentIsReadAsItsText)
     EXPECT_NE(ReadFile(dir / "wide.pot").find("/kei=139'44'43'5'/"), std::string::npos);
 }
 
-TEST(KmlToPot, NoTokenGivesTheHeaderAlone)
+// A document without a position used to replace the earlier POT with a
+// header line alone, and say it had converted.
+TEST(KmlToPot, NoPositionWritesNothingAndKeepsTheEarlierPot)
 {
-    TTempDir dir;
-    WriteFile(dir / "a.kml", "<kml><Placemark><name>x</name></Placemark></kml>");
-    TScriptedHost host;
-    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
-              TConversionOutcome::Converted);
-    EXPECT_TRUE(host.Shown.empty());
-    EXPECT_EQ(ReadFile(dir / "a.pot"), "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n");
+    for (const char* document : {"<kml><Placemark><name>x</name></Placemark></kml>",
+                                 "<coordinates>139.1,35.2,10 139.3,35.4,30", // cut off before any split
+                                 "<gx:Track><when>2024-05-01T00:00:00Z</when></gx:Track>"}) {
+        TTempDir dir;
+        WriteFile(dir / "a.kml", document);
+        WriteFile(dir / "a.pot", "earlier");
+        TScriptedHost host;
+        EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+                  TConversionOutcome::NoData)
+            << document;
+        EXPECT_EQ(ReadFile(dir / "a.pot"), "earlier") << document;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.pot"})) << document;
+    }
 }
 
 TEST(KmlToPot, DeclinedPromptLeavesTheOldFile)
