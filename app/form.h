@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -212,6 +213,14 @@ private:
     struct TClosed {};
     using TMachine = std::variant<TIdle, TBegun, TRunning, TAsking, TAskingToClose, TFinishing, TClosing,
                                   TClosingStopped, TStopping, TClosed>;
+    // State() is the variant's index: the alternatives stand in TState's order.
+    template <TState State, typename Alternative>
+    static constexpr bool kStandsAt =
+        std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(State), TMachine>, Alternative>;
+    static_assert(std::variant_size_v<TMachine> == static_cast<std::size_t>(TState::Closed) + 1);
+    static_assert(
+        kStandsAt<
+            TState::Idle, TIdle> && kStandsAt<TState::Begun, TBegun> && kStandsAt<TState::Running, TRunning> && kStandsAt<TState::Asking, TAsking> && kStandsAt<TState::AskingToClose, TAskingToClose> && kStandsAt<TState::Finishing, TFinishing> && kStandsAt<TState::Closing, TClosing> && kStandsAt<TState::ClosingStopped, TClosingStopped> && kStandsAt<TState::Stopping, TStopping> && kStandsAt<TState::Closed, TClosed>);
 
     void BeginRun(std::vector<TInputFile> files, bool commandLine);
     void StartWorker(TRunPlan plan, std::vector<TInputFile> files);

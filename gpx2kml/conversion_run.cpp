@@ -2,7 +2,6 @@
 
 #include "conversion/conversion_frame.h"
 #include "conversion/file_code_page.h"
-#include "conversion/messages.h"
 #include "gpx2kml/gpx_scanner.h"
 #include "kml/kml_writer.h"
 #include "runtime/errors.h"
@@ -116,8 +115,7 @@ TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOpti
                                    const TEnvironment& environment)
 {
     TGpxReading reading(file, options, environment);
-    return ConvertInFrame(file, {".kml", messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion}, reading,
-                          host, environment);
+    return ConvertInFrame(file, kKmlOutput, reading, host, environment);
 }
 
 } // namespace wayfold

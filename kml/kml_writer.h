@@ -3,15 +3,20 @@
 // without byte-order mark, CR LF after every line.
 #pragma once
 
+#include "conversion/conversion_frame.h"
+#include "conversion/messages.h"
 #include "conversion/options.h"
-#include "runtime/output_file.h"
 #include "kml/track_point.h"
+#include "runtime/output_file.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace wayfold {
+
+// A KML document beside its input, and the question before one is replaced.
+inline constexpr TOutputKind kKmlOutput{".kml", messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion};
 
 // The document being written: its file, its form, the positions written so
 // far, and a buffer of the writer's own in which each piece is formatted

@@ -2,7 +2,6 @@
 
 #include "conversion/conversion_frame.h"
 #include "conversion/file_code_page.h"
-#include "conversion/messages.h"
 #include "geo/datum_shift.h"
 #include "runtime/code_page.h"
 #include "runtime/errors.h"
@@ -174,8 +173,7 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
                                      const TEnvironment& environment)
 {
     TTrackReading reading(file, options, environment);
-    return ConvertInFrame(file, {".kml", messages::kTrackOverwriteCaption, messages::kTrackOverwriteQuestion}, reading,
-                          host, environment);
+    return ConvertInFrame(file, kKmlOutput, reading, host, environment);
 }
 
 } // namespace wayfold
