@@ -52,6 +52,8 @@ foreach(file IN LISTS FILES)
                 continue()
             elseif(TOOLKIT STREQUAL "qt" AND header MATCHES "${toolkit_headers}")
                 continue()
+            elseif(LAYER STREQUAL "wayfold_zip" AND header STREQUAL "zlib.h") # zlib, for the zip layer alone
+                continue()
             endif()
             if(header MATCHES "${toolkit_headers}")
                 string(APPEND failures "  ${shown} includes <${header}>: the toolkit belongs to the Qt window alone\n")
