@@ -5,6 +5,7 @@
 #include "conversion/messages.h"
 #include "gpx2kml/conversion_run.h"
 #include "kml2pot/conversion_run.h"
+#include "zip/zip_archive.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
@@ -28,10 +29,11 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
     if (!opened.Opened)
         return TConversionOutcome::CannotOpen;
     const std::string extension = ToLowerAscii(Extension(path));
-    if (extension == ".kml") {
+    if (extension == ".kml" || extension == ".kmz") {
         if (options.ShiftTokyoDatum)
             host.ShowMessage(messages::kNoDatumShiftForKml);
-        return ConvertKmlToPot(opened, options, host, environment);
+        return extension == ".kml" ? ConvertKmlToPot(opened, options, host, environment)
+                                   : ConvertKmzToPot(opened, options, host, environment);
     }
     if (extension == ".gpx") { // WGS 84 by definition
         if (options.ShiftTokyoDatum)
@@ -74,11 +76,15 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
     // Shown once the conversion has let go of its input, output and progress.
     TConversionOutcome outcome;
     std::string encoding;
+    TZipRefusal::TKind refusal{};
     try {
         outcome = Convert(file, options, host, environment);
     } catch (const TUnreadableEncoding& unreadable) {
         outcome = TConversionOutcome::UnreadableEncoding;
         encoding = unreadable.Name;
+    } catch (const TZipRefusal& refused) {
+        outcome = TConversionOutcome::UnreadableArchive;
+        refusal = refused.Kind;
     }
     std::string why;
     switch (outcome) {
@@ -97,6 +103,9 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         break;
     case TConversionOutcome::UnreadableEncoding:
         why = messages::UnreadableEncoding(encoding);
+        break;
+    case TConversionOutcome::UnreadableArchive:
+        why = messages::UnreadableArchive(refusal);
         break;
     }
     // A box does not say which file it is about: its message names it.

@@ -2,6 +2,8 @@
 // information and error boxes, and the headless batch's lines.
 #pragma once
 
+#include "zip/zip_archive.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,6 +43,25 @@ inline std::string FilesLeftUnconverted(std::size_t count)
 inline constexpr std::string_view kInsideTemporaryFolder =
     "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。ほかのフォルダーに展開してからドロップしてください"
     "。";
+// A KMZ whose document cannot be taken out of it, then, in a box, its name.
+inline std::string_view UnreadableArchive(TZipRefusal::TKind why)
+{
+    switch (why) {
+    case TZipRefusal::TKind::NotAZip:
+        return "KMZ (zip) ファイルとして読めません。 / not a KMZ (zip) archive.";
+    case TZipRefusal::TKind::NoDocument:
+        return "KMZ の中に .kml ファイルがありません。 / no .kml document in the KMZ.";
+    case TZipRefusal::TKind::Encrypted:
+        return "KMZ の中の .kml ファイルが暗号化されているため読めません。 / the KMZ's document is encrypted.";
+    case TZipRefusal::TKind::Method:
+        return "KMZ の中の .kml ファイルの圧縮方式には対応していません。 / the KMZ's document is compressed in a "
+               "way Wayfold cannot read.";
+    case TZipRefusal::TKind::Damaged:
+        return "KMZ ファイルが壊れています。 / the KMZ archive is damaged.";
+    }
+    return {};
+}
+
 // A GPX or KML document that declares an encoding this program cannot read
 // ("<?xml … encoding="X"?>"), then, in a box, its name.
 inline std::string UnreadableEncoding(std::string_view encoding)

@@ -15,7 +15,7 @@ TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kin
             MayReplace(outputPath, kind.OverwriteCaption, kind.OverwriteQuestion, host, environment.FileNameCodePage)))
         return *refused;
 
-    const std::shared_ptr<TReadFile> opened = file.Open();
+    const std::shared_ptr<TReadFile> opened = reading.OpenInput(file, outputPath);
     TTextReading textReading = reading.Reading(environment.Reading);
     const TXmlEncoding encoding =
         reading.MayDeclareEncoding() ? DeclaredXmlEncoding(*opened, textReading) : TXmlEncoding{};

@@ -13,6 +13,7 @@
 #include "runtime/output_file.h"
 #include "runtime/text_reader.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,13 @@ public:
     virtual bool MayDeclareEncoding() const { return false; }
     // How many times the reading reads the input through, for the progress.
     virtual int Passes() const { return 1; }
+    // The file whose text is read: the input itself, or one the reading
+    // makes of it (a KMZ's document, extracted beside `outputPath`).
+    virtual std::shared_ptr<TReadFile> OpenInput(const TInputFile& file, const std::string& outputPath)
+    {
+        (void)outputPath;
+        return file.Open();
+    }
 
     // Reads the input's lines, opens the output through `output` and writes
     // it. False where no position was found: nothing is written over an

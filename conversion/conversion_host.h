@@ -85,6 +85,7 @@ enum class TConversionOutcome {
     CannotOpen,
     InsideTemporaryFolder,
     UnreadableEncoding, // a document declares an encoding this program cannot read
+    UnreadableArchive,  // a KMZ whose document cannot be taken out of it
 };
 
 // A conversion abandoned because its host asked it to stop at once: its

@@ -4,6 +4,8 @@
 #include "conversion/messages.h"
 #include "kml2pot/kml_scanner.h"
 #include "kml2pot/pot_writer.h"
+#include "runtime/paths.h"
+#include "zip/zip_archive.h"
 #include "runtime/errors.h"
 
 namespace wayfold {
@@ -50,10 +52,31 @@ public:
         return records.Committed(); // a header line alone would replace a POT with nothing
     }
 
-private:
+protected:
     const TConversionOptions& options_;
     TConversionHost& host_;
     const TEnvironment& environment_;
+};
+
+// A KMZ's reading: its root document is extracted into a file without a
+// name beside the output (never the system's temporary folder, which may be
+// memory), then read as a KML document is.
+class TKmzReading : public TKmlReading {
+public:
+    using TKmlReading::TKmlReading;
+
+    std::shared_ptr<TReadFile> OpenInput(const TInputFile& file, const std::string& outputPath) override
+    {
+        const std::shared_ptr<TReadFile> archive = file.Open();
+        const auto stop = [this] {
+            if (host_.StopsNow())
+                throw TConversionStopped{};
+        };
+        const TZipEntry document = FindRootDocument(*archive, stop);
+        return TReadFile::Scratch(FolderOf(outputPath), archive->Path(), [&](const TReadFile::TWriter& write) {
+            ExtractZipEntry(*archive, document, write, stop);
+        });
+    }
 };
 
 } // namespace
@@ -62,6 +85,14 @@ TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOpti
                                    const TEnvironment& environment)
 {
     TKmlReading reading(options, host, environment);
+    return ConvertInFrame(file, {".pot", messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion}, reading,
+                          host, environment);
+}
+
+TConversionOutcome ConvertKmzToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
+                                   const TEnvironment& environment)
+{
+    TKmzReading reading(options, host, environment);
     return ConvertInFrame(file, {".pot", messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion}, reading,
                           host, environment);
 }

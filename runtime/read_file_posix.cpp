@@ -4,6 +4,7 @@
 #include "runtime/messages.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,33 @@ std::unique_ptr<TReadFile> TReadFile::OpenRegular(const std::string& path)
         return nullptr;
     }
     return std::unique_ptr<TReadFile>(new TReadFile(path, fd));
+}
+
+std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& folder, const std::string& shownPath,
+                                              const std::function<void(const TWriter& write)>& fill)
+{
+    const std::string where = folder.empty() ? "." : folder;
+    int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) { // a file system without unnamed files: a named one, unlinked at once
+        std::string name = where + "/.wayfold-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            ThrowInOutError(shownPath, messages::kCannotCreate, errno);
+        ::unlink(name.c_str());
+    }
+    std::shared_ptr<TReadFile> file(new TReadFile(shownPath, fd));
+    fill([&](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                ThrowInOutError(shownPath, messages::kCannotWrite, written < 0 ? errno : ENOSPC);
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    });
+    file->opened_ = file->Version();
+    return file;
 }
 
 TReadFile::~TReadFile()

@@ -135,7 +135,7 @@ TEST(Intake, GpxInAnyCaseGoesToKmlWithTheDatumNoticeOnlyWhenChecked)
 
 TEST(Intake, OtherExtensionsGoToTheTrackRun)
 {
-    for (const char* name : {"walk", "walk.txt", "walk.kmz"}) {
+    for (const char* name : {"walk", "walk.txt", "walk.kmzip"}) {
         TTempDir dir;
         WriteFile(dir / name, kOneFix);
         TScriptedAppHost host;
