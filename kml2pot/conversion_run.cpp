@@ -4,7 +4,6 @@
 #include "conversion/messages.h"
 #include "kml2pot/kml_scanner.h"
 #include "kml2pot/pot_writer.h"
-#include "runtime/paths.h"
 #include "zip/zip_archive.h"
 #include "runtime/errors.h"
 
@@ -73,7 +72,7 @@ public:
                 throw TConversionStopped{};
         };
         const TZipEntry document = FindRootDocument(*archive, stop);
-        return TReadFile::Scratch(FolderOf(outputPath), archive->Path(), [&](const TReadFile::TWriter& write) {
+        return TReadFile::Scratch(outputPath, archive->Path(), [&](const TReadFile::TWriter& write) {
             ExtractZipEntry(*archive, document, write, stop);
         });
     }

@@ -31,13 +31,14 @@ public:
     // instead (a FIFO, a device); null when it cannot be opened or is no
     // regular file.
     static std::unique_ptr<TReadFile> OpenRegular(const std::string& path);
-    // A file with no name in `folder`, filled by `fill` through the writer it
-    // is given, then read as any file (messages name it `shownPath`); it is
-    // gone once the last reader lets go of it, whatever ends the program.
-    // Raises the input/output error naming `shownPath` where it cannot be
-    // made or written (a full disk).
+    // A file with no name in the folder of `besidePath`, filled by `fill`
+    // through the writer it is given, then read as any file (messages name
+    // it `shownPath`); it is gone once the last reader lets go of it,
+    // whatever ends the program. Raises the input/output error naming
+    // `besidePath` where it cannot be made or written (a full disk): what
+    // it holds was on its way there.
     using TWriter = std::function<void(std::string_view bytes)>;
-    static std::shared_ptr<TReadFile> Scratch(const std::string& folder, const std::string& shownPath,
+    static std::shared_ptr<TReadFile> Scratch(const std::string& besidePath, const std::string& shownPath,
                                               const std::function<void(const TWriter& write)>& fill);
     ~TReadFile();
     TReadFile(const TReadFile&) = delete;

@@ -2,6 +2,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/messages.h"
+#include "runtime/paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -34,16 +35,15 @@ std::unique_ptr<TReadFile> TReadFile::OpenRegular(const std::string& path)
     return std::unique_ptr<TReadFile>(new TReadFile(path, fd));
 }
 
-std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& folder, const std::string& shownPath,
+std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& besidePath, const std::string& shownPath,
                                               const std::function<void(const TWriter& write)>& fill)
 {
-    const std::string where = folder.empty() ? "." : folder;
-    int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = ::open(FolderOf(besidePath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) { // a file system without unnamed files: a named one, unlinked at once
-        std::string name = where + "/.wayfold-XXXXXX";
+        std::string name = WithFileName(besidePath, ".wayfold-XXXXXX");
         fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0)
-            ThrowInOutError(shownPath, messages::kCannotCreate, errno);
+            ThrowInOutError(besidePath, messages::kCannotCreate, errno);
         ::unlink(name.c_str());
     }
     std::shared_ptr<TReadFile> file(new TReadFile(shownPath, fd));
@@ -53,7 +53,7 @@ std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& folder, const s
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                ThrowInOutError(shownPath, messages::kCannotWrite, written < 0 ? errno : ENOSPC);
+                ThrowInOutError(besidePath, messages::kCannotWrite, written < 0 ? errno : ENOSPC);
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
     });

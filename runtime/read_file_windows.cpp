@@ -2,6 +2,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/messages.h"
+#include "runtime/paths.h"
 #include "runtime/windows_text.h"
 
 #include <windows.h>
@@ -43,6 +44,37 @@ std::unique_ptr<TReadFile> TReadFile::OpenRegular(const std::string& path)
         return nullptr;
     }
     return std::unique_ptr<TReadFile>(new TReadFile(path, reinterpret_cast<std::intptr_t>(file)));
+}
+
+std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& besidePath, const std::string& shownPath,
+                                              const std::function<void(const TWriter& write)>& fill)
+{
+    // Windows has no unnamed files: a hidden one that the system deletes
+    // when its one handle closes, however the process ends.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
+        const std::string name = WithFileName(besidePath,
+                                              ".wayfold-" + std::to_string(GetCurrentProcessId()) + "-"
+                                                  + std::to_string(GetTickCount64() + attempt) + ".tmp");
+        file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (error && ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 100))
+            ThrowInOutError(besidePath, messages::kCannotCreate, SystemErrorText(error));
+    }
+    std::shared_ptr<TReadFile> scratch(new TReadFile(shownPath, reinterpret_cast<std::intptr_t>(file)));
+    fill([&](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+            DWORD written = 0;
+            if (!WriteFile(file, bytes.data(), chunk, &written, nullptr))
+                ThrowInOutError(besidePath, messages::kCannotWrite, SystemErrorText(GetLastError()));
+            bytes.remove_prefix(written);
+        }
+    });
+    scratch->opened_ = scratch->Version();
+    return scratch;
 }
 
 TReadFile::~TReadFile()

@@ -104,7 +104,10 @@ TDirectory FindDirectory(TReadFile& archive)
             Refuse(TZipRefusal::TKind::NotAZip);
         return directory;
     }
-    Refuse(TZipRefusal::TKind::NotAZip);
+    // A zip cut short (a download that stopped) still begins as one.
+    char first[4];
+    const bool begunAsZip = ReadExactly(archive, 0, first, sizeof first) && TFields({first, 4}).U32(0) == kLocalHeader;
+    Refuse(begunAsZip ? TZipRefusal::TKind::Damaged : TZipRefusal::TKind::NotAZip);
 }
 
 // The sizes and offset that a directory entry's ZIP64 extra field holds for

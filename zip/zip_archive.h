@@ -34,7 +34,8 @@ struct TZipRefusal {
         NoDocument, // no entry whose name ends in ".kml"
         Encrypted,  // the document's entry is encrypted
         Method,     // compressed by a method other than stored or deflate
-        Damaged,    // its data, sizes or CRC-32 do not agree with the directory
+        Damaged,    // its data, sizes or CRC-32 do not agree with the directory, or
+                    // it begins as a zip but its directory is missing (cut short)
     };
     TKind Kind;
 };
@@ -43,7 +44,7 @@ struct TZipRefusal {
 // order, at the root (no "/" in its name) whose name ends in ".kml" in any
 // case; else the first such entry anywhere. The directory is walked entry by
 // entry, whatever its length, `afterBlock` running every few thousand
-// entries (the stop is asked there). Raises TZipRefusal (NotAZip, NoDocument)
+// entries (the stop is asked there). Raises TZipRefusal (NotAZip, Damaged, NoDocument)
 // and the input/output error of the archive.
 TZipEntry FindRootDocument(TReadFile& archive, const std::function<void()>& afterBlock);
 
