@@ -53,8 +53,10 @@ inline std::string RawDeflate(const std::string& data)
     return out;
 }
 
-// An archive of `entries`, then `comment`, as zip tools write them.
-inline std::string Archive(const std::vector<TTestEntry>& entries, const std::string& comment = "")
+// An archive of `entries`, then `comment`, as zip tools write them; with
+// `zip64End`, the directory's place and count in a ZIP64 end record alone.
+inline std::string Archive(const std::vector<TTestEntry>& entries, const std::string& comment = "",
+                           bool zip64End = false)
 {
     std::string out, directory;
     for (const TTestEntry& entry : entries) {
@@ -112,13 +114,30 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
     }
     const std::uint64_t directoryOffset = out.size();
     out += directory;
+    if (zip64End) {
+        const std::uint64_t endOffset = out.size();
+        Put32(out, 0x06064b50);
+        Put64(out, 44);
+        Put16(out, 45);
+        Put16(out, 45);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put64(out, entries.size());
+        Put64(out, entries.size());
+        Put64(out, directory.size());
+        Put64(out, directoryOffset);
+        Put32(out, 0x07064b50);
+        Put32(out, 0);
+        Put64(out, endOffset);
+        Put32(out, 1);
+    }
     Put32(out, 0x06054b50);
     Put16(out, 0);
     Put16(out, 0);
-    Put16(out, static_cast<std::uint32_t>(entries.size()));
-    Put16(out, static_cast<std::uint32_t>(entries.size()));
-    Put32(out, static_cast<std::uint32_t>(directory.size()));
-    Put32(out, static_cast<std::uint32_t>(directoryOffset));
+    Put16(out, zip64End ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
+    Put16(out, zip64End ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
+    Put32(out, zip64End ? 0xFFFFFFFF : static_cast<std::uint32_t>(directory.size()));
+    Put32(out, zip64End ? 0xFFFFFFFF : static_cast<std::uint32_t>(directoryOffset));
     Put16(out, static_cast<std::uint32_t>(comment.size()));
     out += comment;
     return out;

@@ -57,6 +57,7 @@ TEST(ZipArchive, TheRootDocumentOfTheArchivesToolsWrite)
         {"stored", Archive({{"doc.kml", kDocument, false}}), "doc.kml"},
         {"a data descriptor", Archive({{"doc.kml", kDocument, true, true}}), "doc.kml"},
         {"ZIP64", Archive({{"doc.kml", kDocument, true, false, true}}), "doc.kml"},
+        {"a ZIP64 end record", Archive({{"doc.kml", kDocument, true, false, true}}, "c", true), "doc.kml"},
         {"an archive comment", Archive({{"doc.kml", kDocument}}, std::string(3000, 'c')), "doc.kml"},
         {"the root's before a folder's", Archive({{"files/other.kml", "<kml/>"}, {"Track.KML", kDocument}}),
          "Track.KML"},

@@ -197,7 +197,7 @@ TZipEntry FindRootDocument(TReadFile& archive, const std::function<void()>& afte
 }
 
 void ExtractZipEntry(TReadFile& archive, const TZipEntry& entry, const std::function<void(std::string_view)>& write,
-                     const std::function<void()>& afterBlock)
+                     const std::function<void()>& afterBlock, std::size_t blockSize)
 {
     if (entry.Encrypted())
         Refuse(TZipRefusal::TKind::Encrypted);
@@ -213,9 +213,9 @@ void ExtractZipEntry(TReadFile& archive, const TZipEntry& entry, const std::func
     if (entry.Method == 0 && entry.CompressedSize != entry.Size)
         Refuse(TZipRefusal::TKind::Damaged);
 
-    constexpr std::size_t kBlock = 1 << 18;
-    const auto in = std::make_unique_for_overwrite<char[]>(kBlock);
-    const auto out = std::make_unique_for_overwrite<char[]>(kBlock);
+    const std::size_t block = std::max<std::size_t>(blockSize, 1);
+    const auto in = std::make_unique_for_overwrite<char[]>(block);
+    const auto out = std::make_unique_for_overwrite<char[]>(block);
     z_stream stream{};
     if (entry.Method == 8 && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         throw std::bad_alloc();
@@ -233,7 +233,7 @@ void ExtractZipEntry(TReadFile& archive, const TZipEntry& entry, const std::func
     };
     bool ended = entry.Method == 0;
     while (left > 0) {
-        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, block));
         if (!ReadExactly(archive, at, in.get(), size))
             Refuse(TZipRefusal::TKind::Damaged);
         at += size;
@@ -245,11 +245,11 @@ void ExtractZipEntry(TReadFile& archive, const TZipEntry& entry, const std::func
             stream.avail_in = static_cast<uInt>(size);
             while (stream.avail_in > 0 && !ended) {
                 stream.next_out = reinterpret_cast<Bytef*>(out.get());
-                stream.avail_out = static_cast<uInt>(kBlock);
+                stream.avail_out = static_cast<uInt>(block);
                 const int status = inflate(&stream, Z_NO_FLUSH);
                 if (status != Z_OK && status != Z_STREAM_END)
                     Refuse(TZipRefusal::TKind::Damaged);
-                deliver(out.get(), kBlock - stream.avail_out);
+                deliver(out.get(), block - stream.avail_out);
                 ended = status == Z_STREAM_END;
                 if (afterBlock)
                     afterBlock();
@@ -263,11 +263,11 @@ void ExtractZipEntry(TReadFile& archive, const TZipEntry& entry, const std::func
         stream.next_in = nullptr;
         stream.avail_in = 0;
         stream.next_out = reinterpret_cast<Bytef*>(out.get());
-        stream.avail_out = static_cast<uInt>(kBlock);
+        stream.avail_out = static_cast<uInt>(block);
         const int status = inflate(&stream, Z_FINISH);
         if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR)
             Refuse(TZipRefusal::TKind::Damaged);
-        deliver(out.get(), kBlock - stream.avail_out);
+        deliver(out.get(), block - stream.avail_out);
         ended = status == Z_STREAM_END;
         if (!ended && stream.avail_out != 0)
             Refuse(TZipRefusal::TKind::Damaged); // the data ends before the stream does

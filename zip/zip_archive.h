@@ -52,9 +52,11 @@ TZipEntry FindRootDocument(TReadFile& archive, const std::function<void()>& afte
 // checks them against the directory: the sizes and the CRC-32. `afterBlock`
 // runs after each block (the stop is asked there): an entry that inflates
 // without end is ended by it, or by the disk that `write` fills, never by
-// memory. Raises TZipRefusal (Encrypted, Method, Damaged) and the
-// input/output error of the archive.
+// memory. Blocks are `blockSize` bytes at most, read and inflated (the
+// fuzzing sets small ones). Raises TZipRefusal (Encrypted, Method, Damaged)
+// and the input/output error of the archive.
+constexpr std::size_t kZipBlockSize = 1 << 18;
 void ExtractZipEntry(TReadFile& archive, const TZipEntry& entry, const std::function<void(std::string_view)>& write,
-                     const std::function<void()>& afterBlock);
+                     const std::function<void()>& afterBlock, std::size_t blockSize = kZipBlockSize);
 
 } // namespace wayfold
