@@ -15,7 +15,7 @@ inline constexpr std::string_view kFormCaption = "WAYFOLD";
 inline constexpr std::string_view kDropHint = "POT/NMEA データをドロップしてください。";
 // What a screen reader says of the window beside the hint: the look stays.
 inline constexpr std::string_view kDropOrPasteDescription =
-    "変換するファイル (NMEA、RAW、CSV、POT、GPX、KML) をこのウィンドウにドロップするか、"
+    "変換するファイル (NMEA、RAW、CSV、POT、GPX、KML、KMZ) をこのウィンドウにドロップするか、"
     "コピーして Ctrl+V で貼り付けてください。 / Drop files on this window, or copy them and paste with Ctrl+V.";
 inline constexpr std::string_view kDatumShiftCaption = "測地系変換(Tokyo->WGS)";
 inline constexpr std::string_view kStyleCaption = "表示形式";
@@ -90,7 +90,7 @@ inline constexpr std::string_view kUsage =
     "使い方: @ [オプション...] ファイル...\n"
     "Usage: @ [OPTION...] FILE...\n"
     "Converts track logs (NMEA, RAW, CSV, POT) and GPX documents to KML, and KML\n"
-    "documents to POT, each into a new file beside it; without a display,\n"
+    "and KMZ documents to POT, each into a new file beside it; without a display,\n"
     "messages go to stderr.\n"
     "\n"
     "  -h, --help           この説明を表示 / show this help\n"

@@ -25,7 +25,8 @@ std::string Extract(TReadFile& archive, std::size_t block)
     std::string bytes;
     try {
         const TZipEntry entry = FindRootDocument(archive, {});
-        ExtractZipEntry(archive, entry, [&](std::string_view piece) { bytes.append(piece); }, {}, block);
+        ExtractZipEntry(
+            archive, entry, [&](std::string_view piece) { bytes.append(piece); }, {}, block);
     } catch (const TZipRefusal& refusal) {
         return "refused " + std::to_string(static_cast<int>(refusal.Kind));
     }
