@@ -89,9 +89,11 @@ inline constexpr std::string_view kAnsweredNo = "上書きしませんでした 
 inline constexpr std::string_view kUsage =
     "使い方: @ [オプション...] ファイル...\n"
     "Usage: @ [OPTION...] FILE...\n"
+    "GPS のログ (NMEA、RAW、CSV、POT) と GPX を KML に、KML と KMZ を POT に\n"
+    "変換し、元のファイルと同じフォルダーに作ります。\n"
     "Converts track logs (NMEA, RAW, CSV, POT) and GPX documents to KML, and KML\n"
-    "and KMZ documents to POT, each into a new file beside it; without a display,\n"
-    "messages go to stderr.\n"
+    "and KMZ documents to POT, each into a new file beside it. Messages go to\n"
+    "standard error when no window is shown.\n"
     "\n"
     "  -h, --help           この説明を表示 / show this help\n"
     "      --version        バージョンを表示 / show the version\n"
