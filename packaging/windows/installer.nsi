@@ -43,6 +43,9 @@ VIAddVersionKey "Comments" "MIT License"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\wayfold.exe"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+; Wayfold's picture on the welcome and finish pages, not NSIS's.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURE}"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -57,6 +60,13 @@ VIAddVersionKey "Comments" "MIT License"
 ; uninstaller speaks the language the setup spoke.
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Japanese"
+; NSIS's Japanese strings write 「フォルダ」 and a half-width 「ｱﾝｲﾝｽﾄｰﾙ」:
+; Wayfold's texts write 「フォルダー」, full width.
+LangString ^UninstallBtn ${LANG_JAPANESE} "アンインストール(&U)"
+LangString ^DirText ${LANG_JAPANESE} "$(^NameDA) を次のフォルダーにインストールします。別のフォルダーにインストールするには、「参照」を押してフォルダーを選んでください。 $_CLICK"
+LangString ^DirSubText ${LANG_JAPANESE} "インストール先のフォルダー"
+LangString ^DirBrowseText ${LANG_JAPANESE} "$(^NameDA) をインストールするフォルダーを選んでください:"
+LangString ^UninstallingText ${LANG_JAPANESE} "$(^NameDA) を次のフォルダーからアンインストールします。 $_CLICK"
 LangString UninstallFolder ${LANG_ENGLISH} "Folder:"
 LangString UninstallFolder ${LANG_JAPANESE} "フォルダー:"
 !include FileFunc.nsh
