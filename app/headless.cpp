@@ -90,7 +90,7 @@ bool TConsoleHost::ConfirmOkCancel(std::string_view, std::string_view text)
     }
     PrintLine(text);
     if (!interactive_) {
-        PrintLine(messages::kCancelledWithoutTerminal);
+        PrintLine(TerminalIsCalledConsole() ? messages::kCancelledWithoutConsole : messages::kCancelledWithoutTerminal);
         return false;
     }
     // Only what is typed after the question answers it, and the whole line

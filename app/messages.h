@@ -79,6 +79,8 @@ inline constexpr std::string_view kApplicationCaption = "Wayfold";
 
 inline constexpr std::string_view kCancelledWithoutTerminal =
     "端末で確認できないため、上書きしませんでした (上書きするには --yes)";
+inline constexpr std::string_view kCancelledWithoutConsole =
+    "コンソールで確認できないため、上書きしませんでした (上書きするには --yes)";
 inline constexpr std::string_view kHeadlessPrompt = "OK / Cancel [o/C]: ";
 inline constexpr std::string_view kCannotWriteStandardOutput =
     "標準出力に書き込めません。 / cannot write standard output.";

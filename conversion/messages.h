@@ -23,7 +23,7 @@ inline constexpr std::string_view kNoData = "緯度・経度のデータが見�
 // The window asks; the console says the file was skipped.
 inline constexpr std::string_view kHeldOutputCaption = "Wayfold";
 inline constexpr std::string_view kHeldOutputQuestion =
-    " はほかのプログラムが使用中のため、置き換えられません。そのプログラムで閉じてから OK を押してください。"
+    " はほかのプログラムが使用中のため、置き換えられません。そのプログラムでファイルを閉じてから OK を押してください。"
     "キャンセルを押すと、このファイルは変換しません。";
 inline constexpr std::string_view kHeldOutputSkipped =
     " はほかのプログラムが使用中のため、置き換えられません。このファイルは変換しませんでした。";

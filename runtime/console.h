@@ -33,6 +33,9 @@ bool PersonAtTheTerminal();
 
 // Whether this system's command-line programs take "/?" for help (Windows').
 bool SlashHelpIsCustomary();
+// Whether this system's users call the window of command-line programs a
+// console (Windows') rather than a terminal.
+bool TerminalIsCalledConsole();
 
 // How many processes share the program's console (Windows); 0 where there
 // is none, or no such count (POSIX).

@@ -23,6 +23,8 @@ bool PersonAtTheTerminal() { return ::isatty(STDIN_FILENO) != 0 && StandardError
 
 bool SlashHelpIsCustomary() { return false; }
 
+bool TerminalIsCalledConsole() { return false; }
+
 unsigned long ConsoleProcessCount() { return 0; }
 
 std::string ParentProgramName() { return {}; }

@@ -36,6 +36,8 @@ bool IsConsole(DWORD standardHandle)
 
 bool SlashHelpIsCustomary() { return true; }
 
+bool TerminalIsCalledConsole() { return true; }
+
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 std::size_t StandardErrorColumns()

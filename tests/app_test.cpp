@@ -615,7 +615,8 @@ TEST(ConsoleHost, MessagesOnOneLineAndPromptsCancelledWithoutATerminal)
     EXPECT_EQ(test::TextWrittenTo(err),
               "Wayfold: ファイルが開けません。 log.nmea\n"
               "Wayfold: 出力ファイル: a.pot がすでに存在します.　上書きしますか？\n"
-              "Wayfold: 端末で確認できないため、上書きしませんでした (上書きするには --yes)\n");
+                  + std::string("Wayfold: ") + (TerminalIsCalledConsole() ? "コンソール" : "端末")
+                  + "で確認できないため、上書きしませんでした (上書きするには --yes)\n");
 }
 
 // In a batch of fifty files, a message says which one it is about, in the

@@ -350,10 +350,10 @@ TEST(Windows, OutputsThatCannotBeReplaced)
                       TConversionOutcome::OutputInUse)
                 << row.name;
             ASSERT_EQ(host.Shown.size(), 3u) << row.name;
-            EXPECT_EQ(
-                host.Shown[1].Text,
-                "出力ファイル: walk.kml はほかのプログラムが使用中のため、置き換えられません。"
-                "そのプログラムで閉じてから OK を押してください。キャンセルを押すと、このファイルは変換しません。");
+            EXPECT_EQ(host.Shown[1].Text,
+                      "出力ファイル: walk.kml はほかのプログラムが使用中のため、置き換えられません。"
+                      "そのプログラムでファイルを閉じてから OK "
+                      "を押してください。キャンセルを押すと、このファイルは変換しません。");
         }
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
@@ -878,7 +878,7 @@ TEST(Windows, ConsoleProgramWithJapaneseAndCapitalisedPaths)
     // answered Cancel, and said so (NUL used to count as a terminal).
     const auto again = test::RunProgramHeadless(dir.Path(), "walk.nmea");
     EXPECT_EQ(again.Status, 1);
-    EXPECT_NE(again.Err.find("端末で確認できないため、上書きしませんでした"), std::string::npos) << again.Err;
+    EXPECT_NE(again.Err.find("コンソールで確認できないため、上書きしませんでした"), std::string::npos) << again.Err;
 }
 
 // `wayfold-cli.exe x.nmea > log.txt` used to write UTF-8, which `type` and
