@@ -40,12 +40,6 @@ bool Same(const TGpxPosition& a, const TGpxPosition& b)
         && std::memcmp(&a.Altitude, &b.Altitude, sizeof(double)) == 0 && a.Name == b.Name;
 }
 
-class THost : public TConversionHost {
-public:
-    void ShowMessage(std::string_view) override {}
-    bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -69,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string input = fuzz::ScratchFolder() + "/track.gpx";
     fuzz::WriteBytes(input, data + 1, size - 1);
-    THost host;
+    fuzz::TSilentHost host;
     TConversionOptions options;
     options.Form = (data[0] & 1) ? TDisplayForm::Point : TDisplayForm::Line;
     options.FlattenAltitudes = data[0] & 2;

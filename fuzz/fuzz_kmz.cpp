@@ -33,12 +33,6 @@ std::string Extract(TReadFile& archive, std::size_t block)
     return bytes;
 }
 
-class THost : public TConversionHost {
-public:
-    void ShowMessage(std::string_view) override {}
-    bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -57,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    THost host;
+    fuzz::TSilentHost host;
     TConversionOptions options;
     TEnvironment environment;
     environment.FallbackCodePage = TCodePage::Named("CP932");

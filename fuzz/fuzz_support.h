@@ -4,6 +4,8 @@
 // would set the pace (a few hundred runs a second instead of thousands).
 #pragma once
 
+#include "conversion/conversion_host.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,5 +33,12 @@ inline void WriteBytes(const std::string& path, const unsigned char* data, std::
     if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
         std::abort();
 }
+
+// A conversion's host that shows nothing and answers every question OK.
+class TSilentHost : public TConversionHost {
+public:
+    void ShowMessage(std::string_view) override {}
+    bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
+};
 
 } // namespace wayfold::fuzz

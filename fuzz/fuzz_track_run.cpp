@@ -8,16 +8,6 @@
 #include <cstdint>
 #include <unistd.h>
 
-namespace {
-
-class THost : public wayfold::TConversionHost {
-public:
-    void ShowMessage(std::string_view) override {}
-    bool ConfirmOkCancel(std::string_view, std::string_view) override { return true; }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace wayfold;
@@ -25,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string input = fuzz::ScratchFolder() + "/track.log";
     fuzz::WriteBytes(input, data + 1, size - 1);
-    THost host;
+    fuzz::TSilentHost host;
     TConversionOptions options;
     options.ShiftTokyoDatum = data[0] & 1;
     options.Form = (data[0] & 2) ? TDisplayForm::Point : TDisplayForm::Line;
