@@ -5,11 +5,11 @@
 #include "conversion/messages.h"
 #include "gpx2kml/conversion_run.h"
 #include "kml2pot/conversion_run.h"
-#include "zip/zip_archive.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "track2kml/conversion_run.h"
+#include "zip/zip_archive.h"
 
 namespace wayfold {
 

@@ -4,8 +4,8 @@
 #include "conversion/messages.h"
 #include "kml2pot/kml_scanner.h"
 #include "kml2pot/pot_writer.h"
-#include "zip/zip_archive.h"
 #include "runtime/errors.h"
+#include "zip/zip_archive.h"
 
 namespace wayfold {
 namespace {
