@@ -155,19 +155,8 @@ TEST(Kmz, AStopWhileAnEntryInflatesLeavesNothing)
         } while (stream.avail_out == 0);
     }
     deflateEnd(&stream);
-    std::string archive = Archive({{"doc.kml", compressed, false}});
-    // The stored entry becomes the deflated one of 1 GB: method, CRC-32 and size.
-    for (const std::size_t at : {std::size_t{0}, archive.rfind(std::string("PK\x01\x02", 4)) + 2}) {
-        archive[at + 8] = 8;
-        archive[at + 14] = static_cast<char>(crc);
-        archive[at + 15] = static_cast<char>(crc >> 8);
-        archive[at + 16] = static_cast<char>(crc >> 16);
-        archive[at + 17] = static_cast<char>(crc >> 24);
-        archive[at + 22] = 0;
-        archive[at + 23] = 0;
-        archive[at + 24] = 0;
-        archive[at + 25] = 0x40;
-    }
+    const std::string archive = Archive(
+        {{.Name = "doc.kml", .Data = compressed, .Deflate = false, .Method = 8, .Crc = crc, .SaysSize = 1u << 30}});
 
     TTempDir dir;
     WriteFile(dir / "bomb.kmz", archive);

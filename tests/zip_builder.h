@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct TTestEntry {
     std::uint16_t Flags = 0;
     std::uint16_t Method = 0xFFFF; // 0xFFFF: as Deflate says
     std::int64_t CrcDelta = 0;
+    // What the headers say instead of the truth: for an entry that lies, or
+    // whose data the test deflated itself (`Deflate` false, `Method` 8).
+    std::optional<std::uint32_t> Crc;
+    std::optional<std::uint64_t> SaysSize;
 };
 
 inline void Put16(std::string& out, std::uint32_t value)
@@ -62,9 +67,11 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
     for (const TTestEntry& entry : entries) {
         const std::string stored = entry.Deflate ? RawDeflate(entry.Data) : entry.Data;
         const std::uint16_t method = entry.Method != 0xFFFF ? entry.Method : (entry.Deflate ? 8 : 0);
-        const auto crc = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(entry.Data.data()), static_cast<uInt>(entry.Data.size()))
-            + entry.CrcDelta);
+        const std::uint64_t size = entry.SaysSize.value_or(entry.Data.size());
+        const auto crc =
+            static_cast<std::uint32_t>(entry.Crc.value_or(crc32(0, reinterpret_cast<const Bytef*>(entry.Data.data()),
+                                                                static_cast<uInt>(entry.Data.size())))
+                                       + entry.CrcDelta);
         const std::uint16_t flags = entry.Flags | (entry.Descriptor ? 8 : 0);
         const std::uint64_t offset = out.size();
         Put32(out, 0x04034b50);
@@ -74,7 +81,7 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
         Put32(out, 0);
         Put32(out, entry.Descriptor ? 0 : crc);
         Put32(out, entry.Descriptor ? 0 : static_cast<std::uint32_t>(stored.size()));
-        Put32(out, entry.Descriptor ? 0 : static_cast<std::uint32_t>(entry.Data.size()));
+        Put32(out, entry.Descriptor ? 0 : static_cast<std::uint32_t>(size));
         Put16(out, static_cast<std::uint32_t>(entry.Name.size()));
         Put16(out, 0);
         out += entry.Name;
@@ -83,13 +90,13 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
             Put32(out, 0x08074b50);
             Put32(out, crc);
             Put32(out, static_cast<std::uint32_t>(stored.size()));
-            Put32(out, static_cast<std::uint32_t>(entry.Data.size()));
+            Put32(out, static_cast<std::uint32_t>(size));
         }
         std::string extra;
         if (entry.Zip64) {
             Put16(extra, 1);
             Put16(extra, 24);
-            Put64(extra, entry.Data.size());
+            Put64(extra, size);
             Put64(extra, stored.size());
             Put64(extra, offset);
         }
@@ -101,7 +108,7 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
         Put32(directory, 0);
         Put32(directory, crc);
         Put32(directory, entry.Zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(stored.size()));
-        Put32(directory, entry.Zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(entry.Data.size()));
+        Put32(directory, entry.Zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
         Put16(directory, static_cast<std::uint32_t>(entry.Name.size()));
         Put16(directory, static_cast<std::uint32_t>(extra.size()));
         Put16(directory, 0);

@@ -102,13 +102,7 @@ TEST(ZipArchive, WhatItCannotReadIsRefused)
 // soon as it passes what it says, not once it has filled the disk.
 TEST(ZipArchive, AnEntryLargerThanItSaysIsStoppedAtItsSize)
 {
-    std::string archive = Archive({{"doc.kml", std::string(50 << 20, ' ')}});
-    // The directory's size field of the one entry: 1 KiB.
-    const std::size_t directory = archive.rfind(std::string("PK\x01\x02", 4));
-    archive[directory + 24] = 0;
-    archive[directory + 25] = 4;
-    archive[directory + 26] = 0;
-    archive[directory + 27] = 0;
+    const std::string archive = Archive({{.Name = "doc.kml", .Data = std::string(50 << 20, ' '), .SaysSize = 1024}});
     TTempDir dir;
     WriteFile(dir / "bomb.kmz", archive);
     TReadFile file(test::Utf8(dir / "bomb.kmz"));
