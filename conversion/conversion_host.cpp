@@ -12,6 +12,12 @@
 
 namespace wayfold {
 
+void TConversionHost::EndIfStopped() const
+{
+    if (StopsNow())
+        throw TConversionStopped{};
+}
+
 bool TConversionHost::RetryHeldOutput(std::string_view outputName)
 {
     std::string text(messages::kOverwriteStart);

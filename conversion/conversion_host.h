@@ -56,11 +56,13 @@ public:
     virtual void ReportProgress(const TProgress&) {}
     virtual void EndProgress() {}
     // The one stop query: asked before each file (any stop ends the run
-    // there), and after every block a conversion reads, during a KML
-    // document's replays and at the commit (a stop at once abandons the file:
-    // Escape, a close, Ctrl+C). The conversion then raises TConversionStopped.
+    // there), and after every block a conversion reads or a KMZ's document
+    // inflates to, during a KML document's replays and at the commit (a stop
+    // at once abandons the file: Escape, a close, Ctrl+C). The conversion
+    // then raises TConversionStopped (EndIfStopped).
     virtual TStopLevel StopLevel() const { return TStopLevel::None; }
     bool StopsNow() const { return StopLevel() == TStopLevel::Now; }
+    void EndIfStopped() const;
     // An information box with one OK button.
     virtual void ShowMessage(std::string_view text) = 0;
     // A box with OK and Cancel and no icon; true only for OK.

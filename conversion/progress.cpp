@@ -31,8 +31,7 @@ void TProgressMeter::BlockRead(std::uint64_t offset)
         Tell(passStart_ + reached_);
     }
     // After the report, which lets a window handle its Escape or close.
-    if (host_.StopsNow())
-        throw TConversionStopped{};
+    host_.EndIfStopped();
 }
 
 void TProgressMeter::Finish() { Tell(total_); }

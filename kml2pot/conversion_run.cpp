@@ -67,10 +67,7 @@ public:
     std::shared_ptr<TReadFile> OpenInput(const TInputFile& file, const std::string& outputPath) override
     {
         const std::shared_ptr<TReadFile> archive = file.Open();
-        const auto stop = [this] {
-            if (host_.StopsNow())
-                throw TConversionStopped{};
-        };
+        const auto stop = [this] { host_.EndIfStopped(); };
         const TZipEntry document = FindRootDocument(*archive, stop);
         return TReadFile::Scratch(outputPath, archive->Path(), [&](const TReadFile::TWriter& write) {
             ExtractZipEntry(*archive, document, write, stop);
