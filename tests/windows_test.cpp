@@ -762,6 +762,35 @@ TEST(Windows, AConsoleNobodySeesAsksNothing)
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
 }
 
+// Windows 10 1809 (LTSC 2019, Server 2019) gives a program started with
+// CREATE_NO_WINDOW a console window value that names no window, where later
+// versions and Wine give none: the question and the Enter wait came back on a
+// console no one sees. A value that no longer names a window (a destroyed
+// one's) stands for it; the hidden window of a pseudo-console (Windows
+// Terminal, VS Code, OpenSSH) is a real one and still counts.
+TEST(Windows, AConsoleWindowMustBeAWindow)
+{
+    // Message-only windows: real ones that need no display.
+    const HWND hidden = CreateWindowExW(0, L"STATIC", L"pseudo console", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    const HWND destroyed = CreateWindowExW(0, L"STATIC", L"gone", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                           GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(hidden && destroyed);
+    ASSERT_TRUE(DestroyWindow(destroyed));
+    const struct {
+        const char* name;
+        HWND window;
+        bool counts;
+    } cases[] = {
+        {"no window (CREATE_NO_WINDOW on 1903 and later)", nullptr, false},
+        {"a value that names no window (1809)", destroyed, false},
+        {"a hidden real window (a pseudo-console's)", hidden, true},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(IsConsoleWindow(row.window), row.counts) << row.name;
+    DestroyWindow(hidden);
+}
+
 // Ctrl+Break in the console (Ctrl+C's twin, which a process group of its own
 // ignores): the run stops at once, the earlier output and the settings file
 // stay as they were, and the status is that of a program Ctrl+C ended.
