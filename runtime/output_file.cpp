@@ -189,9 +189,10 @@ TOutputFile::TCommitted TOutputFile::Commit(const std::function<bool()>& stopReq
             Discard();
             return TCommitted::Stopped;
         }
-        // An editor's exclusive lock (サクラエディタ, Excel) outlasts any wait:
-        // the new file is kept for another try.
-        if (IsBusy(error) && IsHeldByAnotherProgram(path_))
+        // An editor's exclusive lock (サクラエディタ, Excel) outlasts any wait,
+        // and so does a holder that the classic rename cannot replace: the
+        // new file is kept for another try.
+        if (IsBusy(error) && EarlierFileIsHeld())
             return TCommitted::Held;
         Fail(messages::kCannotReplace, error);
     }
@@ -204,6 +205,21 @@ TOutputFile::TCommitted TOutputFile::Commit(const std::function<bool()>& stopReq
         Fail(messages::kCannotWrite, error);
     Discard();
     return TCommitted::Yes;
+}
+
+// A refused rename over an earlier file that is still there, not read-only,
+// and that this process may still delete: another program has it open,
+// whether or not a look can see it (one that shares delete, where the rename
+// is the classic one; one opened for its attributes only, as Explorer's
+// details pane opens it). Any other refusal is the file's own.
+bool TOutputFile::EarlierFileIsHeld() const
+{
+    TFileStatus existing;
+    if (StatusOf(path_, existing, TLinks::Stop) != 0 || existing.ReadOnly
+        || (existing.Kind != TFileKind::File && existing.Kind != TFileKind::Link))
+        return false;
+    const TError error = ProbeReplace(path_);
+    return !error || IsHeldByAnother(error);
 }
 
 std::chrono::milliseconds TOutputFile::RenameWait(std::uint64_t size)

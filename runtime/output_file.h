@@ -96,6 +96,7 @@ private:
     void Flush();
     unsigned long SyncStep(TSyncTarget target);
     void Sync(TSyncTarget target);
+    bool EarlierFileIsHeld() const;
     unsigned long RenameWhenFree(const std::function<bool()>& stopRequested);
     void Discard() noexcept;
 

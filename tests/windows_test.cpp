@@ -322,10 +322,6 @@ TEST(Windows, OutputsThatCannotBeReplaced)
         {"read-only", true, 0},
         {"held without sharing", false, 0},
         {"held sharing reading and writing", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
-        // A viewer on Windows before 10 1607, or on FAT, exFAT or SMB: the
-        // replace is refused although deleting is shared. It used to end the
-        // batch with 「置き換えられません」.
-        {"held sharing deletion", false, FILE_SHARE_READ | FILE_SHARE_DELETE},
     };
     for (const auto& row : cases) {
         TTempDir dir;
@@ -363,33 +359,110 @@ TEST(Windows, OutputsThatCannotBeReplaced)
     }
 }
 
+// Holders of the earlier output, each as another program opens it. Only one
+// that denies delete sharing keeps every rename from replacing the file, and
+// is asked about before the input is read. Windows 10 1607 and later replace
+// the others on NTFS; a look that shared nothing used to refuse them before
+// the conversion there, again at every OK. Where the rename is the classic
+// one (Windows 7 and 8.1, FAT, exFAT, SMB, and Wine), it refuses them after
+// the conversion, and the user is asked then: an attribute-only holder, which
+// no look can see, used to end the batch with 「置き換えられません」.
+TEST(Windows, AHolderIsAskedAboutBeforeTheReadingOnlyWhereNoRenameCouldReplaceIt)
+{
+    const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const struct {
+        const char* name;
+        DWORD access;
+        DWORD sharing;
+        bool askedBeforeTheReading;
+    } cases[] = {
+        {"an editor that denies delete sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"a viewer that shares all (tail -f, Java)", GENERIC_READ, kAll, false},
+        {"a writer that shares all", GENERIC_READ | GENERIC_WRITE, kAll, false},
+        {"a deleter that shares all", DELETE, kAll, false},
+        {"attributes only (Explorer's details pane)", FILE_READ_ATTRIBUTES, kAll, false},
+    };
+    struct THost : TScriptedAppHost {
+        bool reading = false;
+        std::vector<bool> heldAskedWhileReading;
+        bool ConfirmOkCancel(std::string_view caption, std::string_view text) override
+        {
+            if (text.find("使用中") != std::string_view::npos)
+                heldAskedWhileReading.push_back(reading);
+            return TScriptedAppHost::ConfirmOkCancel(caption, text);
+        }
+    };
+    for (const auto& row : cases) {
+        TTempDir dir;
+        WriteFile(dir / "walk.nmea", fix);
+        WriteFile(dir / "walk.kml", "earlier");
+        const HANDLE holder = CreateFileW((dir / "walk.kml").wstring().c_str(), row.access, row.sharing, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << row.name;
+        THost host;
+        host.Answers = {true, true, false}; // replace it; try again; then leave it
+        TEnvironment environment = SystemEnvironment();
+        environment.Reading.AfterBlock = [&host] { host.reading = true; };
+        const TConversionOutcome outcome =
+            ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment);
+        CloseHandle(holder);
+        if (outcome == TConversionOutcome::Converted) {
+            // Windows 10 and 11's rename on NTFS replaced it.
+            EXPECT_FALSE(row.askedBeforeTheReading) << row.name;
+            EXPECT_TRUE(host.heldAskedWhileReading.empty()) << row.name;
+            EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos) << row.name;
+        } else {
+            EXPECT_EQ(outcome, TConversionOutcome::OutputInUse) << row.name;
+            EXPECT_EQ(host.heldAskedWhileReading, std::vector<bool>(2, !row.askedBeforeTheReading))
+                << row.name << ": asked before the reading (false) or after it (true), and again at OK";
+            EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier") << row.name;
+        }
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"})) << row.name;
+    }
+}
+
 // An earlier output locked for good in an editor costs that file alone: the
 // console program says so and converts the rest, within a few seconds, and
 // ends with status 1.
 TEST(Windows, AHeldOutputCostsOneFile)
 {
-    TTempDir dir;
-    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
-    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n1\r\n");
-    const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
-    WriteFile(dir / "a.log", fix);
-    WriteFile(dir / "b.log", fix);
-    WriteFile(dir / "a.kml", "earlier");
-    const HANDLE holder = CreateFileW((dir / "a.kml").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const auto started = std::chrono::steady_clock::now();
-    const auto run = test::RunProgramHeadless(dir.Path(), "--yes a.log b.log");
-    const auto took = std::chrono::steady_clock::now() - started;
-    CloseHandle(holder);
-    EXPECT_EQ(run.Status, 1) << run.Err;
-    EXPECT_NE(
-        run.Err.find("a.kml はほかのプログラムが使用中のため、置き換えられません。このファイルは変換しませんでした。"),
-        std::string::npos)
-        << run.Err;
-    EXPECT_EQ(ReadFile(dir / "a.kml"), "earlier");
-    EXPECT_NE(ReadFile(dir / "b.kml").find("<coordinates>"), std::string::npos);
-    EXPECT_LT(took, std::chrono::seconds(10));
+    const struct {
+        const char* name;
+        DWORD access;
+        DWORD sharing;
+    } cases[] = {
+        {"an editor's exclusive lock", GENERIC_READ, FILE_SHARE_READ},
+        // No look sees it; the classic rename (Wine's too) refuses it after
+        // the conversion, which used to end the batch.
+        {"attributes only", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    for (const auto& row : cases) {
+        TTempDir dir;
+        fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+        WriteFile(dir / "wayfold.ini", "0\r\n0\r\n1\r\n");
+        const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+        WriteFile(dir / "a.log", fix);
+        WriteFile(dir / "b.log", fix);
+        WriteFile(dir / "a.kml", "earlier");
+        const HANDLE holder = CreateFileW((dir / "a.kml").wstring().c_str(), row.access, row.sharing, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << row.name;
+        const auto started = std::chrono::steady_clock::now();
+        const auto run = test::RunProgramHeadless(dir.Path(), "--yes a.log b.log");
+        const auto took = std::chrono::steady_clock::now() - started;
+        CloseHandle(holder);
+        EXPECT_NE(ReadFile(dir / "b.kml").find("<coordinates>"), std::string::npos) << row.name << run.Err;
+        EXPECT_LT(took, std::chrono::seconds(10)) << row.name;
+        if (row.access == FILE_READ_ATTRIBUTES && run.Status == 0)
+            continue; // Windows 10 and 11's rename on NTFS replaced it
+        EXPECT_EQ(run.Status, 1) << row.name << run.Err;
+        EXPECT_NE(run.Err.find(
+                      "a.kml はほかのプログラムが使用中のため、置き換えられません。このファイルは変換しませんでした。"),
+                  std::string::npos)
+            << row.name << run.Err;
+        EXPECT_EQ(ReadFile(dir / "a.kml"), "earlier") << row.name;
+    }
 }
 
 // Converted again a few seconds later in a OneDrive folder: the earlier
