@@ -17,6 +17,7 @@
 #include "scripted_app_host.h"
 #include "test_support.h"
 #include "track2kml/conversion_run.h"
+#include "zip_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -884,6 +885,42 @@ TEST(Windows, CtrlBreakStopsTheConsoleProgram)
     EXPECT_EQ(ReadFile(dir / "long.kml"), "earlier");
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "1\r\n1\r\n0\r\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"long.kml", "long.nmea", "wayfold-cli.exe", "wayfold.ini"}));
+}
+
+// A KMZ's document is taken out into a hidden file beside it while it is
+// read. A sync client or the indexer woken by that file (megabytes of KML in
+// a Dropbox folder) used to be able to open it, however it shared, until
+// the reading ended: now no other open succeeds.
+TEST(Windows, NoOtherProgramCanOpenAKmzsScratchFile)
+{
+    TTempDir dir;
+    std::string document =
+        "<kml><Placemark><name>a</name><Point><coordinates>135,35,0</coordinates></Point>"
+        "</Placemark></kml>\r\n";
+    WriteFile(dir / "walk.kmz", test::Archive({{"doc.kml", document}}));
+    TEnvironment environment = SystemEnvironment();
+    int scratchFiles = 0;
+    environment.Reading.AfterBlock = [&] {
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            const std::wstring name = entry.path().filename().wstring();
+            if (!name.starts_with(L".wayfold-") || name.find(L"walk.pot") != std::wstring::npos)
+                continue;
+            ++scratchFiles;
+            for (const DWORD access : {DWORD{GENERIC_READ}, DWORD{DELETE}}) {
+                const HANDLE other = CreateFileW(entry.path().wstring().c_str(), access,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, 0, nullptr);
+                EXPECT_EQ(other, INVALID_HANDLE_VALUE) << "another program opened the scratch file, access " << access;
+                if (other != INVALID_HANDLE_VALUE)
+                    CloseHandle(other);
+            }
+        }
+    };
+    TScriptedAppHost host;
+    EXPECT_EQ(ConvertFile(Utf8(dir / "walk.kmz"), TConversionOptions{}, host, environment),
+              TConversionOutcome::Converted);
+    EXPECT_EQ(scratchFiles, 1);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kmz", "walk.pot"}));
 }
 
 // The log being read can be renamed or replaced by another program meanwhile,
