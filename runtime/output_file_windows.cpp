@@ -169,8 +169,10 @@ namespace {
 // FileRenameInfoEx, which the headers name only for a later target.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
-// Renames the open file to `ntPath`, a full path as the kernel names it
-// ("\??\C:\..."): the call hands the name to the kernel as it stands.
+// Renames the open file to `ntPath`, a full path in the "\??\C:\..." form:
+// the call puts the name through the same DOS-to-NT conversion as any path
+// (which is why a name relative to the current folder is taken), and that
+// form is the one it passes through unchanged.
 // `posix`: FileRenameInfoEx, replacing with POSIX semantics (Windows 10 1607
 // and later, on NTFS), which replaces a file that others hold open with delete
 // sharing; otherwise the classic FileRenameInfo with ReplaceIfExists (Windows
