@@ -76,6 +76,7 @@ void TOutputFile::CreateTemporary(const std::string& folder)
         Fail(messages::kCannotCreate, error);
     TError error = Through(seams_.CreateUnnamed, [&] { return CreateUnnamed(*file_, mode_); });
     if (IsUnsupported(error)) {
+        RemoveLeftovers(*file_, folder);
         error = NameTemporary([&](const std::string& name) { return CreateNamed(*file_, name, mode_); });
         // Where the mark is refused, Remove() still deletes the file on
         // every path the program controls.
@@ -103,10 +104,10 @@ std::string TOutputFile::TemporaryName(unsigned long long stamp) const
 {
     const std::string_view name = FileName(path_);
     const std::string_view folder = std::string_view(path_).substr(0, path_.size() - name.size());
-    std::string temporary = std::string(folder) + "." + std::string(name.substr(0, 200)) + ".";
+    std::string temporary = std::string(folder) + std::string(kTemporaryPrefix);
     for (int k = 0; k < 6; ++k)
         temporary += "abcdefghijklmnopqrstuvwxyz0123456789"[(stamp >> (5 * k)) % 36];
-    return temporary;
+    return temporary + "-" + std::string(name.substr(0, 200)) + std::string(kTemporarySuffix);
 }
 
 void TOutputFile::Flush()

@@ -208,7 +208,7 @@ TEST(Windows, TheTemporaryOutputOfAFileAtADrivesRoot)
     EXPECT_EQ(outcome, TConversionOutcome::Converted);
     EXPECT_TRUE(kml);
     EXPECT_TRUE(std::any_of(atRoot.begin(), atRoot.end(), [](const std::string& name) {
-        return name.starts_with(".walk.kml.");
+        return name.starts_with(".wayfold-") && name.ends_with("-walk.kml.tmp");
     })) << "no temporary file at the root";
     EXPECT_TRUE(inCurrent.empty()) << "the temporary file went into the current folder";
 }
@@ -529,7 +529,7 @@ TEST(Windows, NoOtherProgramCanTakeTheNewFileBeforeItsRename)
     // Once the new file is flushed and its delete mark lifted: the first rename.
     environment.Output.Rename = [&](const TOutputFile::TStep& system) {
         for (const auto& entry : fs::directory_iterator(dir.Path())) {
-            if (!entry.path().filename().wstring().starts_with(L".walk.kml."))
+            if (!entry.path().filename().wstring().ends_with(L"-walk.kml.tmp"))
                 continue;
             ++tried;
             const HANDLE file =
@@ -736,7 +736,7 @@ public:
     {
         for (int waited = 0; started_ && waited < 20000; waited += 20) {
             for (const auto& entry : fs::directory_iterator(dir_.Path()))
-                if (entry.path().filename().wstring().starts_with(L".long.kml."))
+                if (entry.path().filename().wstring().ends_with(L"-long.kml.tmp"))
                     return true;
             Sleep(20);
         }
@@ -794,7 +794,7 @@ TEST(Windows, AKillDuringTheCommitsFlushLeavesNoTemporaryFile)
     bool writing = false;
     for (int waited = 0; !writing && waited < 20000; waited += 20) {
         for (const auto& entry : fs::directory_iterator(dir.Path()))
-            writing = writing || entry.path().filename().wstring().starts_with(L".walk.kml.");
+            writing = writing || entry.path().filename().wstring().ends_with(L"-walk.kml.tmp");
         Sleep(20);
     }
     Sleep(1000); // into the flush
@@ -885,6 +885,89 @@ TEST(Windows, CtrlBreakStopsTheConsoleProgram)
     EXPECT_EQ(ReadFile(dir / "long.kml"), "earlier");
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "1\r\n1\r\n0\r\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"long.kml", "long.nmea", "wayfold-cli.exe", "wayfold.ini"}));
+}
+
+// A power cut, a bug check or a forced reset during a conversion leaves the
+// temporary output and a KMZ's document: their deletion was the system's
+// state in memory. A later conversion into that folder removes such files of
+// the program's own (hidden, named so) once they are older than any run, and
+// only where no program has them open; anything else of that name stays.
+TEST(Windows, FilesLeftByACrashOfTheSystemGoWithTheNextRun)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    const struct {
+        const char* name;
+        bool hidden;
+        int hoursOld;
+        bool heldOpen; // by another program, sharing all
+        bool removed;
+    } cases[] = {
+        {".wayfold-ab12cd-walk.kml.tmp", true, 72, false, true},
+        {".wayfold-1234-5678.tmp", true, 72, false, true}, // a KMZ's document
+        {".wayfold-ef34gh-other.kml.tmp", true, 1, false, false},
+        {".wayfold-ij56kl-open.kml.tmp", true, 72, true, false},
+        {".wayfold-notes.tmp", false, 72, false, false}, // a user's, shown
+        {".wayfold-settings.ini", true, 72, false, false},
+    };
+    std::vector<HANDLE> held;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    for (const auto& row : cases) {
+        const std::wstring path = (dir / row.name).wstring();
+        WriteFile(dir / row.name, "left");
+        ULARGE_INTEGER time{{now.dwLowDateTime, now.dwHighDateTime}};
+        time.QuadPart -= static_cast<ULONGLONG>(row.hoursOld) * 3600 * 10'000'000;
+        const FILETIME written{time.LowPart, time.HighPart};
+        const HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << row.name;
+        ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written)) << row.name;
+        CloseHandle(file);
+        if (row.hidden)
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN)) << row.name;
+        if (row.heldOpen)
+            held.push_back(CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+    }
+    TScriptedAppHost host;
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()),
+              TConversionOutcome::Converted);
+    for (const HANDLE handle : held)
+        CloseHandle(handle);
+    for (const auto& row : cases) {
+        if (!row.hidden && (GetFileAttributesW((dir / row.name).wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN))
+            continue; // Wine calls every name that starts with a dot hidden
+        EXPECT_EQ(!fs::exists(dir / row.name), row.removed) << row.name;
+    }
+}
+
+// The temporary output is hidden while it is written, as the KMZ's document
+// is (Explorer used to show it for the whole conversion); the output that
+// takes its place is not. (Wine calls every name that starts with a dot
+// hidden, so there the first half holds whatever the program does.)
+TEST(Windows, TheTemporaryOutputIsHiddenAndTheOutputIsNot)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    WriteFile(dir / "walk.kml", "earlier");
+    TEnvironment environment = SystemEnvironment();
+    std::vector<DWORD> whileWritten;
+    environment.Output.Sync = [&](TOutputFile::TSyncTarget target, const TOutputFile::TStep& system) {
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            if (target == TOutputFile::TSyncTarget::FileData
+                && entry.path().filename().wstring().ends_with(L"-walk.kml.tmp"))
+                whileWritten.push_back(GetFileAttributesW(entry.path().wstring().c_str()));
+        return system();
+    };
+    TScriptedAppHost host;
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+              TConversionOutcome::Converted);
+    ASSERT_EQ(whileWritten.size(), 1u);
+    EXPECT_TRUE(whileWritten[0] & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(GetFileAttributesW((dir / "walk.kml").wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
 }
 
 // A KMZ's document is taken out into a hidden file beside it while it is
