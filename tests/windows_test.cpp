@@ -4,6 +4,8 @@
 // keeps from being replaced.
 #include "app/command_line.h"
 #include "app/intake.h"
+#include "app/settings.h"
+#include "app/startup.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
@@ -1115,6 +1117,45 @@ TEST(Windows, RedirectedMessagesInTheConsolesCodePage)
     EXPECT_EQ(_wsystem(command.c_str()), 1);
     const std::string written = ReadFile(dir / "err.txt");
     EXPECT_EQ(written, TCodePage::Named("CP932").Encode("Wayfold: 歩いた道.log: ファイルが開けません。\r\n"));
+}
+
+// The portable program used to create a file beside itself at every start
+// to learn whether its folder can be written: from Documents or the Desktop,
+// Controlled Folder Access raised a notice each time. Its folder is now asked
+// about only where a choice depends on it: not while the user's own file is
+// read and left unchanged, only when changed settings are written.
+TEST(Windows, TheProgramsFolderIsAskedAboutOnlyWhenSettingsAreWritten)
+{
+    const struct {
+        const char* name;
+        bool change;
+        bool asked;
+    } cases[] = {
+        {"the user's file read and left as it was", false, false},
+        {"changed settings written at the close", true, true},
+    };
+    for (const auto& row : cases) {
+        TTempDir dir;
+        fs::create_directories(dir / "bin");
+        fs::create_directories(dir / "config" / "wayfold");
+        WriteFile(dir / "config" / "wayfold" / "wayfold.ini", "1\r\n0\r\n0\r\n");
+        const HANDLE created =
+            FindFirstChangeNotificationW((dir / "bin").wstring().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+        ASSERT_NE(created, INVALID_HANDLE_VALUE);
+        const TSettingsLocation location = LocateSettings(Utf8(dir / "bin" / "wayfold.exe"), Utf8(dir / "config"));
+        TScriptedAppHost host;
+        TOptions options;
+        TSettingsOnDisk onDisk = LoadSettingsAtStart(location, options, host, TCodePage::System());
+        EXPECT_TRUE(options.Conversion.ShiftTokyoDatum) << row.name;
+        if (row.change)
+            options.Conversion.FlattenAltitudes = true;
+        EXPECT_TRUE(SaveSettingsAtClose(location, onDisk, options, host, TCodePage::System())) << row.name;
+        EXPECT_EQ(WaitForSingleObject(created, 1000) == WAIT_OBJECT_0, row.asked) << row.name;
+        FindCloseChangeNotification(created);
+        EXPECT_EQ(ReadFile(dir / (row.change ? "bin/wayfold.ini" : "config/wayfold/wayfold.ini")),
+                  row.change ? "1\r\n0\r\n1\r\n" : "1\r\n0\r\n0\r\n")
+            << row.name;
+    }
 }
 
 // The installed programs keep their settings in the roaming application data
