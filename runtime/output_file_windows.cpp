@@ -89,12 +89,12 @@ BOOL SetDeleteOnClose(HANDLE handle, bool deleteOnClose)
 // (0 leaves each as it is).
 BOOL SetHidden(HANDLE handle, bool hidden)
 {
-    FILE_BASIC_INFO basic{};
-    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information))
         return FALSE;
-    const DWORD attributes =
-        hidden ? (basic.FileAttributes | FILE_ATTRIBUTE_HIDDEN) : (basic.FileAttributes & ~FILE_ATTRIBUTE_HIDDEN);
-    basic = {};
+    const DWORD attributes = hidden ? (information.dwFileAttributes | FILE_ATTRIBUTE_HIDDEN)
+                                    : (information.dwFileAttributes & ~FILE_ATTRIBUTE_HIDDEN);
+    FILE_BASIC_INFO basic{};
     basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
 }
