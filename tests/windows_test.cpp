@@ -1203,6 +1203,26 @@ TEST(Windows, TheIconHasAnImageForEachCommonSize)
     EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 48, 256}));
 }
 
+// Both programs say in their manifest that they run as whoever starts them:
+// without it Windows guesses from a program's name and contents whether it
+// is a setup that needs an administrator (and virtualizes a 32-bit one's
+// writes).
+TEST(Windows, BothProgramsRunAsTheirInvoker)
+{
+    for (const char* path : {WAYFOLD_WINDOW_PROGRAM, WAYFOLD_PROGRAM}) {
+        const HMODULE program = LoadLibraryExW(Widen(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(program, nullptr) << path << ": " << GetLastError();
+        const HRSRC resource = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+        ASSERT_NE(resource, nullptr) << path;
+        const std::string manifest(static_cast<const char*>(LockResource(LoadResource(program, resource))),
+                                   SizeofResource(program, resource));
+        FreeLibrary(program);
+        EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos)
+            << path;
+        EXPECT_NE(manifest.find(R"(<trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">)"), std::string::npos) << path;
+    }
+}
+
 TEST(Windows, VersionResourceMatchesTheVersionOption)
 {
     const std::wstring program = Widen(WAYFOLD_PROGRAM);
