@@ -69,14 +69,16 @@ void TOutputFile::CheckReplaceable()
 }
 
 // An unnamed file in the folder where the system has them: nothing is left
-// behind, whatever ends the write. Elsewhere a named temporary file.
+// behind, whatever ends the write. Elsewhere a named temporary file. Either
+// way, what a crash of the system left there before goes (an unnamed file is
+// named for the commit's flush, during which the power may fail).
 void TOutputFile::CreateTemporary(const std::string& folder)
 {
     if (const TError error = OpenFolder(*file_, folder))
         Fail(messages::kCannotCreate, error);
+    RemoveLeftovers(*file_, folder);
     TError error = Through(seams_.CreateUnnamed, [&] { return CreateUnnamed(*file_, mode_); });
     if (IsUnsupported(error)) {
-        RemoveLeftovers(*file_, folder);
         error = NameTemporary([&](const std::string& name) { return CreateNamed(*file_, name, mode_); });
         // Where the mark is refused, Remove() still deletes the file on
         // every path the program controls.

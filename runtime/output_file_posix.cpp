@@ -299,7 +299,9 @@ TError Rename(TSystemFile& file, const std::string& temporaryPath, const std::st
 }
 
 // Where the folder has no unnamed files (vfat, some network shares), a
-// SIGKILL or a power cut leaves the named one. Only this user's own files go:
+// SIGKILL or a power cut leaves the named one; elsewhere a power cut during
+// the commit's flush, after the unnamed file got its name. Only this user's
+// own files go:
 // a shared folder's others are never touched, and unlinkat(2) removes a
 // link's name, never what it leads to.
 void RemoveLeftovers(TSystemFile&, const std::string& folder) noexcept

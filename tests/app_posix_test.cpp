@@ -257,12 +257,13 @@ TEST(OutputFiles, TheirModeFollowsTheUmask)
 
 // In a folder that cannot hold an unnamed file (vfat, some network shares)
 // the output is first written under a name of its own, which a SIGKILL or a
-// power cut leaves behind. A later output in that folder removes such a file
-// of this user's once it is older than any run; a newer one, another name
-// and a link of that name stay (and only this user's files are taken).
+// power cut leaves behind; elsewhere the unnamed file is named for the
+// commit's flush, during which the power may fail. A later output in that
+// folder removes such a file of this user's once it is older than any run; a
+// newer one, another name and a link of that name stay (and only this user's
+// files are taken).
 TEST(OutputFiles, ANamedTemporaryLeftByACrashGoesWithALaterOutput)
 {
-    TTempDir dir;
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(72);
     const auto recent = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
     const struct {
@@ -278,31 +279,36 @@ TEST(OutputFiles, ANamedTemporaryLeftByACrashGoesWithALaterOutput)
         {".wayfold-mn78op-link.kml.tmp", true, true, false},
         {".walk.kml.qr90st", true, false, false}, // no name of the program's
     };
-    WriteFile(dir / "target", "a user's file");
-    for (const auto& row : cases) {
-        if (row.link) {
-            std::filesystem::create_symlink("target", dir / row.name);
-            continue;
+    for (const bool unnamedFiles : {false, true}) {
+        TTempDir dir;
+        WriteFile(dir / "target", "a user's file");
+        for (const auto& row : cases) {
+            if (row.link) {
+                std::filesystem::create_symlink("target", dir / row.name);
+                continue;
+            }
+            WriteFile(dir / row.name, "left");
+            std::filesystem::last_write_time(dir / row.name, row.old ? old : recent);
         }
-        WriteFile(dir / row.name, "left");
-        std::filesystem::last_write_time(dir / row.name, row.old ? old : recent);
+        TOutputFile::TSeams seams;
+        if (!unnamedFiles) {
+            seams.CreateUnnamed = [](const TOutputFile::TStep&) {
+                errno = EOPNOTSUPP;
+                return false;
+            };
+        }
+        {
+            TOutputFile output((dir / "a.pot").string(), seams);
+            output.WriteLine("new");
+            ASSERT_EQ(output.Commit(), TOutputFile::TCommitted::Yes);
+        }
+        for (const auto& row : cases)
+            EXPECT_EQ(std::filesystem::symlink_status(dir / row.name).type() == std::filesystem::file_type::not_found,
+                      row.removed)
+                << row.name << (unnamedFiles ? ", unnamed files" : ", named only");
+        EXPECT_EQ(ReadFile(dir / "target"), "a user's file");
+        EXPECT_EQ(ReadFile(dir / "a.pot"), "new\r\n");
     }
-    TOutputFile::TSeams seams;
-    seams.CreateUnnamed = [](const TOutputFile::TStep&) {
-        errno = EOPNOTSUPP;
-        return false;
-    };
-    {
-        TOutputFile output((dir / "a.pot").string(), seams);
-        output.WriteLine("new");
-        ASSERT_EQ(output.Commit(), TOutputFile::TCommitted::Yes);
-    }
-    for (const auto& row : cases)
-        EXPECT_EQ(std::filesystem::symlink_status(dir / row.name).type() == std::filesystem::file_type::not_found,
-                  row.removed)
-            << row.name;
-    EXPECT_EQ(ReadFile(dir / "target"), "a user's file");
-    EXPECT_EQ(ReadFile(dir / "a.pot"), "new\r\n");
 }
 
 TEST(Intake, FilesThatCannotBeOpened)
