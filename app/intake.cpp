@@ -99,7 +99,8 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         why = messages::kCannotOpenFile;
         break;
     case TConversionOutcome::InsideTemporaryFolder:
-        why = messages::kInsideTemporaryFolder;
+        why = LiesInFolderNamed(file.Path, environment.HiddenFolderNames) ? messages::kInsideRecycleBinOrCache
+                                                                          : messages::kInsideTemporaryFolder;
         break;
     case TConversionOutcome::UnreadableEncoding:
         why = messages::UnreadableEncoding(encoding);

@@ -43,6 +43,12 @@ inline std::string FilesLeftUnconverted(std::size_t count)
 inline constexpr std::string_view kInsideTemporaryFolder =
     "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。ほかのフォルダーに展開してからドロップしてください"
     "。";
+// A file in the Recycle Bin, or in the folder that a mail's attachment is
+// opened from (Outlook's cache): it is restored or saved first, not
+// extracted. Then its name.
+inline constexpr std::string_view kInsideRecycleBinOrCache =
+    "ごみ箱や、メールの添付ファイルを開いたときの一時フォルダーにあるファイルは変換できません。"
+    "ごみ箱のファイルは元に戻し、添付ファイルはほかのフォルダーに保存してからドロップしてください。";
 // A KMZ whose document cannot be taken out of it, then, in a box, its name.
 inline std::string_view UnreadableArchive(TZipRefusal::TKind why)
 {

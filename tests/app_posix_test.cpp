@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -250,6 +252,62 @@ TEST(OutputFiles, TheirModeFollowsTheUmask)
         ASSERT_EQ(::stat((dir / "new.kml").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
         EXPECT_EQ(during, mask) << "the umask was changed";
+    }
+}
+
+// In a folder that cannot hold an unnamed file (vfat, some network shares)
+// the output is first written under a name of its own, which a SIGKILL or a
+// power cut leaves behind; elsewhere the unnamed file is named for the
+// commit's flush, during which the power may fail. A later output in that
+// folder removes such a file of this user's once it is older than any run; a
+// newer one, another name and a link of that name stay (and only this user's
+// files are taken).
+TEST(OutputFiles, ANamedTemporaryLeftByACrashGoesWithALaterOutput)
+{
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(72);
+    const auto recent = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    const struct {
+        const char* name;
+        bool old;
+        bool link;
+        bool removed;
+    } cases[] = {
+        {".wayfold-ab12cd-walk.kml.tmp", true, false, true},
+        {".wayfold-ef34gh.tmp", true, false, true}, // a KMZ's document
+        {".wayfold-ij56kl-run.kml.tmp", false, false, false},
+        {".wayfold-notes.txt", true, false, false},
+        {".wayfold-mn78op-link.kml.tmp", true, true, false},
+        {".walk.kml.qr90st", true, false, false}, // no name of the program's
+    };
+    for (const bool unnamedFiles : {false, true}) {
+        TTempDir dir;
+        WriteFile(dir / "target", "a user's file");
+        for (const auto& row : cases) {
+            if (row.link) {
+                std::filesystem::create_symlink("target", dir / row.name);
+                continue;
+            }
+            WriteFile(dir / row.name, "left");
+            std::filesystem::last_write_time(dir / row.name, row.old ? old : recent);
+        }
+        TOutputFile::TSeams seams;
+        if (!unnamedFiles) {
+            seams.CreateUnnamed = [](const TOutputFile::TStep&) {
+                errno = EOPNOTSUPP;
+                return false;
+            };
+        }
+        {
+            TOutputFile output((dir / "a.pot").string(), seams);
+            output.WriteLine("new");
+            ASSERT_EQ(output.Commit(), TOutputFile::TCommitted::Yes);
+        }
+        for (const auto& row : cases)
+            EXPECT_EQ(std::filesystem::symlink_status(dir / row.name).type() == std::filesystem::file_type::not_found,
+                      row.removed)
+                << row.name << (unnamedFiles ? ", unnamed files" : ", named only");
+        EXPECT_EQ(ReadFile(dir / "target"), "a user's file");
+        EXPECT_EQ(ReadFile(dir / "a.pot"), "new\r\n");
     }
 }
 

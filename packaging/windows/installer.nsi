@@ -43,9 +43,12 @@ VIAddVersionKey "Comments" "MIT License"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\wayfold.exe"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
-; Wayfold's picture on the welcome and finish pages, not NSIS's.
+; Wayfold's picture on the welcome and finish pages, not NSIS's: drawn for
+; 144 DPI (finish-picture), and fitted to the page's place at any DPI.
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE}"
 !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP_STRETCH FitControl
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP_STRETCH FitControl
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
