@@ -62,7 +62,14 @@ std::string RunEndingMessage(const std::exception& error, const TInputFile& file
         AppendVisible(message, fileNames.Decode(FileName(file.Path), scratch));
     }
     if (filesLeft > 0) {
-        message += '\n';
+        // A box has a line for each; a console's one line needs the first
+        // sentence ended, or it runs on into the count.
+        if (!host.NamesTheCurrentFile())
+            message += '\n';
+        else if (message.ends_with(')'))
+            message += ' ';
+        else if (!message.ends_with("。"))
+            message += "。";
         message += messages::FilesLeftUnconverted(filesLeft);
     }
     return message;

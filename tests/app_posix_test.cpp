@@ -461,6 +461,34 @@ TEST(Headless, AReadErrorNamesItsFileOnceInTheUsersLanguage)
     }
 }
 
+// The error that ends a batch and the count of the files left share one
+// console line: the error's sentence ends before the count begins.
+TEST(Headless, TheErrorThatEndsABatchEndsItsSentenceBeforeTheCount)
+{
+    TTempDir dir;
+    std::filesystem::copy_file(WAYFOLD_PROGRAM, dir / "wayfold");
+    WriteFile(dir / "bad.nmea", "$GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,12.5m,M\r\n");
+    std::filesystem::create_symlink("/proc/self/mem", dir / "mem.nmea");
+    WriteFile(dir / "good.nmea", kOneFix);
+    const struct {
+        const char* name;
+        const char* files;
+        const char* line;
+    } cases[] = {
+        {"a number that is no number, a sentence without its full stop", "bad.nmea good.nmea",
+         "Wayfold: bad.nmea: '12.5m' は浮動小数点数ではありません。残りの 1 個のファイルは変換していません。\n"},
+        {"a read error, ending in its reason", "mem.nmea good.nmea",
+         "Wayfold: mem.nmea: ファイルを読み込めません。(Input/output error) 残りの 1 "
+         "個のファイルは変換していません。\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = test::RunProgramHeadless(dir.Path(), c.files, "LC_ALL=C");
+        EXPECT_EQ(run.Status, 1) << c.name;
+        EXPECT_EQ(run.Err, c.line) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "good.kml")) << c.name;
+    }
+}
+
 // Scripts' options: help and version on standard output, the run's options
 // over the settings file's without touching it, the overwrite answers, "--",
 // and an unknown option refused before anything is converted.

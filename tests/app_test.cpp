@@ -158,7 +158,7 @@ TEST(Intake, ErrorStopsTheRestOfTheBatch)
     EXPECT_EQ(host.Shown[0].Kind, "error");
     // The box names its file under the message, and what was left.
     EXPECT_EQ(host.Shown[0].Text,
-              "'12.5m' は浮動小数点数ではありません\nbad.nmea\n以降の 1 個のファイルは変換しませんでした。");
+              "'12.5m' は浮動小数点数ではありません\nbad.nmea\n残りの 1 個のファイルは変換していません。");
     EXPECT_FALSE(std::filesystem::exists(dir / "good.kml"));
 }
 
@@ -176,7 +176,7 @@ TEST(Intake, AnUnreadableEncodingSkipsTheFile)
     EXPECT_FALSE(result.AllConverted);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Text,
-              "文字コード \"KOI8-R\" のファイルは読めません。UTF-8 などで保存し直してください。\ncyrillic.gpx");
+              "文字コード \"KOI8-R\" のファイルは読み込めません。UTF-8 などで保存し直してください。\ncyrillic.gpx");
     EXPECT_FALSE(std::filesystem::exists(dir / "cyrillic.kml"));
     EXPECT_TRUE(std::filesystem::exists(dir / "good.kml"));
 }

@@ -66,6 +66,27 @@ TEST(Windows, TheSystemsCodePageAndLocale)
     EXPECT_EQ(environment.Locale.TimeSeparator, ':');
 }
 
+// The system's reason goes inside parentheses after a sentence of its own:
+// FormatMessage's line end and full stop are left out.
+TEST(Windows, TheSystemsReasonEndsWithoutAFullStop)
+{
+    const struct {
+        const char* name;
+        unsigned long code;
+    } cases[] = {
+        {"access denied (a read-only earlier output)", ERROR_ACCESS_DENIED},
+        {"file not found (Controlled Folder Access)", ERROR_FILE_NOT_FOUND},
+        {"sharing violation", ERROR_SHARING_VIOLATION},
+    };
+    for (const auto& c : cases) {
+        const std::string reason = SystemErrorText(c.code);
+        ASSERT_FALSE(reason.empty()) << c.name;
+        EXPECT_FALSE(reason.ends_with("。") || reason.ends_with('.') || reason.ends_with('\n') || reason.ends_with('\r')
+                     || reason.ends_with(' '))
+            << c.name << ": " << reason;
+    }
+}
+
 TEST(Windows, AnsiCodePageDecoding)
 {
     const struct {
