@@ -82,6 +82,33 @@ bool TTextReader::Fill()
     return count > 0;
 }
 
+bool TTextReader::ReadBlock(std::string_view& bytes)
+{
+    if (begin_ < end_) { // held since before a Rewind
+        bytes = std::string_view(buffer_.data() + begin_, end_ - begin_);
+        begin_ = end_;
+        return true;
+    }
+    if (atEnd_)
+        return false;
+    bufferOffset_ += end_;
+    begin_ = end_ = 0;
+    const std::size_t count = file_->ReadAt(fileOffset_, buffer_.data(), buffer_.size);
+    fileOffset_ += count;
+    if (count == 0) {
+        ReachEnd();
+        return false;
+    }
+    begin_ = end_ = count;
+    lineStart_ = lineEnd_ = asciiEnd_ = count;
+    if (afterBlock_)
+        afterBlock_();
+    if (blockRead_)
+        blockRead_(bufferOffset_ + end_);
+    bytes = std::string_view(buffer_.data(), count);
+    return true;
+}
+
 bool TTextReader::NextLine(TPaddedView& line, bool keepEnd)
 {
     for (;;) {

@@ -68,6 +68,13 @@ public:
         return asciiEnd_ >= lineEnd_;
     }
 
+    // The file's next bytes as they lie in it, for a binary format: no line
+    // end, byte-order mark, 0x1A or UTF-16 is looked at; each block is
+    // counted for the progress and read after the reading's pause, as a
+    // line's. False at the end of the file. A reader reads either lines or
+    // blocks; Rewind starts the blocks again at the start of the file.
+    bool ReadBlock(std::string_view& bytes);
+
     void Rewind();
 
     // The file offset of the line the last Read call returned; Seek starts
