@@ -5,6 +5,7 @@
 #include "zip/zip_archive.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,17 @@ inline std::string UnreadableEncoding(std::string_view encoding)
 }
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
 inline constexpr std::string_view kNoDatumShiftForGpx = "gpxでは測地系変換しません。";
+inline constexpr std::string_view kNoDatumShiftForFit = "fitでは測地系変換しません。";
+// A ".fit" file that is no FIT file, then, in a box, its name.
+inline constexpr std::string_view kNotFit = "FIT ファイルではないため、変換しませんでした。 / not a FIT file.";
+// A FIT file converted as far as it could be read (cut short, a wrong
+// CRC), then, in a box, its name.
+inline std::string DamagedFit(std::uint64_t positions)
+{
+    const std::string count = std::to_string(positions);
+    return "FIT ファイルが壊れています。読めた " + count + " 個の位置を変換しました。 / the FIT file is damaged: the "
+        + count + " positions read were converted.";
+}
 
 // Information and error boxes carry the application's title.
 inline constexpr std::string_view kApplicationCaption = "Wayfold";
