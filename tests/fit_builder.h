@@ -137,11 +137,11 @@ private:
 // How a file's header and CRC are written, and the faults asked for.
 struct TFitFileShape {
     std::uint8_t HeaderSize = 14;
-    bool HeaderCrc = true;                 // false: 0, "not computed"
-    std::uint16_t HeaderCrcDelta = 0;      // a wrong header CRC
-    std::optional<std::uint32_t> DataSize; // what the header says instead of the truth
-    bool FileCrc = true;                   // false: the file ends without its CRC
-    std::uint16_t FileCrcDelta = 0;        // a wrong file CRC
+    bool HeaderCrc = true;                                // false: 0, "not computed"
+    std::uint16_t HeaderCrcDelta = 0;                     // a wrong header CRC
+    std::optional<std::uint32_t> DataSize = std::nullopt; // what the header says instead of the truth
+    bool FileCrc = true;                                  // false: the file ends without its CRC
+    std::uint16_t FileCrcDelta = 0;                       // a wrong file CRC
 };
 
 inline void PutLittle(std::string& out, std::uint64_t value, std::size_t size)
