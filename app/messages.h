@@ -16,7 +16,7 @@ inline constexpr std::string_view kFormCaption = "WAYFOLD";
 inline constexpr std::string_view kDropHint = "POT/NMEA データをドロップしてください。";
 // What a screen reader says of the window beside the hint: the look stays.
 inline constexpr std::string_view kDropOrPasteDescription =
-    "変換するファイル (NMEA、RAW、CSV、POT、GPX、KML、KMZ) をこのウィンドウにドロップするか、"
+    "変換するファイル (NMEA、RAW、CSV、POT、GPX、FIT、KML、KMZ) をこのウィンドウにドロップするか、"
     "コピーして Ctrl+V で貼り付けてください。 / Drop files on this window, or copy them and paste with Ctrl+V.";
 inline constexpr std::string_view kDatumShiftCaption = "測地系変換(Tokyo->WGS)";
 inline constexpr std::string_view kStyleCaption = "表示形式";
@@ -103,9 +103,9 @@ inline constexpr std::string_view kAnsweredNo = "上書きしませんでした 
 inline constexpr std::string_view kUsage =
     "使い方: @ [オプション...] ファイル...\n"
     "Usage: @ [OPTION...] FILE...\n"
-    "GPS のログ (NMEA、RAW、CSV、POT) と GPX を KML に、KML と KMZ を POT に\n"
+    "GPS のログ (NMEA、RAW、CSV、POT)、GPX と FIT を KML に、KML と KMZ を POT に\n"
     "変換し、元のファイルと同じフォルダーに作ります。\n"
-    "Converts track logs (NMEA, RAW, CSV, POT) and GPX documents to KML, and KML\n"
+    "Converts track logs (NMEA, RAW, CSV, POT), GPX and FIT files to KML, and KML\n"
     "and KMZ documents to POT, each into a new file beside it. Messages go to\n"
     "standard error when no window is shown.\n"
     "\n"
