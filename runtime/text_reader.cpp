@@ -84,6 +84,7 @@ bool TTextReader::Fill()
 
 bool TTextReader::ReadBlock(std::string_view& bytes)
 {
+    readsBlocks_ = true;
     if (begin_ < end_) { // held since before a Rewind
         bytes = std::string_view(buffer_.data() + begin_, end_ - begin_);
         begin_ = end_;
@@ -241,7 +242,7 @@ void TTextReader::Seek(std::uint64_t offset)
     // stopped within the first block): read them again from memory.
     if (offset >= bufferOffset_ && offset - bufferOffset_ <= end_) {
         begin_ = static_cast<std::size_t>(offset - bufferOffset_);
-        if (offset == 0 && std::string_view(buffer_.data(), end_).starts_with(kUtf8ByteOrderMark))
+        if (offset == 0 && !readsBlocks_ && std::string_view(buffer_.data(), end_).starts_with(kUtf8ByteOrderMark))
             begin_ = kUtf8ByteOrderMark.size();
         scanned_ = 0;
         lineStart_ = lineEnd_ = asciiEnd_ = begin_;

@@ -153,6 +153,7 @@ private:
     std::size_t longestLine_;
     std::size_t longestPiece_;
     bool passingOver_ = false;       // the bytes being dropped belong to a line too long
+    bool readsBlocks_ = false;       // raw blocks, not lines: no byte-order mark to skip
     bool atEnd_ = false;             // no more bytes from the file (or 0x1A seen)
     std::uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
     std::uint64_t lineOffset_ = 0;
