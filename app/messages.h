@@ -82,8 +82,9 @@ inline constexpr std::string_view kNotFit = "FIT ファイルではないため�
 inline std::string DamagedFit(std::uint64_t positions)
 {
     const std::string count = std::to_string(positions);
-    return "FIT ファイルが壊れています。読めた " + count + " 個の位置を変換しました。 / the FIT file is damaged: the "
-        + count + " positions read were converted.";
+    return "FIT ファイルが壊れています。読めた " + count + " 個の位置を変換しました。 / the FIT file is damaged; positions "
+           "read and converted: "
+        + count + ".";
 }
 
 // Information and error boxes carry the application's title.

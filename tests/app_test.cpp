@@ -181,7 +181,7 @@ TEST(Intake, DamagedFitIsConvertedAndNamedOthersAreSkipped)
     ASSERT_EQ(host.Shown.size(), 3u);
     EXPECT_EQ(host.Shown[0].Text,
               "FIT ファイルが壊れています。読めた 1 個の位置を変換しました。 / the FIT file is "
-              "damaged: the 1 positions read were converted.\ncut.fit");
+              "damaged; positions read and converted: 1.\ncut.fit");
     EXPECT_EQ(host.Shown[1].Text, "FIT ファイルではないため、変換しませんでした。 / not a FIT file.\nnotes.fit");
     EXPECT_EQ(host.Shown[2].Text, "緯度・経度のデータが見つかりませんでした。");
     EXPECT_EQ(dir.Names(),
