@@ -130,17 +130,16 @@ std::size_t TFitReader::Needed(const unsigned char* bytes, std::size_t available
     return definition.Defined ? 1 + definition.Size : 1; // undefined: refused alone
 }
 
-void TFitReader::Take(const unsigned char* bytes, std::size_t length)
+bool TFitReader::Take(const unsigned char* bytes, std::size_t length)
 {
     switch (stage_) {
     case TStage::Header:
         TakeHeader(bytes, length);
-        return;
+        return true;
     case TStage::Crc:
-        TakeCrc(bytes);
-        return;
+        return TakeCrc(bytes);
     case TStage::Stopped:
-        return;
+        return true;
     case TStage::Data:
         break;
     }
@@ -149,16 +148,17 @@ void TFitReader::Take(const unsigned char* bytes, std::size_t length)
         TakeDefinition(bytes);
     } else if (!definitions_[header & 0x80 ? header >> 5 & 3 : header & 0x0F].Defined) {
         Damaged(TFitDamage::UndefinedType, true);
-        return;
+        return true;
     } else {
         TakeData(bytes);
     }
     if (stage_ == TStage::Stopped)
-        return;
+        return true;
     crc_ = Crc(crc_, bytes, length);
     dataLeft_ -= static_cast<std::uint32_t>(length);
     if (dataLeft_ == 0)
         stage_ = TStage::Crc;
+    return true;
 }
 
 void TFitReader::TakeHeader(const unsigned char* bytes, std::size_t length)
@@ -177,6 +177,7 @@ void TFitReader::TakeHeader(const unsigned char* bytes, std::size_t length)
     }
     crc_ = Crc(0, bytes, length);
     dataLeft_ = Little32(bytes + 4);
+    noDataSize_ = dataLeft_ == 0;
     definitions_ = {};
     hasTime_ = false;
     stage_ = dataLeft_ > 0 ? TStage::Data : TStage::Crc;
@@ -303,11 +304,24 @@ void TFitReader::TakeData(const unsigned char* bytes)
     sink_.Add(point);
 }
 
-void TFitReader::TakeCrc(const unsigned char* bytes)
+bool TFitReader::TakeCrc(const unsigned char* bytes)
 {
-    if (Little16(bytes) != crc_)
-        Damaged(TFitDamage::FileCrc, false);
-    stage_ = TStage::Header; // another file may follow
+    if (Little16(bytes) == crc_) {
+        stage_ = TStage::Header; // another file may follow
+        return true;
+    }
+    if (noDataSize_) {
+        // A device that died before it wrote the data size: its messages
+        // follow, up to the end of the bytes.
+        noDataSize_ = false;
+        Damaged(TFitDamage::DataSize, false);
+        dataLeft_ = 0xFFFFFFFF;
+        stage_ = TStage::Data;
+        return false;
+    }
+    Damaged(TFitDamage::FileCrc, false);
+    stage_ = TStage::Header;
+    return true;
 }
 
 void TFitReader::Damaged(TFitDamage damage, bool ends)
@@ -329,8 +343,8 @@ std::size_t TFitReader::FeedWhole(const unsigned char* bytes, std::size_t size)
         }
         if (needed > size - at)
             break;
-        Take(bytes + at, needed);
-        at += needed;
+        if (Take(bytes + at, needed))
+            at += needed;
     }
     return at;
 }
@@ -349,9 +363,9 @@ bool TFitReader::Feed(std::string_view text)
             break;
         }
         if (needed <= carry_.size()) {
-            Take(held, needed);
-            carry_.clear();
-            break;
+            if (Take(held, needed)) // else the bytes held begin another item
+                carry_.erase(0, needed);
+            continue;
         }
         if (size == 0)
             return true;

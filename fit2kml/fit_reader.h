@@ -70,6 +70,7 @@ enum class TFitDamage {
     HeaderCrc,     // a header's CRC is neither 0 nor its bytes'
     FileCrc,       // a file's CRC is not its bytes'
     MissingCrc,    // the bytes end where a file's CRC should be
+    DataSize,      // a data size of 0 (a header never finished), data after it: read to the end
     CutShort,      // the bytes end inside the data (a data size past the end, a file cut short)
     Overrun,       // a message runs past its file's data
     UndefinedType, // data of a local type that no definition gave
@@ -109,12 +110,13 @@ private:
     // at hand), or where that is not known yet, a length greater than
     // `available` that must come first.
     std::size_t Needed(const unsigned char* bytes, std::size_t available) const;
-    // Takes the whole item at `bytes`.
-    void Take(const unsigned char* bytes, std::size_t length);
+    // Takes the whole item at `bytes`; false where it turned out to be the
+    // start of another (the "CRC" after a data size of 0 is data).
+    bool Take(const unsigned char* bytes, std::size_t length);
     void TakeHeader(const unsigned char* bytes, std::size_t length);
     void TakeDefinition(const unsigned char* bytes);
     void TakeData(const unsigned char* bytes);
-    void TakeCrc(const unsigned char* bytes);
+    bool TakeCrc(const unsigned char* bytes);
     void Damaged(TFitDamage damage, bool ends);
     // Feeds items whole from `bytes`; returns how many bytes it took.
     std::size_t FeedWhole(const unsigned char* bytes, std::size_t size);
@@ -124,6 +126,7 @@ private:
     TFitDamage damage_ = TFitDamage::None;
     std::uint64_t files_ = 0;
     std::uint32_t dataLeft_ = 0; // of the current file's data
+    bool noDataSize_ = false;    // its header says 0
     std::uint16_t crc_ = 0;      // of the current file so far
     std::uint32_t lastTime_ = 0; // the last timestamp, for compressed headers
     bool hasTime_ = false;
