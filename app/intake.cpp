@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "conversion/xml_encoding.h"
 #include "conversion/messages.h"
+#include "fit2kml/conversion_run.h"
 #include "gpx2kml/conversion_run.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
@@ -14,6 +15,20 @@
 namespace wayfold {
 
 namespace {
+
+// A box does not say which file it is about: its message names it (as
+// ConvertFile's for the files it did not convert).
+std::string NamedInBox(std::string_view why, const TInputFile& file, const TApplicationHost& host,
+                       const TEnvironment& environment)
+{
+    std::string message(why);
+    if (!host.NamesTheCurrentFile()) {
+        std::string scratch;
+        message += '\n';
+        AppendVisible(message, environment.FileNameCodePage.Decode(FileName(file.Path), scratch));
+    }
+    return message;
+}
 
 // The open tests, then the conversion its extension calls for.
 TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
@@ -39,6 +54,15 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
         if (options.ShiftTokyoDatum)
             host.ShowMessage(messages::kNoDatumShiftForGpx);
         return ConvertGpxToKml(opened, options, host, environment);
+    }
+    if (extension == ".fit") { // WGS 84 by definition
+        if (options.ShiftTokyoDatum)
+            host.ShowMessage(messages::kNoDatumShiftForFit);
+        TFitReport report;
+        const TConversionOutcome outcome = ConvertFitToKml(opened, options, host, environment, &report);
+        if (outcome == TConversionOutcome::Converted && report.Damaged)
+            host.ShowMessage(NamedInBox(messages::DamagedFit(report.Positions), file, host, environment));
+        return outcome;
     }
     return ConvertTrackToKml(opened, options, host, environment);
 }
@@ -114,6 +138,9 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         break;
     case TConversionOutcome::UnreadableArchive:
         why = messages::UnreadableArchive(refusal);
+        break;
+    case TConversionOutcome::NotFit:
+        why = messages::kNotFit;
         break;
     }
     // A box does not say which file it is about: its message names it.

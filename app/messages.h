@@ -5,6 +5,7 @@
 #include "zip/zip_archive.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@ inline constexpr std::string_view kFormCaption = "WAYFOLD";
 inline constexpr std::string_view kDropHint = "POT/NMEA データをドロップしてください。";
 // What a screen reader says of the window beside the hint: the look stays.
 inline constexpr std::string_view kDropOrPasteDescription =
-    "変換するファイル (NMEA、RAW、CSV、POT、GPX、KML、KMZ) をこのウィンドウにドロップするか、"
+    "変換するファイル (NMEA、RAW、CSV、POT、GPX、FIT、KML、KMZ) をこのウィンドウにドロップするか、"
     "コピーして Ctrl+V で貼り付けてください。 / Drop files on this window, or copy them and paste with Ctrl+V.";
 inline constexpr std::string_view kDatumShiftCaption = "測地系変換(Tokyo->WGS)";
 inline constexpr std::string_view kStyleCaption = "表示形式";
@@ -78,6 +79,18 @@ inline std::string UnreadableEncoding(std::string_view encoding)
 }
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
 inline constexpr std::string_view kNoDatumShiftForGpx = "gpxでは測地系変換しません。";
+inline constexpr std::string_view kNoDatumShiftForFit = "fitでは測地系変換しません。";
+// A ".fit" file that is no FIT file, then, in a box, its name.
+inline constexpr std::string_view kNotFit = "FIT ファイルではないため、変換しませんでした。 / not a FIT file.";
+// A FIT file converted as far as it could be read (cut short, a wrong
+// CRC), then, in a box, its name.
+inline std::string DamagedFit(std::uint64_t positions)
+{
+    const std::string count = std::to_string(positions);
+    return "FIT ファイルが壊れています。読めた " + count + " 個の位置を変換しました。 / the FIT file is damaged; positions "
+           "read and converted: "
+        + count + ".";
+}
 
 // Information and error boxes carry the application's title.
 inline constexpr std::string_view kApplicationCaption = "Wayfold";
@@ -96,10 +109,10 @@ inline constexpr std::string_view kAnsweredNo = "上書きしませんでした 
 inline constexpr std::string_view kUsage =
     "使い方: @ [オプション...] ファイル...\n"
     "Usage: @ [OPTION...] FILE...\n"
-    "GPS のログ (NMEA、RAW、CSV、POT) と GPX を KML に、KML と KMZ を POT に\n"
+    "GPS のログ (NMEA、RAW、CSV、POT)、GPX と FIT を KML に、KML と KMZ を POT に\n"
     "変換して、元のファイルと同じフォルダーに保存します。ウィンドウを出さずに\n"
     "変換するときは、メッセージを標準エラー出力に出します。\n"
-    "Converts track logs (NMEA, RAW, CSV, POT) and GPX documents to KML, and KML\n"
+    "Converts track logs (NMEA, RAW, CSV, POT), GPX and FIT files to KML, and KML\n"
     "and KMZ documents to POT, each into a new file beside it. Messages go to\n"
     "standard error when no window is shown.\n"
     "\n"

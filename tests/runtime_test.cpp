@@ -193,6 +193,31 @@ TEST(TextReader, RewindReadsAgainAndKeepsLineEnds)
     EXPECT_EQ(withEnds, (std::vector<std::string>{"one\r\n", "two\n", "three"}));
 }
 
+// A binary file's blocks are its bytes: a byte-order mark, CR LF and 0x1A
+// are data there, before a rewind and after, in a small file and a large one.
+TEST(TextReader, BlocksAreTheFilesBytesAsTheyLie)
+{
+    const std::string small("\xEF\xBB\xBF.FIT\r\n\x1A\x00tail", 16);
+    std::string large(100000, '\x1A');
+    large.replace(0, small.size(), small);
+    for (const std::string& bytes : {small, large}) {
+        TTempDir dir;
+        WriteFile(dir / "in.fit", bytes);
+        TTextReader reader((dir / "in.fit").string(), TTextReading{4096, {}});
+        std::uint64_t lastOffset = 0;
+        reader.OnBlockRead([&](std::uint64_t offset) { lastOffset = offset; });
+        for (int pass = 0; pass < 2; ++pass) {
+            std::string read;
+            std::string_view block;
+            while (reader.ReadBlock(block))
+                read += block;
+            EXPECT_EQ(read, bytes) << bytes.size() << " bytes, pass " << pass;
+            reader.Rewind();
+        }
+        EXPECT_EQ(lastOffset, bytes.size());
+    }
+}
+
 TEST(TextReader, MissingFileRaisesInOutErrorNamingIt)
 {
     test::ExpectError<InOutError>([] { TTextReader reader("/nonexistent/folder/log.nmea"); },
