@@ -1,6 +1,5 @@
 #include "kml2pot/kml_scanner.h"
 
-#include "conversion/conversion_host.h"
 #include "runtime/byte_search.h"
 #include "runtime/errors.h"
 #include "runtime/numbers.h"
@@ -8,55 +7,27 @@
 #include "runtime/text_reader.h"
 
 #include <algorithm>
-#include <array>
-#include <memory>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace wayfold {
 namespace {
 
-enum TCharClass : unsigned char { kOrdinary, kOpen, kClose, kSeparator };
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-constexpr std::array<TCharClass, 256> MakeClasses()
+const char* SkipXmlSpace(const char* p, const char* end) { return FindFirstNotOf<' ', '\t', '\r', '\n'>(p, end); }
+const char* FindXmlSpace(const char* p, const char* end) { return FindFirstOf<' ', '\t', '\r', '\n'>(p, end); }
+
+// The common tuple as it stands: three plain decimals separated by commas,
+// then the run's end or a fourth field (which is not read). False where the
+// field by field reading must decide.
+bool ReadCommonTuple(TPaddedView run, double (&values)[3])
 {
-    std::array<TCharClass, 256> classes{};
-    classes['<'] = kOpen;
-    classes['>'] = kClose;
-    classes[' '] = kSeparator;
-    classes['\t'] = kSeparator;
-    classes['\n'] = kSeparator;
-    return classes;
-}
-constexpr std::array<TCharClass, 256> kClasses = MakeClasses();
-
-TCharClass ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
-
-// Tokens of 5 UTF-16 code units or fewer are passed over.
-bool IsLongEnough(std::string_view token)
-{
-    if (token.size() <= 5)
-        return false;
-    return token.size() > 15 || Utf16Length(token) > 5; // 16 bytes hold at least 6 units
-}
-
-std::string_view TrimControls(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
-        text.remove_suffix(1);
-    return text;
-}
-
-// The common tuple as the token stands: three plain decimals, then the
-// token's end, a CR LF line's CR or a fourth field (which is not read). False
-// where the general reading must decide.
-bool ReadCommonTuple(TPaddedView token, double& longitude, double& latitude, double& altitude)
-{
-    const char* p = token.data();
-    const char* const end = p + token.size();
-    double values[3];
+    const char* p = run.data();
+    const char* const end = p + run.size();
     for (int field = 0; field < 3; ++field) {
-        const std::size_t length = ReadPlainDecimalInLine(token.From(p), '.', values[field]);
+        const std::size_t length = ReadPlainDecimalInLine(run.From(p), '.', values[field]);
         p += length;
         if (length == 0 || p > end)
             return false;
@@ -66,123 +37,496 @@ bool ReadCommonTuple(TPaddedView token, double& longitude, double& latitude, dou
             ++p;
         }
     }
-    if (p != end && !(*p == ',' || (*p == '\r' && p + 1 == end)))
+    return p == end || *p == ',';
+}
+
+// A reference's name, between its "&" and ";": what it stands for, appended
+// to `out`; false where it is none that XML defines without a DOCTYPE.
+bool DecodeReference(std::string_view name, std::string& out)
+{
+    static constexpr struct {
+        std::string_view Name;
+        char Character;
+    } kPredefined[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& entity : kPredefined) {
+        if (name == entity.Name) {
+            out += entity.Character;
+            return true;
+        }
+    }
+    if (name.size() < 2 || name[0] != '#')
         return false;
-    longitude = values[0];
-    latitude = values[1];
-    altitude = values[2];
+    int base = 10;
+    name.remove_prefix(1);
+    if (name[0] == 'x') {
+        base = 16;
+        name.remove_prefix(1);
+    }
+    std::uint32_t code = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), code, base);
+    if (name.empty() || error != std::errc() || end != name.data() + name.size() || code == 0 || code > 0x10FFFF
+        || (code >= 0xD800 && code <= 0xDFFF))
+        return false;
+    AppendUtf8(out, code);
     return true;
 }
 
-// Sets the holder of each value the tuple holds (longitude, latitude,
-// altitude); fields after the third are ignored.
-void ReadCoordinateTuple(TPaddedView token, double& longitude, double& latitude, double& altitude)
-{
-    if (ReadCommonTuple(token, longitude, latitude, altitude))
-        return;
-    const std::string_view tuple = TrimControls(token);
-    double* const holders[] = {&longitude, &latitude, &altitude};
-    std::size_t fieldStart = 0;
-    for (double* holder : holders) {
-        if (fieldStart > tuple.size())
-            break; // the tuple ended with the field before
-        const std::size_t comma = std::min(tuple.find(',', fieldStart), tuple.size());
-        *holder = ParseReal(tuple.substr(fieldStart, comma - fieldStart));
-        fieldStart = comma + 1;
-    }
-}
+constexpr std::size_t kLongestReference = 12;  // "#x0010FFFF" and a little
+constexpr std::size_t kLongestName = 16;       // longer than any position element's
+constexpr std::size_t kLongestCoord = 1 << 16; // no document can make the scanner hold more
 
 } // namespace
 
-TKmlCoordinateScanner::TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay)
-    : sink_(sink), replay_(std::move(replay))
+void TKmlCoordinateScanner::Feed(TPaddedView text)
 {
-}
-
-void TKmlCoordinateScanner::EndToken()
-{
-    TPaddedView token = tokenInPiece_;
-    if (!token_.empty()) {
-        token_.append(tokenInPiece_);
-        token = KeepReadAhead(token_);
-    }
-    tokenInPiece_ = {};
-    if (!failed_ && IsLongEnough(token)) {
-        try {
-            ReadCoordinateTuple(token, longitude_, latitude_, altitude_);
-            sink_.Add({latitude_, longitude_, altitude_});
-        } catch (const ConversionError& error) {
-            // Raised only if a ">" comes to split this text; the end of the
-            // file may cut it off first.
-            pendingError_ = error.what();
-            failed_ = true;
+    const char* p = text.begin();
+    const char* const end = text.end();
+    while (p < end) {
+        switch (state_) {
+        case TState::Text:
+            p = FeedText(text, p);
+            break;
+        case TState::Reference:
+            p = FeedReference(text, p);
+            break;
+        case TState::MarkupStart:
+            p = FeedMarkupStart(text, p);
+            break;
+        case TState::Tag:
+            p = FeedTag(text, p);
+            break;
+        case TState::Skip:
+            p = FeedSkip(text, p);
+            break;
+        case TState::Declaration:
+            p = FeedDeclaration(text, p);
+            break;
         }
     }
-    token_.clear();
+    KeepField(); // the piece goes away
 }
 
-void TKmlCoordinateScanner::Split(TTextPosition at)
+// Character data, up to the next markup or reference.
+const char* TKmlCoordinateScanner::FeedText(TPaddedView text, const char* at)
 {
-    EndToken(); // the space appended at every split ends the last token
-    if (failed_)
-        throw ConversionError(pendingError_);
-    if (splitInElement_) {
-        // Every token since the element opened is given again, from the
-        // holders as the last split left them.
-        sink_.Rollback();
-        longitude_ = committedLongitude_;
-        latitude_ = committedLatitude_;
-        altitude_ = committedAltitude_;
-        ReplayElement(at);
+    const char* const end = text.end();
+    if (position_ == TPosition::None) {
+        at = FindFirstOf<'<'>(at, end);
+    } else {
+        const char* const run = FindFirstOf<'<', '&'>(at, end);
+        if (run != at)
+            PositionText(text.Part(at, run - at));
+        at = run;
     }
-    splitInElement_ = true;
-    sink_.Commit();
-    committedLongitude_ = longitude_;
-    committedLatitude_ = latitude_;
-    committedAltitude_ = altitude_;
+    if (at == end)
+        return end;
+    if (*at == '<') {
+        state_ = TState::MarkupStart;
+        markup_.clear();
+    } else {
+        state_ = TState::Reference;
+        reference_.clear();
+    }
+    return at + 1;
 }
 
-void TKmlCoordinateScanner::ReplayElement(TTextPosition to)
+// After an "&" in a position's text: a reference up to its ";", or, where
+// none stands there, the "&" and what follows it as they are written.
+const char* TKmlCoordinateScanner::FeedReference(TPaddedView text, const char* at)
 {
-    // The element's text as the loop collected it: characters inside tags are
-    // left out, and every ">" ends a token.
-    bool inTag = false;
-    auto piece = [&](std::string_view text) {
-        for (const char c : text) {
-            switch (ClassOf(c)) {
-            case kOpen:
-                inTag = true;
+    for (; at < text.end(); ++at) {
+        const char c = *at;
+        if (c == ';') {
+            scratch_.clear();
+            if (!DecodeReference(reference_, scratch_))
+                scratch_ = "&" + reference_ + ";";
+            state_ = TState::Text;
+            PositionTextCopy(scratch_);
+            return at + 1;
+        }
+        if (c == '<' || c == '&' || IsXmlSpace(c) || reference_.size() >= kLongestReference) {
+            state_ = TState::Text;
+            PositionTextCopy("&" + reference_);
+            return at;
+        }
+        reference_ += c;
+    }
+    return at;
+}
+
+// After "<": a tag, or "<?", "<!--", "<![CDATA[" or another "<!" declaration.
+const char* TKmlCoordinateScanner::FeedMarkupStart(TPaddedView text, const char* at)
+{
+    constexpr std::string_view kComment = "!--";
+    constexpr std::string_view kCData = "![CDATA[";
+    if (markup_.empty() && *at != '!') {
+        if (*at == '?') {
+            StartSkip("?>", false);
+            return at + 1;
+        }
+        StartTag(*at == '/');
+        return *at == '/' ? at + 1 : at;
+    }
+    for (; at < text.end(); ++at) {
+        markup_ += *at;
+        if (markup_ == kComment || markup_ == kCData) {
+            StartSkip(markup_ == kCData ? "]]>" : "-->", markup_ == kCData);
+            return at + 1;
+        }
+        if (!kComment.starts_with(markup_) && !kCData.starts_with(markup_)) {
+            state_ = TState::Declaration; // DOCTYPE and the like
+            quote_ = 0;
+            subsetDepth_ = 0;
+            recent_.clear();
+            declarationComment_ = false;
+            return at; // the character read may be its ">"
+        }
+    }
+    return at;
+}
+
+void TKmlCoordinateScanner::StartTag(bool endTag)
+{
+    state_ = TState::Tag;
+    endTag_ = endTag;
+    inName_ = true;
+    name_.clear();
+    nameTooLong_ = false;
+    tagLast_ = 0;
+    quote_ = 0;
+}
+
+// Keeps the local name: what follows the name's last colon.
+void TKmlCoordinateScanner::AppendName(const char* from, const char* to)
+{
+    for (const char* c = to; c > from;) {
+        if (*--c == ':') {
+            name_.clear();
+            nameTooLong_ = false;
+            from = c + 1;
+            break;
+        }
+    }
+    const std::size_t length = to - from;
+    if (nameTooLong_ || name_.size() + length > kLongestName)
+        nameTooLong_ = true;
+    else
+        name_.append(from, length);
+}
+
+// A start or end tag: its name, then its attributes, whose quoted values may
+// hold a ">", up to its ">".
+const char* TKmlCoordinateScanner::FeedTag(TPaddedView text, const char* at)
+{
+    const char* const end = text.end();
+    if (inName_) {
+        const char* const nameEnd = FindFirstOf<' ', '\t', '\r', '\n', '/', '>'>(at, end);
+        AppendName(at, nameEnd);
+        if (nameEnd != at)
+            tagLast_ = nameEnd[-1];
+        at = nameEnd;
+        if (at == end)
+            return end;
+        inName_ = false;
+    }
+    for (;;) {
+        if (quote_ != 0) {
+            const void* close = std::memchr(at, quote_, end - at);
+            if (!close)
+                return end;
+            at = static_cast<const char*>(close) + 1;
+            tagLast_ = quote_;
+            quote_ = 0;
+            continue;
+        }
+        const char* const found = FindFirstOf<'"', '\'', '>'>(at, end);
+        if (found != at)
+            tagLast_ = found[-1];
+        if (found == end)
+            return end;
+        if (*found == '>') {
+            state_ = TState::Text;
+            EndTag();
+            return found + 1;
+        }
+        quote_ = *found;
+        at = found + 1;
+    }
+}
+
+void TKmlCoordinateScanner::EndTag()
+{
+    TPosition named = TPosition::None;
+    if (!nameTooLong_) {
+        if (EqualsIgnoringAsciiCase(name_, "coordinates"))
+            named = TPosition::Coordinates;
+        else if (EqualsIgnoringAsciiCase(name_, "coord"))
+            named = TPosition::Coord;
+    }
+    if (position_ == TPosition::None) {
+        if (endTag_ || tagLast_ == '/' || named == TPosition::None)
+            return; // an empty element holds no position
+        position_ = named;
+        tuple_ = TTuple::Between;
+        fields_ = 0;
+        fieldError_.clear();
+        field_.clear();
+        fieldInPiece_ = {};
+        elementError_.clear();
+        coord_.clear();
+    } else if (endTag_ && named == position_) {
+        if (position_ == TPosition::Coordinates)
+            EndCoordinates();
+        else
+            EndCoord();
+        position_ = TPosition::None;
+    }
+}
+
+void TKmlCoordinateScanner::StartSkip(std::string_view until, bool cdata)
+{
+    state_ = TState::Skip;
+    skipUntil_ = until;
+    matched_ = 0;
+    cdata_ = cdata;
+}
+
+// Up to the end of a comment, processing instruction or CDATA section; a
+// CDATA section's text is a position's character data. The ends are "-->",
+// "?>" and "]]>": after a mismatch only a run of the first character
+// ("--->", "]]]>") can still be part of one.
+const char* TKmlCoordinateScanner::FeedSkip(TPaddedView text, const char* at)
+{
+    const bool keep = cdata_ && position_ != TPosition::None;
+    const char* const end = text.end();
+    const char first = skipUntil_[0];
+    while (at < end) {
+        if (matched_ == 0) { // leap to the next candidate
+            const void* next = std::memchr(at, first, end - at);
+            const char* const candidate = next ? static_cast<const char*>(next) : end;
+            if (keep && candidate != at)
+                PositionText(text.Part(at, candidate - at));
+            at = candidate;
+            if (at == end)
                 break;
-            case kClose:
-                inTag = false;
-                EndToken();
-                break;
-            case kSeparator:
-                if (!inTag)
-                    EndToken();
-                break;
-            case kOrdinary:
-                if (!inTag)
-                    token_ += c;
+        }
+        const char c = *at;
+        if (c == skipUntil_[matched_]) {
+            ++at;
+            if (++matched_ == skipUntil_.size()) {
+                state_ = TState::Text;
+                return at;
+            }
+            continue;
+        }
+        if (c == first) { // "]]]": the first "]" was text, and the last two may end it
+            if (keep)
+                PositionTextCopy(skipUntil_.substr(0, 1));
+            ++at;
+            continue;
+        }
+        if (keep)
+            PositionTextCopy(skipUntil_.substr(0, matched_));
+        matched_ = 0;
+    }
+    return end;
+}
+
+// A declaration ("<!DOCTYPE kml [ … ]>"): up to its ">", passing over its
+// quoted strings and its internal subset, whose declarations and comments
+// may hold any markup (an entity's text is no part of the document here).
+const char* TKmlCoordinateScanner::FeedDeclaration(TPaddedView text, const char* at)
+{
+    constexpr std::string_view kCommentStart = "<!--";
+    for (; at < text.end(); ++at) {
+        const char c = *at;
+        if (declarationComment_) {
+            recent_ += c;
+            if (recent_.size() > 3)
+                recent_.erase(0, recent_.size() - 3);
+            if (recent_ == "-->") {
+                declarationComment_ = false;
+                recent_.clear();
+            }
+            continue;
+        }
+        if (quote_ != 0) {
+            if (c == quote_)
+                quote_ = 0;
+            continue;
+        }
+        recent_ += c;
+        if (recent_.size() > kCommentStart.size())
+            recent_.erase(0, recent_.size() - kCommentStart.size());
+        if (subsetDepth_ > 0 && recent_ == kCommentStart) {
+            declarationComment_ = true;
+            recent_.clear();
+            continue;
+        }
+        switch (c) {
+        case '"':
+        case '\'':
+            quote_ = c;
+            break;
+        case '[':
+            ++subsetDepth_;
+            break;
+        case ']':
+            subsetDepth_ = subsetDepth_ > 0 ? subsetDepth_ - 1 : 0;
+            break;
+        case '>':
+            if (subsetDepth_ == 0) {
+                state_ = TState::Text;
+                return at + 1;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return at;
+}
+
+void TKmlCoordinateScanner::PositionText(TPaddedView run)
+{
+    if (position_ == TPosition::Coordinates) {
+        TupleText(run);
+    } else if (coord_.size() < kLongestCoord) {
+        coord_.append(run.data(), std::min(run.size(), kLongestCoord - coord_.size()));
+    }
+}
+
+void TKmlCoordinateScanner::PositionTextCopy(std::string_view text)
+{
+    std::string copy(text);
+    PositionText(KeepReadAhead(copy));
+    KeepField(); // the copy goes now
+}
+
+// A run of a coordinates element's character data. Nearly every tuple is
+// three plain decimals ended by white space in the same run: read where it
+// stands.
+void TKmlCoordinateScanner::TupleText(TPaddedView run)
+{
+    const char* p = run.begin();
+    const char* const end = run.end();
+    while (p < end) {
+        if (IsXmlSpace(*p)) {
+            if (tuple_ == TTuple::InField) {
+                EndField();
+                tuple_ = TTuple::AfterField;
+            }
+            p = SkipXmlSpace(p + 1, end);
+            continue;
+        }
+        if (tuple_ == TTuple::AfterField) {
+            if (*p == ',') { // white space before a comma: the tuple goes on
+                tuple_ = TTuple::AfterComma;
+                ++p;
+                continue;
+            }
+            EndTuple();
+        }
+        const char* const blank = FindXmlSpace(p + 1, end);
+        if (tuple_ == TTuple::Between && blank != end && elementError_.empty()
+            && ReadCommonTuple(run.Part(p, blank - p), values_)) {
+            fields_ = 3;
+            tuple_ = blank[-1] == ',' ? TTuple::AfterComma : TTuple::AfterField;
+            p = blank;
+            continue;
+        }
+        // Field by field: each comma ends one.
+        while (p < blank) {
+            const char* const comma = std::find(p, blank, ',');
+            if (comma != p)
+                AppendToField(run.Part(p, comma - p));
+            if (comma == blank) {
+                tuple_ = TTuple::InField;
                 break;
             }
+            EndField(); // an empty one too: "139.1,,10"
+            tuple_ = TTuple::AfterComma;
+            p = comma + 1;
         }
-    };
-    token_.clear();
-    tokenInPiece_ = {};
-    replay_(elementStart_, to, piece);
-    EndToken();
+        p = blank;
+    }
 }
 
-void TKmlCoordinateScanner::Finish() { sink_.Rollback(); }
-
-// A gx:coord element's text, ended by the next tag: its first two or three
-// numbers are a point, confirmed at once; a text of fewer gives none.
-void TKmlCoordinateScanner::EndTrackCoordinate()
+void TKmlCoordinateScanner::AppendToField(TPaddedView part)
 {
-    inTrackCoordinate_ = false;
-    double* const holders[] = {&longitude_, &latitude_, &altitude_};
-    std::string_view rest = trackCoordinate_;
+    if (field_.empty() && fieldInPiece_.empty()) {
+        fieldInPiece_ = part;
+        return;
+    }
+    field_.append(fieldInPiece_);
+    field_.append(part);
+    fieldInPiece_ = {};
+}
+
+void TKmlCoordinateScanner::KeepField()
+{
+    if (!fieldInPiece_.empty()) {
+        field_.append(fieldInPiece_);
+        fieldInPiece_ = {};
+    }
+}
+
+// A field ends, at a comma or white space: the first three are read, and
+// the first that is no number is remembered, raised only if the tuple turns
+// out to be one (a lone value is none).
+void TKmlCoordinateScanner::EndField()
+{
+    const int index = fields_++;
+    if (index < 3 && fieldError_.empty() && elementError_.empty()) {
+        TPaddedView text = fieldInPiece_;
+        if (!field_.empty()) {
+            field_.append(fieldInPiece_);
+            text = KeepReadAhead(field_);
+        }
+        try {
+            values_[index] = ParseRealInLine(text);
+        } catch (const ConversionError& error) {
+            fieldError_ = error.what();
+        }
+    }
+    field_.clear();
+    fieldInPiece_ = {};
+}
+
+// A tuple ends: with a longitude and a latitude it is a point. A comma at
+// its end left no field open, and is passed over.
+void TKmlCoordinateScanner::EndTuple()
+{
+    if (tuple_ == TTuple::InField)
+        EndField();
+    if (fields_ >= 2 && elementError_.empty()) {
+        if (!fieldError_.empty()) {
+            elementError_ = fieldError_; // raised if the element's end tag comes
+        } else {
+            if (fields_ >= 3)
+                altitude_ = values_[2];
+            sink_.Add({values_[1], values_[0], altitude_});
+        }
+    }
+    tuple_ = TTuple::Between;
+    fields_ = 0;
+    fieldError_.clear();
+}
+
+void TKmlCoordinateScanner::EndCoordinates()
+{
+    if (tuple_ != TTuple::Between)
+        EndTuple();
+    if (!elementError_.empty())
+        throw ConversionError(elementError_);
+    sink_.Commit();
+}
+
+// A coord element's text: its first two or three values are a point; a text
+// of fewer gives none.
+void TKmlCoordinateScanner::EndCoord()
+{
+    std::string_view rest = coord_;
     std::string_view values[3];
     int count = 0;
     while (count < 3) {
@@ -196,86 +540,12 @@ void TKmlCoordinateScanner::EndTrackCoordinate()
     }
     if (count < 2)
         return;
-    for (int i = 0; i < count; ++i)
-        *holders[i] = ParseReal(values[i]);
-    sink_.Add({latitude_, longitude_, altitude_});
+    const double longitude = ParseReal(values[0]);
+    const double latitude = ParseReal(values[1]);
+    if (count == 3)
+        altitude_ = ParseReal(values[2]);
+    sink_.Add({latitude, longitude, altitude_});
     sink_.Commit();
-    committedLongitude_ = longitude_;
-    committedLatitude_ = latitude_;
-    committedAltitude_ = altitude_;
-}
-
-void TKmlCoordinateScanner::Feed(TPaddedView text, std::uint64_t lineOffset)
-{
-    const char* const begin = text.data();
-    const char* p = begin;
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char c = *p;
-        switch (ClassOf(c)) {
-        case kOpen:
-            if (inTrackCoordinate_)
-                EndTrackCoordinate();
-            inTag_ = true;
-            tagText_.assign(1, '<');
-            ++p;
-            continue;
-        case kClose:
-            tagText_ += '>';
-            inTag_ = false;
-            if (inCoordinates_)
-                Split({lineOffset, static_cast<std::size_t>(p - begin)});
-            if (EqualsIgnoringAsciiCase(tagText_, "<coordinates>")) {
-                inCoordinates_ = true;
-                token_.clear();
-                tokenInPiece_ = {};
-                elementStart_ = {lineOffset, static_cast<std::size_t>(p + 1 - begin)};
-                splitInElement_ = false;
-            } else if (EqualsIgnoringAsciiCase(tagText_, "</coordinates>")) {
-                inCoordinates_ = false;
-            } else if (!inCoordinates_ && EqualsIgnoringAsciiCase(tagText_, "<gx:coord>")) {
-                inTrackCoordinate_ = true;
-                trackCoordinate_.clear();
-            }
-            ++p;
-            continue;
-        case kSeparator:
-            if (!inTag_ && inCoordinates_) {
-                if (!tokenInPiece_.empty() || !token_.empty())
-                    EndToken();
-                // The empty tokens between further separators are passed over.
-                p = FindFirstNotOf<' ', '\t', '\n'>(p + 1, end);
-                continue;
-            }
-            break;
-        case kOrdinary:
-            break;
-        }
-        // A run of characters that neither open nor close a tag.
-        if (inTag_) {
-            const char* const run = FindFirstOf<'<', '>'>(p + 1, end);
-            if (tagText_.size() < 16)
-                tagText_.append(p, std::min<std::size_t>(run - p, 16));
-            p = run;
-        } else if (inTrackCoordinate_) {
-            const char* const run = FindFirstOf<'<'>(p, end);
-            constexpr std::size_t kLongest = 1 << 16; // no document can make the scanner hold more
-            if (trackCoordinate_.size() < kLongest)
-                trackCoordinate_.append(p, std::min<std::size_t>(run - p, kLongest - trackCoordinate_.size()));
-            p = run;
-        } else if (inCoordinates_) {
-            const char* const run = FindFirstOf<'<', '>', ' ', '\t', '\n'>(p + 1, end);
-            tokenInPiece_ = text.Part(p, run - p); // a token is one run: the run ends it
-            p = run;
-        } else {
-            p = FindFirstOf<'<', '>'>(p + 1, end);
-        }
-    }
-    // The piece goes away: keep what of the token it held.
-    if (!tokenInPiece_.empty()) {
-        token_.append(tokenInPiece_);
-        tokenInPiece_ = {};
-    }
 }
 
 namespace {
@@ -293,37 +563,12 @@ private:
 
 } // namespace
 
-void ScanKmlCoordinates(TDecodedLines& lines, TKmlPointSink& sink, const std::function<bool()>& stopRequested)
+void ScanKmlCoordinates(TDecodedLines& lines, TKmlPointSink& sink)
 {
-    // The replay reads the element again with a reader of its own over the
-    // same open file, so that the main one keeps its place; it cuts a long
-    // line into the same pieces, and decodes them as the main one did. The
-    // replays of one element can write far more than the document holds, so
-    // each piece answers a stop.
-    std::unique_ptr<TTextReader> again;
-    auto replay = [&](TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece) {
-        if (!again)
-            again = std::make_unique<TTextReader>(lines.Input().File(), KmlReading(TTextReading{1 << 16, {}}));
-        again->Seek(from.LineOffset);
-        std::string scratch;
-        TPaddedView raw;
-        std::size_t skip = from.Index;
-        while (again->ReadLineWithEnd(raw)) {
-            if (stopRequested && stopRequested())
-                throw TConversionStopped{};
-            const std::string_view text = lines.DecodeAgain(raw, scratch);
-            const bool last = again->LineOffset() == to.LineOffset;
-            const std::size_t stop = last ? to.Index : text.size();
-            piece(text.substr(skip, stop - skip));
-            skip = 0;
-            if (last)
-                break;
-        }
-    };
-    TKmlCoordinateScanner scanner(sink, replay);
+    TKmlCoordinateScanner scanner(sink);
     TPaddedView line;
     while (lines.NextWithEnd(line))
-        scanner.Feed(line, lines.Input().LineOffset());
+        scanner.Feed(line);
     scanner.Finish();
 }
 
@@ -337,16 +582,14 @@ std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePa
     return std::move(sink.Points);
 }
 
-std::vector<TKmlPoint> ScanKmlText(std::string_view document)
+std::vector<TKmlPoint> ScanKmlText(std::string_view document, std::size_t piece)
 {
-    const TLineCopy copy(document);
-    const TPaddedView text = copy;
     TVectorSink sink;
-    auto replay = [&](TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece) {
-        piece(text.substr(from.Index, to.Index - from.Index));
-    };
-    TKmlCoordinateScanner scanner(sink, replay);
-    scanner.Feed(text, 0);
+    TKmlCoordinateScanner scanner(sink);
+    if (piece == 0)
+        piece = document.size();
+    for (std::size_t at = 0; at < document.size(); at += piece)
+        scanner.Feed(TLineCopy(document.substr(at, piece)));
     scanner.Finish();
     return std::move(sink.Points);
 }
