@@ -111,13 +111,6 @@ public:
     bool LineIsAscii() const { return ascii_; }
 
     void Rewind() { input_.Rewind(); }
-    TTextReader& Input() { return input_; }
-    // A line these lines returned already, read again by a second reader of
-    // the same file: decoded in the same code page, not shown to the step.
-    TPaddedView DecodeAgain(TPaddedView raw, std::string& scratch) const
-    {
-        return TFileCodePage::DecodeLine(page_.CodePage(), raw, scratch);
-    }
 
 private:
     // Inline for the common line, ASCII: its text is its bytes.
