@@ -7,6 +7,7 @@
 #include "runtime/text_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -16,28 +17,47 @@ namespace {
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-const char* SkipXmlSpace(const char* p, const char* end) { return FindFirstNotOf<' ', '\t', '\r', '\n'>(p, end); }
+// The first byte in [p, end) that is no white space, or `end`. The text is
+// under the read-ahead rule, so that the short runs between tuples (a line's
+// indentation, its CR LF) are looked at sixteen bytes at once.
+[[gnu::always_inline]] inline const char* SkipXmlSpace(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    if (p < end) {
+        const unsigned others = ~byte_search::Matches<' ', '\t', '\r', '\n'>(p) & 0xFFFFu;
+        if (others != 0) {
+            const char* const found = p + std::countr_zero(others);
+            return found < end ? found : end;
+        }
+        if (end - p <= 16)
+            return end;
+    }
+#endif
+    return FindFirstNotOf<' ', '\t', '\r', '\n'>(p, end);
+}
 const char* FindXmlSpace(const char* p, const char* end) { return FindFirstOf<' ', '\t', '\r', '\n'>(p, end); }
 
-// The common tuple as it stands: three plain decimals separated by commas,
-// then the run's end or a fourth field (which is not read). False where the
-// field by field reading must decide.
-bool ReadCommonTuple(TPaddedView run, double (&values)[3])
+// The common tuple where it stands in `text`: three plain decimals separated
+// by commas, then white space or a fourth field's comma. Its length, or 0
+// where the field by field reading must decide (a field may go on after
+// markup or in the next piece).
+[[gnu::always_inline]] inline std::size_t ReadCommonTuple(TPaddedView text, double (&values)[3])
 {
-    const char* p = run.data();
-    const char* const end = p + run.size();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
     for (int field = 0; field < 3; ++field) {
-        const std::size_t length = ReadPlainDecimalInLine(run.From(p), '.', values[field]);
+        const std::size_t length = ReadPlainDecimalInLine(text.From(p), '.', values[field]);
         p += length;
-        if (length == 0 || p > end)
-            return false;
+        if (length == 0 || p >= end)
+            return 0;
         if (field < 2) {
-            if (p == end || *p != ',')
-                return false;
+            if (*p != ',')
+                return 0;
             ++p;
         }
     }
-    return p == end || *p == ',';
+    return *p == ',' || IsXmlSpace(*p) ? p - begin : 0;
 }
 
 // A reference's name, between its "&" and ";": what it stands for, appended
@@ -107,15 +127,16 @@ void TKmlCoordinateScanner::Feed(TPaddedView text)
 }
 
 // Character data, up to the next markup or reference.
-const char* TKmlCoordinateScanner::FeedText(TPaddedView text, const char* at)
+[[gnu::always_inline]] inline const char* TKmlCoordinateScanner::FeedText(TPaddedView text, const char* at)
 {
     const char* const end = text.end();
     if (position_ == TPosition::None) {
         at = FindFirstOf<'<'>(at, end);
+    } else if (position_ == TPosition::Coordinates) {
+        at = TupleText<true>(text, at);
     } else {
         const char* const run = FindFirstOf<'<', '&'>(at, end);
-        if (run != at)
-            PositionText(text.Part(at, run - at));
+        AppendCoord(std::string_view(at, run - at));
         at = run;
     }
     if (at == end)
@@ -390,10 +411,16 @@ const char* TKmlCoordinateScanner::FeedDeclaration(TPaddedView text, const char*
 void TKmlCoordinateScanner::PositionText(TPaddedView run)
 {
     if (position_ == TPosition::Coordinates) {
-        TupleText(run);
-    } else if (coord_.size() < kLongestCoord) {
-        coord_.append(run.data(), std::min(run.size(), kLongestCoord - coord_.size()));
+        TupleText<false>(run, run.begin()); // CDATA or a reference's text: its "<" and "&" are text
+    } else {
+        AppendCoord(run);
     }
+}
+
+void TKmlCoordinateScanner::AppendCoord(std::string_view text)
+{
+    if (coord_.size() < kLongestCoord)
+        coord_.append(text.data(), std::min(text.size(), kLongestCoord - coord_.size()));
 }
 
 void TKmlCoordinateScanner::PositionTextCopy(std::string_view text)
@@ -403,15 +430,18 @@ void TKmlCoordinateScanner::PositionTextCopy(std::string_view text)
     KeepField(); // the copy goes now
 }
 
-// A run of a coordinates element's character data. Nearly every tuple is
-// three plain decimals ended by white space in the same run: read where it
+// A coordinates element's character data from `at`, up to the next "<" or
+// "&" (returned) where they are `Markup`, or the end of `text`. Nearly every
+// tuple is three plain decimals followed by white space: read where it
 // stands.
-void TKmlCoordinateScanner::TupleText(TPaddedView run)
+template <bool Markup>
+const char* TKmlCoordinateScanner::TupleText(TPaddedView text, const char* at)
 {
-    const char* p = run.begin();
-    const char* const end = run.end();
+    const char* p = at;
+    const char* const end = text.end();
     while (p < end) {
-        if (IsXmlSpace(*p)) {
+        const char c = *p;
+        if (IsXmlSpace(c)) {
             if (tuple_ == TTuple::InField) {
                 EndField();
                 tuple_ = TTuple::AfterField;
@@ -419,28 +449,39 @@ void TKmlCoordinateScanner::TupleText(TPaddedView run)
             p = SkipXmlSpace(p + 1, end);
             continue;
         }
+        if (Markup && (c == '<' || c == '&'))
+            return p;
         if (tuple_ == TTuple::AfterField) {
-            if (*p == ',') { // white space before a comma: the tuple goes on
+            if (c == ',') { // white space before a comma: the tuple goes on
                 tuple_ = TTuple::AfterComma;
                 ++p;
                 continue;
             }
-            EndTuple();
+            if (fields_ >= 3 && fieldError_.empty() && elementError_.empty()) { // the common tuple ends
+                altitude_ = values_[2];
+                sink_.Add({values_[1], values_[0], altitude_});
+                tuple_ = TTuple::Between;
+                fields_ = 0;
+            } else {
+                EndTuple();
+            }
         }
-        const char* const blank = FindXmlSpace(p + 1, end);
-        if (tuple_ == TTuple::Between && blank != end && elementError_.empty()
-            && ReadCommonTuple(run.Part(p, blank - p), values_)) {
-            fields_ = 3;
-            tuple_ = blank[-1] == ',' ? TTuple::AfterComma : TTuple::AfterField;
-            p = blank;
-            continue;
+        if (tuple_ == TTuple::Between && elementError_.empty()) {
+            if (const std::size_t length = ReadCommonTuple(text.From(p), values_)) {
+                fields_ = 3;
+                tuple_ = TTuple::AfterField; // a fourth field's comma goes on with it
+                p += length;
+                continue;
+            }
         }
         // Field by field: each comma ends one.
-        while (p < blank) {
-            const char* const comma = std::find(p, blank, ',');
+        const char* const stop = Markup ? FindFirstOf<' ', '\t', '\r', '\n', '<', '&'>(p + 1, end)
+                                        : FindFirstOf<' ', '\t', '\r', '\n'>(p + 1, end);
+        while (p < stop) {
+            const char* const comma = std::find(p, stop, ',');
             if (comma != p)
-                AppendToField(run.Part(p, comma - p));
-            if (comma == blank) {
+                AppendToField(text.Part(p, comma - p));
+            if (comma == stop) {
                 tuple_ = TTuple::InField;
                 break;
             }
@@ -448,8 +489,9 @@ void TKmlCoordinateScanner::TupleText(TPaddedView run)
             tuple_ = TTuple::AfterComma;
             p = comma + 1;
         }
-        p = blank;
+        p = stop;
     }
+    return end;
 }
 
 void TKmlCoordinateScanner::AppendToField(TPaddedView part)

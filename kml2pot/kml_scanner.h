@@ -76,11 +76,14 @@ private:
     void EndTag();
     void StartSkip(std::string_view until, bool cdata);
 
-    // The character data of the position element: `run` lies in the piece
-    // being fed; a copy's bytes go when the call returns.
+    // The character data of the position element that is no plain text (a
+    // CDATA section's, a reference's): `run` lies in the piece being fed; a
+    // copy's bytes go when the call returns.
     void PositionText(TPaddedView run);
     void PositionTextCopy(std::string_view text);
-    void TupleText(TPaddedView run);
+    template <bool Markup>
+    const char* TupleText(TPaddedView text, const char* at);
+    void AppendCoord(std::string_view text);
     void AppendToField(TPaddedView part);
     void KeepField();
     void EndField();
