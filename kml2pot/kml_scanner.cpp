@@ -494,23 +494,37 @@ const char* TKmlCoordinateScanner::TupleText(TPaddedView text, const char* at)
     return end;
 }
 
+// Only a field that is read is kept: the first three of a tuple whose
+// fields so far are numbers.
 void TKmlCoordinateScanner::AppendToField(TPaddedView part)
 {
+    if (fields_ >= 3 || !fieldError_.empty() || !elementError_.empty())
+        return;
     if (field_.empty() && fieldInPiece_.empty()) {
         fieldInPiece_ = part;
         return;
     }
-    field_.append(fieldInPiece_);
-    field_.append(part);
-    fieldInPiece_ = {};
+    KeepField();
+    KeepFieldText(part);
 }
 
 void TKmlCoordinateScanner::KeepField()
 {
     if (!fieldInPiece_.empty()) {
-        field_.append(fieldInPiece_);
+        KeepFieldText(fieldInPiece_);
         fieldInPiece_ = {};
     }
+}
+
+// No number is this long: a longer field is cut, and refused.
+void TKmlCoordinateScanner::KeepFieldText(std::string_view text)
+{
+    constexpr std::size_t kLongestField = 1 << 16;
+    if (field_.size() + text.size() > kLongestField) {
+        text = text.substr(0, kLongestField - std::min(field_.size(), kLongestField));
+        fieldCut_ = true;
+    }
+    field_.append(text);
 }
 
 // A field ends, at a comma or white space: the first three are read, and
@@ -522,10 +536,12 @@ void TKmlCoordinateScanner::EndField()
     if (index < 3 && fieldError_.empty() && elementError_.empty()) {
         TPaddedView text = fieldInPiece_;
         if (!field_.empty()) {
-            field_.append(fieldInPiece_);
+            KeepField();
             text = KeepReadAhead(field_);
         }
         try {
+            if (fieldCut_)
+                ThrowRealConversionError(text);
             values_[index] = ParseRealInLine(text);
         } catch (const ConversionError& error) {
             fieldError_ = error.what();
@@ -533,6 +549,7 @@ void TKmlCoordinateScanner::EndField()
     }
     field_.clear();
     fieldInPiece_ = {};
+    fieldCut_ = false;
 }
 
 // A tuple ends: with a longitude and a latitude it is a point. A comma at

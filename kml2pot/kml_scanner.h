@@ -86,6 +86,7 @@ private:
     void AppendCoord(std::string_view text);
     void AppendToField(TPaddedView part);
     void KeepField();
+    void KeepFieldText(std::string_view text);
     void EndField();
     void EndTuple();
     void EndCoordinates();
@@ -116,6 +117,7 @@ private:
     std::string fieldError_;   // the message of its first field that is no number
     std::string field_;        // the open field's text from earlier pieces or copies
     TPaddedView fieldInPiece_; // and its text in the piece being fed, after that
+    bool fieldCut_ = false;    // the field was too long to be kept whole
     std::string elementError_; // the element's first refused tuple: raised at its end tag
     std::string coord_;        // a coord element's text, its first 64 KiB
     double altitude_ = 0;      // the last position's altitude, for a tuple without one

@@ -484,6 +484,20 @@ TEST(KmlToPot, ScanErrorOutranksAnUnwritableOutput)
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
 }
 
+// A field that markup keeps from ending ("1<b/>1<b/>…", a million tags in
+// one element) was held whole however long it grew.
+TEST(KmlScanner, AFieldLongerThanAnyNumberIsRefusedNotHeld)
+{
+    std::string document = "<coordinates>139.1,";
+    for (int i = 0; i < 70000; ++i)
+        document += "1<b/>";
+    document += ",10</coordinates>";
+    test::ExpectErrorMessage<ConversionError>([&] { Scan(document); },
+                                              "'" + std::string(64, '1') + "…' は浮動小数点数ではありません");
+    document.replace(document.find("139.1,"), 6, "139.1,35.2,10,"); // the fourth field is never read
+    EXPECT_EQ(Scan(document), (TPoints{{35.2, 139.1, 10}}));
+}
+
 TEST(KmlScanner, BadTupleCutOffByTheEndOfTheFileIsNeverRaised)
 {
     EXPECT_EQ(Scan("<coordinates>139.1,35.2,10</coordinates><coordinates>east,north,up 1,2,3"),
