@@ -35,7 +35,6 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 #endif
     return FindFirstNotOf<' ', '\t', '\r', '\n'>(p, end);
 }
-const char* FindXmlSpace(const char* p, const char* end) { return FindFirstOf<' ', '\t', '\r', '\n'>(p, end); }
 
 // The common tuple where it stands in `text`: three plain decimals separated
 // by commas, then white space or a fourth field's comma. Its length, or 0
