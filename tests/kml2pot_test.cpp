@@ -419,6 +419,37 @@ TEST(KmlToPot, AUtf16DocumentIsReadAsItsText)
     EXPECT_NE(ReadFile(dir / "wide.pot").find("/kei=139'44'43'5'/"), std::string::npos);
 }
 
+// A comment in the coordinates of a UTF-16 document made the element be read
+// again by a reader without the decoding, at an offset of the decoded text:
+// with a declaration the batch ended with a standard-library message,
+// without one a record was missing. It reads as its UTF-8 twin.
+TEST(KmlToPot, AUtf16DocumentWithACommentInItsCoordinates)
+{
+    const std::string body =
+        "<kml><Placemark><LineString><coordinates>139.1,35.2,10 <!-- bat: 89% --> "
+        "139.3,35.4,30 139.5,35.6,50</coordinates></LineString></Placemark></kml>\r\n";
+    auto wide = [](const std::string& ascii) {
+        std::string utf16 = "\xFF\xFE";
+        for (const char c : ascii)
+            utf16 += std::string{c, '\0'};
+        return utf16;
+    };
+    TTempDir dir;
+    WriteFile(dir / "twin.kml", body);
+    WriteFile(dir / "declared.kml", wide("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n" + body));
+    WriteFile(dir / "undeclared.kml", wide(body));
+    TScriptedHost host;
+    for (const char* name : {"twin.kml", "declared.kml", "undeclared.kml"})
+        EXPECT_EQ(
+            ConvertKmlToPot(test::Utf8(dir / name), {false, TDisplayForm::Point, true}, host, test::TestEnvironment()),
+            TConversionOutcome::Converted)
+            << name;
+    const std::string twin = ReadFile(dir / "twin.pot");
+    EXPECT_EQ(std::count(twin.begin(), twin.end(), '\n'), 1 + 3);
+    EXPECT_EQ(ReadFile(dir / "declared.pot"), twin);
+    EXPECT_EQ(ReadFile(dir / "undeclared.pot"), twin);
+}
+
 // A document without a position used to replace the earlier POT with a
 // header line alone, and say it had converted.
 TEST(KmlToPot, NoPositionWritesNothingAndKeepsTheEarlierPot)
