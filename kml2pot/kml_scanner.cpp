@@ -37,15 +37,18 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 }
 
 // The common tuple where it stands in `text`: three plain decimals separated
-// by commas, then white space or a fourth field's comma. Its length, or 0
-// where the field by field reading must decide (a field may go on after
-// markup or in the next piece).
-[[gnu::always_inline]] inline std::size_t ReadCommonTuple(TPaddedView text, double (&values)[3])
+// by commas, then white space, a fourth field's comma or (where `Markup`
+// ends it) a "<". Its length, or 0 where the field by field reading must
+// decide (a field may go on in the next piece); `third` is where its third
+// value begins.
+template <bool Markup>
+[[gnu::always_inline]] inline std::size_t ReadCommonTuple(TPaddedView text, double (&values)[3], const char*& third)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = begin;
     for (int field = 0; field < 3; ++field) {
+        third = p;
         const std::size_t length = ReadPlainDecimalInLine(text.From(p), '.', values[field]);
         p += length;
         if (length == 0 || p >= end)
@@ -56,7 +59,7 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
             ++p;
         }
     }
-    return *p == ',' || IsXmlSpace(*p) ? p - begin : 0;
+    return *p == ',' || IsXmlSpace(*p) || (Markup && *p == '<') ? p - begin : 0;
 }
 
 // A reference's name, between its "&" and ";": what it stands for, appended
@@ -125,29 +128,51 @@ void TKmlCoordinateScanner::Feed(TPaddedView text)
     KeepField(); // the piece goes away
 }
 
-// Character data, up to the next markup or reference.
+// Character data, up to the next markup or reference; and the tags after
+// it that lie whole in this piece, as nearly all do.
 [[gnu::always_inline]] inline const char* TKmlCoordinateScanner::FeedText(TPaddedView text, const char* at)
 {
     const char* const end = text.end();
-    if (position_ == TPosition::None) {
-        at = FindFirstOf<'<'>(at, end);
-    } else if (position_ == TPosition::Coordinates) {
-        at = TupleText<true>(text, at);
-    } else {
-        const char* const run = FindFirstOf<'<', '&'>(at, end);
-        AppendCoord(std::string_view(at, run - at));
-        at = run;
+    for (;;) {
+        if (position_ == TPosition::None) {
+            at = FindFirstOf<'<'>(at, end);
+        } else if (position_ == TPosition::Coordinates) {
+            at = TupleText<true>(text, at);
+        } else {
+            const char* const run = FindFirstOf<'<', '&'>(at, end);
+            AppendCoord(std::string_view(at, run - at));
+            at = run;
+        }
+        if (at == end)
+            return end;
+        if (*at == '&') {
+            state_ = TState::Reference;
+            reference_.clear();
+            return at + 1;
+        }
+        if (end - at < 2 || at[1] == '!' || at[1] == '?') {
+            state_ = TState::MarkupStart;
+            markup_.clear();
+            return at + 1;
+        }
+        const bool endTag = at[1] == '/';
+        const char* const name = at + (endTag ? 2 : 1);
+        const char* const nameEnd = FindFirstOf<' ', '\t', '\r', '\n', '/', '>'>(name, end);
+        if (nameEnd != end && *nameEnd == '>') { // a name alone, as most tags are
+            named_ = PositionNamed(std::string_view(name, nameEnd - name));
+            if (named_ != TPosition::None) {
+                endTag_ = endTag;
+                tagLast_ = 0;
+                EndTag();
+            }
+            at = nameEnd + 1;
+            continue;
+        }
+        StartTag(endTag);
+        at = FeedTag(text, name);
+        if (state_ != TState::Text)
+            return at; // the tag goes on in the next piece
     }
-    if (at == end)
-        return end;
-    if (*at == '<') {
-        state_ = TState::MarkupStart;
-        markup_.clear();
-    } else {
-        state_ = TState::Reference;
-        reference_.clear();
-    }
-    return at + 1;
 }
 
 // After an "&" in a position's text: a reference up to its ";", or, where
@@ -210,28 +235,28 @@ void TKmlCoordinateScanner::StartTag(bool endTag)
     state_ = TState::Tag;
     endTag_ = endTag;
     inName_ = true;
+    namePending_ = false;
     name_.clear();
     nameTooLong_ = false;
+    named_ = TPosition::None;
     tagLast_ = 0;
     quote_ = 0;
 }
 
-// Keeps the local name: what follows the name's last colon.
-void TKmlCoordinateScanner::AppendName(const char* from, const char* to)
+// A part of a name that runs on into the next piece: what follows its last
+// colon is kept.
+void TKmlCoordinateScanner::AppendName(std::string_view part)
 {
-    for (const char* c = to; c > from;) {
-        if (*--c == ':') {
-            name_.clear();
-            nameTooLong_ = false;
-            from = c + 1;
-            break;
-        }
+    namePending_ = true;
+    if (const std::size_t colon = part.rfind(':'); colon != std::string_view::npos) {
+        name_.clear();
+        nameTooLong_ = false;
+        part.remove_prefix(colon + 1);
     }
-    const std::size_t length = to - from;
-    if (nameTooLong_ || name_.size() + length > kLongestName)
+    if (nameTooLong_ || name_.size() + part.size() > kLongestName)
         nameTooLong_ = true;
     else
-        name_.append(from, length);
+        name_.append(part);
 }
 
 // A start or end tag: its name, then its attributes, whose quoted values may
@@ -241,13 +266,21 @@ const char* TKmlCoordinateScanner::FeedTag(TPaddedView text, const char* at)
     const char* const end = text.end();
     if (inName_) {
         const char* const nameEnd = FindFirstOf<' ', '\t', '\r', '\n', '/', '>'>(at, end);
-        AppendName(at, nameEnd);
+        const std::string_view part(at, nameEnd - at);
         if (nameEnd != at)
             tagLast_ = nameEnd[-1];
         at = nameEnd;
-        if (at == end)
+        if (at == end) {
+            AppendName(part);
             return end;
+        }
         inName_ = false;
+        if (!namePending_) { // the whole name in this piece, as nearly always
+            named_ = PositionNamed(part);
+        } else {
+            AppendName(part);
+            named_ = nameTooLong_ ? TPosition::None : PositionNamed(name_);
+        }
     }
     for (;;) {
         if (quote_ != 0) {
@@ -274,27 +307,45 @@ const char* TKmlCoordinateScanner::FeedTag(TPaddedView text, const char* at)
     }
 }
 
+// The position element a name names by its local name (after its last
+// colon), in any ASCII case. Its last letter turns nearly every other name
+// away at once.
+TKmlCoordinateScanner::TPosition TKmlCoordinateScanner::PositionNamed(std::string_view name)
+{
+    if (name.empty())
+        return TPosition::None;
+    const auto named = [&](std::string_view localName) {
+        const std::size_t n = name.size(), length = localName.size();
+        return n >= length && (n == length || name[n - length - 1] == ':')
+            && EqualsIgnoringAsciiCase(name.substr(n - length), localName);
+    };
+    switch (name.back() | 0x20) {
+    case 's':
+        return named("coordinates") ? TPosition::Coordinates : TPosition::None;
+    case 'd':
+        return named("coord") ? TPosition::Coord : TPosition::None;
+    default:
+        return TPosition::None;
+    }
+}
+
 void TKmlCoordinateScanner::EndTag()
 {
-    TPosition named = TPosition::None;
-    if (!nameTooLong_) {
-        if (EqualsIgnoringAsciiCase(name_, "coordinates"))
-            named = TPosition::Coordinates;
-        else if (EqualsIgnoringAsciiCase(name_, "coord"))
-            named = TPosition::Coord;
-    }
+    if (named_ == TPosition::None)
+        return;
     if (position_ == TPosition::None) {
-        if (endTag_ || tagLast_ == '/' || named == TPosition::None)
+        if (endTag_ || tagLast_ == '/')
             return; // an empty element holds no position
-        position_ = named;
+        position_ = named_;
         tuple_ = TTuple::Between;
         fields_ = 0;
         fieldError_.clear();
         field_.clear();
         fieldInPiece_ = {};
+        fieldValueKnown_ = false;
         elementError_.clear();
         coord_.clear();
-    } else if (endTag_ && named == position_) {
+    } else if (endTag_ && named_ == position_) {
         if (position_ == TPosition::Coordinates)
             EndCoordinates();
         else
@@ -466,10 +517,18 @@ const char* TKmlCoordinateScanner::TupleText(TPaddedView text, const char* at)
             }
         }
         if (tuple_ == TTuple::Between && elementError_.empty()) {
-            if (const std::size_t length = ReadCommonTuple(text.From(p), values_)) {
+            const char* third;
+            if (const std::size_t length = ReadCommonTuple<Markup>(text.From(p), values_, third)) {
+                p += length;
+                if (Markup && *p == '<') { // markup may go on with the altitude: its value so far is known
+                    fields_ = 2;
+                    fieldInPiece_ = text.Part(third, p - third);
+                    fieldValueKnown_ = true;
+                    tuple_ = TTuple::InField;
+                    return p;
+                }
                 fields_ = 3;
                 tuple_ = TTuple::AfterField; // a fourth field's comma goes on with it
-                p += length;
                 continue;
             }
         }
@@ -499,6 +558,7 @@ void TKmlCoordinateScanner::AppendToField(TPaddedView part)
 {
     if (fields_ >= 3 || !fieldError_.empty() || !elementError_.empty())
         return;
+    fieldValueKnown_ = false;
     if (field_.empty() && fieldInPiece_.empty()) {
         fieldInPiece_ = part;
         return;
@@ -532,7 +592,7 @@ void TKmlCoordinateScanner::KeepFieldText(std::string_view text)
 void TKmlCoordinateScanner::EndField()
 {
     const int index = fields_++;
-    if (index < 3 && fieldError_.empty() && elementError_.empty()) {
+    if (index < 3 && fieldError_.empty() && elementError_.empty() && !fieldValueKnown_) {
         TPaddedView text = fieldInPiece_;
         if (!field_.empty()) {
             KeepField();
@@ -549,6 +609,7 @@ void TKmlCoordinateScanner::EndField()
     field_.clear();
     fieldInPiece_ = {};
     fieldCut_ = false;
+    fieldValueKnown_ = false;
 }
 
 // A tuple ends: with a longitude and a latitude it is a point. A comma at

@@ -72,7 +72,8 @@ private:
     const char* FeedSkip(TPaddedView text, const char* at);
     const char* FeedDeclaration(TPaddedView text, const char* at);
     void StartTag(bool endTag);
-    void AppendName(const char* from, const char* to);
+    void AppendName(std::string_view part);
+    static TPosition PositionNamed(std::string_view name);
     void EndTag();
     void StartSkip(std::string_view until, bool cdata);
 
@@ -94,17 +95,19 @@ private:
 
     TKmlPointSink& sink_;
     TState state_ = TState::Text;
-    std::string markup_;         // the first characters after "<", until their kind is known
-    std::string reference_;      // the name of the reference being read, after its "&"
-    std::string scratch_;        // a decoded reference
-    bool endTag_ = false;        // the tag being read is an end tag
-    bool inName_ = false;        // in the tag's name, else in its attributes
-    std::string name_;           // its local name (after the last colon), if short
-    bool nameTooLong_ = false;   // longer than any position element's
-    char tagLast_ = 0;           // the tag's last character before its ">" ("/": an empty element)
-    char quote_ = 0;             // the quote of the attribute value or declaration string being read
-    std::string_view skipUntil_; // what ends the comment, PI or CDATA section being passed over
-    std::size_t matched_ = 0;    // how much of it the last characters matched
+    std::string markup_;                // the first characters after "<", until their kind is known
+    std::string reference_;             // the name of the reference being read, after its "&"
+    std::string scratch_;               // a decoded reference
+    bool endTag_ = false;               // the tag being read is an end tag
+    bool inName_ = false;               // in the tag's name, else in its attributes
+    bool namePending_ = false;          // the name began in an earlier piece
+    std::string name_;                  // its local name (after the last colon), if short
+    bool nameTooLong_ = false;          // longer than any position element's
+    TPosition named_ = TPosition::None; // the position element the tag names, if any
+    char tagLast_ = 0;                  // the tag's last character before its ">" ("/": an empty element)
+    char quote_ = 0;                    // the quote of the attribute value or declaration string being read
+    std::string_view skipUntil_;        // what ends the comment, PI or CDATA section being passed over
+    std::size_t matched_ = 0;           // how much of it the last characters matched
     bool cdata_ = false;
     int subsetDepth_ = 0; // inside a declaration's "[" … "]" (a DOCTYPE's internal subset)
     std::string recent_;  // a declaration's last characters, for a comment's start in it
@@ -112,15 +115,16 @@ private:
 
     TPosition position_ = TPosition::None; // the position element the text is in
     TTuple tuple_ = TTuple::Between;
-    int fields_ = 0;           // the fields of the open tuple that ended
-    double values_[3] = {};    // their values, the first three
-    std::string fieldError_;   // the message of its first field that is no number
-    std::string field_;        // the open field's text from earlier pieces or copies
-    TPaddedView fieldInPiece_; // and its text in the piece being fed, after that
-    bool fieldCut_ = false;    // the field was too long to be kept whole
-    std::string elementError_; // the element's first refused tuple: raised at its end tag
-    std::string coord_;        // a coord element's text, its first 64 KiB
-    double altitude_ = 0;      // the last position's altitude, for a tuple without one
+    int fields_ = 0;               // the fields of the open tuple that ended
+    double values_[3] = {};        // their values, the first three
+    std::string fieldError_;       // the message of its first field that is no number
+    std::string field_;            // the open field's text from earlier pieces or copies
+    TPaddedView fieldInPiece_;     // and its text in the piece being fed, after that
+    bool fieldCut_ = false;        // the field was too long to be kept whole
+    bool fieldValueKnown_ = false; // its value is read already (the common tuple's altitude)
+    std::string elementError_;     // the element's first refused tuple: raised at its end tag
+    std::string coord_;            // a coord element's text, its first 64 KiB
+    double altitude_ = 0;          // the last position's altitude, for a tuple without one
 };
 
 // How a document is read: a path that an application saved on one line

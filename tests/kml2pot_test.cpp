@@ -103,6 +103,9 @@ TEST(KmlScanner, Documents)
         {"markup inside a tuple adds nothing",
          "<coordinates>139.<!-- x -->1,35<b/>.2,<?pi ?>10</coordinates>",
          {{35.2, 139.1, 10}}},
+        {"markup after the altitude",
+         "<coordinates>1,2,3<b/>4 5,6,7<!-- -->,8 9,10,11</coordinates>",
+         {{2, 1, 34}, {6, 5, 7}, {10, 9, 11}}},
         {"coordinates in a comment",
          "<!-- <Placemark><coordinates>1,2,3</coordinates></Placemark> --><coordinates>4,5,6</coordinates>"
          "<!--- <coordinates>7,8,9</coordinates> --->",
