@@ -1,8 +1,9 @@
 // The KML scanner on the fuzzer's bytes: fed in pieces of any length (the
-// first byte chooses it) it must give what it gives on the whole text, the
-// same error included; and the whole conversion of the bytes as a file,
-// through the conversion frame, must end cleanly, and, for a plain ASCII
-// document, write a record for each point of the whole text.
+// last byte chooses it, so that a seed document keeps its start) it must
+// give what it gives on the whole text, the same error included; and the
+// whole conversion of the bytes as a file, through the conversion frame,
+// must end cleanly and, for a plain ASCII document, write a record for each
+// point of the whole text.
 #include "fuzz_support.h"
 #include "conversion/xml_encoding.h"
 #include "kml2pot/conversion_run.h"
@@ -47,27 +48,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::uint8_t choice = data[size - 1];
+    const std::string_view text(reinterpret_cast<const char*>(data), size - 1);
     std::vector<TKmlPoint> whole, pieces;
     const std::string wholeError = Scan(text, 0, whole);
-    const std::string piecesError = Scan(text, 1 + data[0] % 13, pieces);
+    const std::string piecesError = Scan(text, 1 + choice % 13, pieces);
     if (wholeError != piecesError || whole.size() != pieces.size()) {
-        std::fprintf(stderr, "in pieces of %d: \"%s\", %zu points; whole: \"%s\", %zu points\n", 1 + data[0] % 13,
+        std::fprintf(stderr, "in pieces of %d: \"%s\", %zu points; whole: \"%s\", %zu points\n", 1 + choice % 13,
                      piecesError.c_str(), pieces.size(), wholeError.c_str(), whole.size());
         std::abort();
     }
     for (std::size_t i = 0; i < whole.size(); ++i)
         if (std::memcmp(&whole[i], &pieces[i], sizeof(TKmlPoint)) != 0) {
-            std::fprintf(stderr, "point %zu differs in pieces of %d\n", i, 1 + data[0] % 13);
+            std::fprintf(stderr, "point %zu differs in pieces of %d\n", i, 1 + choice % 13);
             std::abort();
         }
 
     const std::string input = fuzz::ScratchFolder() + "/document.kml";
     const std::string output = fuzz::ScratchFolder() + "/document.pot";
-    fuzz::WriteBytes(input, data + 1, size - 1);
+    fuzz::WriteBytes(input, data, size - 1);
     fuzz::TSilentHost host;
     TConversionOptions options;
-    options.Form = (data[0] & 1) ? TDisplayForm::Point : TDisplayForm::Line;
+    options.Form = (choice & 1) ? TDisplayForm::Point : TDisplayForm::Line;
     TEnvironment environment;
     environment.FallbackCodePage = TCodePage::Named("CP932");
     std::string converted = "none";
