@@ -102,9 +102,8 @@ public:
         const std::string baseName(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
         TDocumentWriter writer(output, options_, lift_, baseName);
         TFitReader reader(writer);
-        TTextReader& input = lines.Input();
         std::string_view block;
-        while (input.ReadBlock(block) && reader.Feed(block)) {
+        while (lines.NextBlock(block) && reader.Feed(block)) {
         }
         reader.Finish();
         if (!reader.IsFit())
