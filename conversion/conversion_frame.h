@@ -78,7 +78,7 @@ public:
 
     // Reads the input's lines, opens the output through `output` and writes
     // it; a binary format reads the input's blocks instead
-    // (`lines.Input().ReadBlock`), never a line, so that the code-page step
+    // (`lines.NextBlock`), never a line, so that the code-page step
     // never reads it again. False where no position was found: nothing is
     // written over an earlier output. Runs again from the start of the input where the
     // code page turns out to be another: it makes nothing that outlives it
