@@ -44,8 +44,10 @@ public:
     TReadFile(const TReadFile&) = delete;
     TReadFile& operator=(const TReadFile&) = delete;
 
-    // Up to `size` bytes from `offset`; 0 at the end of the file. Readers of
-    // the same file keep their own offsets.
+    // Up to `size` bytes from `offset`; 0 at the end of the file as it was
+    // opened (what a logger appends meanwhile is not read), and 0 from any
+    // offset past it, however far. Readers of the same file keep their own
+    // offsets.
     std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
     // The file's size now; 0 where the system cannot tell.
     std::uint64_t Size() const;
@@ -55,6 +57,9 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    // The system's read, at an offset within the file as opened.
+    std::size_t ReadFromSystem(std::uint64_t offset, char* into, std::size_t size);
+
     TReadFile(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle), opened_(Version()) {}
 
     std::string path_;

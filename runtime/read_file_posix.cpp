@@ -67,7 +67,7 @@ TReadFile::~TReadFile()
         ::close(static_cast<int>(handle_));
 }
 
-std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size)
+std::size_t TReadFile::ReadFromSystem(std::uint64_t offset, char* into, std::size_t size)
 {
     ssize_t count;
     do {

@@ -83,7 +83,7 @@ TReadFile::~TReadFile()
         CloseHandle(Handle(handle_));
 }
 
-std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size)
+std::size_t TReadFile::ReadFromSystem(std::uint64_t offset, char* into, std::size_t size)
 {
     // ReadFile counts in a DWORD; 1 GiB a call keeps every count far inside it.
     const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
