@@ -1,15 +1,14 @@
 #include "app/intake.h"
 
 #include "app/messages.h"
-#include "conversion/xml_encoding.h"
 #include "conversion/messages.h"
+#include "conversion/refusal.h"
 #include "gpx2kml/conversion_run.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "track2kml/conversion_run.h"
-#include "zip/zip_archive.h"
 
 namespace wayfold {
 
@@ -75,16 +74,12 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
 {
     // Shown once the conversion has let go of its input, output and progress.
     TConversionOutcome outcome;
-    std::string encoding;
-    TZipRefusal::TKind refusal{};
+    TRefusal refusal{};
     try {
         outcome = Convert(file, options, host, environment);
-    } catch (const TUnreadableEncoding& unreadable) {
-        outcome = TConversionOutcome::UnreadableEncoding;
-        encoding = unreadable.Name;
-    } catch (const TZipRefusal& refused) {
-        outcome = TConversionOutcome::UnreadableArchive;
-        refusal = refused.Kind;
+    } catch (TRefusal& refused) {
+        outcome = TConversionOutcome::Refused;
+        refusal = std::move(refused);
     }
     std::string why;
     switch (outcome) {
@@ -101,11 +96,8 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
     case TConversionOutcome::InsideTemporaryFolder:
         why = messages::kInsideTemporaryFolder;
         break;
-    case TConversionOutcome::UnreadableEncoding:
-        why = messages::UnreadableEncoding(encoding);
-        break;
-    case TConversionOutcome::UnreadableArchive:
-        why = messages::UnreadableArchive(refusal);
+    case TConversionOutcome::Refused:
+        why = messages::Refusal(refusal);
         break;
     }
     // A box does not say which file it is about: its message names it.

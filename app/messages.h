@@ -2,7 +2,7 @@
 // information and error boxes, and the headless batch's lines.
 #pragma once
 
-#include "zip/zip_archive.h"
+#include "conversion/refusal.h"
 
 #include <cstddef>
 #include <string>
@@ -43,25 +43,6 @@ inline std::string FilesLeftUnconverted(std::size_t count)
 inline constexpr std::string_view kInsideTemporaryFolder =
     "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。ほかのフォルダーに展開してからドロップしてください"
     "。";
-// A KMZ whose document cannot be taken out of it, then, in a box, its name.
-inline std::string_view UnreadableArchive(TZipRefusal::TKind why)
-{
-    switch (why) {
-    case TZipRefusal::TKind::NotAZip:
-        return "KMZ (zip) ファイルとして読めません。 / not a KMZ (zip) archive.";
-    case TZipRefusal::TKind::NoDocument:
-        return "KMZ の中に .kml ファイルがありません。 / no .kml document in the KMZ.";
-    case TZipRefusal::TKind::Encrypted:
-        return "KMZ の中の .kml ファイルが暗号化されているため読めません。 / the KMZ's document is encrypted.";
-    case TZipRefusal::TKind::Method:
-        return "KMZ の中の .kml ファイルの圧縮方式には対応していません。 / the KMZ's document is compressed in a "
-               "way Wayfold cannot read.";
-    case TZipRefusal::TKind::Damaged:
-        return "KMZ ファイルが壊れています。 / the KMZ archive is damaged.";
-    }
-    return {};
-}
-
 // A GPX or KML document that declares an encoding this program cannot read
 // ("<?xml … encoding="X"?>"), then, in a box, its name.
 inline std::string UnreadableEncoding(std::string_view encoding)
@@ -70,6 +51,30 @@ inline std::string UnreadableEncoding(std::string_view encoding)
     for (const char c : encoding.substr(0, 40))
         message += static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F ? '?' : c;
     return message + "\" のファイルは読めません。UTF-8 などで保存し直してください。";
+}
+inline constexpr std::string_view kChangedWhileReadSkipped =
+    "読み込み中にほかのプログラムが書き換えました。このファイルは変換しませんでした。";
+// A file that its reading refuses, then, in a box, its name.
+inline std::string Refusal(const TRefusal& refusal)
+{
+    switch (refusal.Kind) {
+    case TRefusal::TKind::UnreadableEncoding:
+        return UnreadableEncoding(refusal.Detail);
+    case TRefusal::TKind::NotAZip:
+        return "KMZ (zip) ファイルとして読めません。 / not a KMZ (zip) archive.";
+    case TRefusal::TKind::NoKmlDocument:
+        return "KMZ の中に .kml ファイルがありません。 / no .kml document in the KMZ.";
+    case TRefusal::TKind::EncryptedDocument:
+        return "KMZ の中の .kml ファイルが暗号化されているため読めません。 / the KMZ's document is encrypted.";
+    case TRefusal::TKind::DocumentMethod:
+        return "KMZ の中の .kml ファイルの圧縮方式には対応していません。 / the KMZ's document is compressed in a "
+               "way Wayfold cannot read.";
+    case TRefusal::TKind::DamagedArchive:
+        return "KMZ ファイルが壊れています。 / the KMZ archive is damaged.";
+    case TRefusal::TKind::ChangedWhileRead:
+        return std::string(kChangedWhileReadSkipped);
+    }
+    return {};
 }
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
 inline constexpr std::string_view kNoDatumShiftForGpx = "gpxでは測地系変換しません。";

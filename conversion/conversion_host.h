@@ -86,8 +86,7 @@ enum class TConversionOutcome {
     OutputInUse,
     CannotOpen,
     InsideTemporaryFolder,
-    UnreadableEncoding, // a document declares an encoding this program cannot read
-    UnreadableArchive,  // a KMZ whose document cannot be taken out of it
+    Refused, // the reading refused the file (TRefusal), as the intake says
 };
 
 // A conversion abandoned because its host asked it to stop at once: its

@@ -100,7 +100,7 @@ TXmlEncoding DeclaredXmlEncoding(TReadFile& file, TTextReading& reading)
     const std::size_t count = file.ReadAt(0, head.data(), head.size());
     TXmlEncoding encoding = DeclaredXmlEncoding(std::string_view(head.data(), count));
     if (encoding.Kind == TXmlEncoding::TKind::Unknown)
-        throw TUnreadableEncoding{encoding.Name};
+        throw TRefusal{TRefusal::TKind::UnreadableEncoding, encoding.Name};
     if (encoding.Kind == TXmlEncoding::TKind::Utf16)
         reading.Utf16 = encoding.BigEndian ? TTextReading::TUtf16::BigEndian : TTextReading::TUtf16::LittleEndian;
     return encoding;

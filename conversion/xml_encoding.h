@@ -5,6 +5,7 @@
 #pragma once
 
 #include "conversion/file_code_page.h"
+#include "conversion/refusal.h"
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
 
@@ -29,14 +30,8 @@ struct TXmlEncoding {
 // From the document's first bytes (a few hundred hold the declaration).
 TXmlEncoding DeclaredXmlEncoding(std::string_view head);
 
-// A document in an encoding this program cannot read: the run converts
-// nothing, and the intake says which encoding and skips the file.
-struct TUnreadableEncoding {
-    std::string Name;
-};
-
-// The encoding `file` declares, from its first bytes; raises
-// TUnreadableEncoding for one this program cannot read. `reading` is set to
+// The encoding `file` declares, from its first bytes; raises the refusal
+// UnreadableEncoding (TRefusal) for one this program cannot read. `reading` is set to
 // read a UTF-16 document as its UTF-8 text.
 TXmlEncoding DeclaredXmlEncoding(TReadFile& file, TTextReading& reading);
 

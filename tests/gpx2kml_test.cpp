@@ -437,8 +437,9 @@ TEST(GpxToKml, TheDeclaredEncodingIsHonoured)
     try {
         Convert(document("KOI8-R", "x"), points, environment);
         ADD_FAILURE() << "an encoding it cannot read was read";
-    } catch (const TUnreadableEncoding& unreadable) {
-        EXPECT_EQ(unreadable.Name, "KOI8-R");
+    } catch (const TRefusal& unreadable) {
+        EXPECT_EQ(unreadable.Kind, TRefusal::TKind::UnreadableEncoding);
+        EXPECT_EQ(unreadable.Detail, "KOI8-R");
     }
 }
 
