@@ -15,11 +15,11 @@ TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kin
             MayReplace(outputPath, kind.OverwriteCaption, kind.OverwriteQuestion, host, environment.FileNameCodePage)))
         return *refused;
 
-    const std::shared_ptr<TReadFile> opened = reading.OpenInput(file, outputPath);
-    TTextReading textReading = reading.Reading(environment.Reading);
-    const TXmlEncoding encoding =
-        reading.MayDeclareEncoding() ? DeclaredXmlEncoding(*opened, textReading) : TXmlEncoding{};
-    TTextReader input(opened, textReading);
+    std::shared_ptr<TReadFile> opened = reading.OpenInput(file, outputPath);
+    const TXmlEncoding encoding = reading.MayDeclareEncoding() ? DeclaredXmlEncoding(*opened) : TXmlEncoding{};
+    if (encoding.Kind == TXmlEncoding::TKind::Utf16)
+        opened = Utf8TextOfUtf16(*opened, encoding.BigEndian, outputPath, [&host] { host.EndIfStopped(); });
+    TTextReader input(opened, reading.Reading(environment.Reading));
     TProgressMeter progress(host, input, reading.Passes(), environment);
     TFrameOutput output(outputPath, environment);
     bool found = false;

@@ -4,9 +4,12 @@
 #include "runtime/text.h"
 
 #include <array>
+#include <memory>
 
 namespace wayfold {
 namespace {
+
+constexpr std::size_t kUtf16BlockSize = 1 << 20;
 
 // The declaration's encoding name ("<?xml version="1.0" encoding="X"?>"), or
 // empty where it names none.
@@ -94,16 +97,36 @@ TXmlEncoding DeclaredXmlEncoding(std::string_view head)
     return encoding;
 }
 
-TXmlEncoding DeclaredXmlEncoding(TReadFile& file, TTextReading& reading)
+TXmlEncoding DeclaredXmlEncoding(TReadFile& file)
 {
     std::array<char, 512> head;
     const std::size_t count = file.ReadAt(0, head.data(), head.size());
     TXmlEncoding encoding = DeclaredXmlEncoding(std::string_view(head.data(), count));
     if (encoding.Kind == TXmlEncoding::TKind::Unknown)
         throw TRefusal{TRefusal::TKind::UnreadableEncoding, encoding.Name};
-    if (encoding.Kind == TXmlEncoding::TKind::Utf16)
-        reading.Utf16 = encoding.BigEndian ? TTextReading::TUtf16::BigEndian : TTextReading::TUtf16::LittleEndian;
     return encoding;
+}
+
+std::shared_ptr<TReadFile> Utf8TextOfUtf16(TReadFile& file, bool bigEndian, const std::string& besidePath,
+                                           const std::function<void()>& afterBlock)
+{
+    return TReadFile::Scratch(besidePath, file.Path(), [&](const TReadFile::TWriter& write) {
+        TUtf16Decoder decoder(bigEndian);
+        const auto block = std::make_unique_for_overwrite<char[]>(kUtf16BlockSize);
+        std::string text;
+        std::uint64_t offset = 0;
+        while (const std::size_t count = file.ReadAt(offset, block.get(), kUtf16BlockSize)) {
+            offset += count;
+            text.clear();
+            decoder.Decode(std::string_view(block.get(), count), text);
+            write(text);
+            if (afterBlock)
+                afterBlock();
+        }
+        text.clear();
+        decoder.Finish(text);
+        write(text);
+    });
 }
 
 } // namespace wayfold

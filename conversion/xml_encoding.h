@@ -9,6 +9,8 @@
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,12 +33,18 @@ struct TXmlEncoding {
 TXmlEncoding DeclaredXmlEncoding(std::string_view head);
 
 // The encoding `file` declares, from its first bytes; raises the refusal
-// UnreadableEncoding (TRefusal) for one this program cannot read. `reading` is set to
-// read a UTF-16 document as its UTF-8 text.
-TXmlEncoding DeclaredXmlEncoding(TReadFile& file, TTextReading& reading);
+// UnreadableEncoding (TRefusal) for one this program cannot read.
+TXmlEncoding DeclaredXmlEncoding(TReadFile& file);
+
+// The UTF-8 text of a UTF-16 `file`, decoded once as it is opened into a
+// file without a name beside `besidePath` (named `file`'s path in messages),
+// so that every reader of the document reads that text and none its
+// bytes. `afterBlock` runs after each block (the stop is asked there).
+std::shared_ptr<TReadFile> Utf8TextOfUtf16(TReadFile& file, bool bigEndian, const std::string& besidePath,
+                                           const std::function<void()>& afterBlock);
 
 // As ReadInFileCodePage, but a document that declares its encoding is read
-// in it alone (a UTF-16 one as the UTF-8 text its reader gives);
+// in it alone (a UTF-16 one as its UTF-8 text, Utf8TextOfUtf16's);
 // `declared` keeps a declared code page while it is used.
 template <typename Read>
 const TCodePage& ReadInDeclaredCodePage(TTextReader& input, const TXmlEncoding& encoding,

@@ -372,31 +372,6 @@ TEST(GpxToKml, ALongRunWithoutAsciiIsStillUtf8)
     EXPECT_NE(converted.Document.find("<name> 東京駅 </name>"), std::string::npos);
 }
 
-std::string Utf16(std::string_view utf8, bool bigEndian)
-{
-    std::string bytes;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k)
-            c = c << 6 | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
-        at += length;
-        const auto unit = [&](char32_t u) {
-            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-            bytes += bigEndian ? high : low;
-            bytes += bigEndian ? low : high;
-        };
-        if (c >= 0x10000) {
-            unit(0xD800 + ((c - 0x10000) >> 10));
-            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            unit(c);
-        }
-    }
-    return bytes;
-}
-
 // A document's declared encoding is honoured, as GPSBabel does: "Café
 // München" in ISO-8859-1 came out with U+FFFD, and a UTF-16 document had
 // no position at all. Each gives the document of its UTF-8 twin.
@@ -424,8 +399,8 @@ TEST(GpxToKml, TheDeclaredEncodingIsHonoured)
         {"Shift_JIS", document("Shift_JIS", "\x93\x8C\x8B\x9E"), "東京"},
         {"Windows-31J", document("Windows-31J", "\x93\x8C\x8B\x9E"), "東京"},
         {"EUC-JP", document("EUC-JP", "\xC5\xEC\xB5\xFE"), "東京"},
-        {"UTF-16 little-endian with its mark", "\xFF\xFE" + Utf16(document("UTF-16", "東京 😀"), false), "東京 😀"},
-        {"UTF-16 big-endian without a mark", Utf16(document("UTF-16", "東京"), true), "東京"},
+        {"UTF-16 little-endian with its mark", "\xFF\xFE" + test::Utf16(document("UTF-16", "東京 😀"), false), "東京 😀"},
+        {"UTF-16 big-endian without a mark", test::Utf16(document("UTF-16", "東京"), true), "東京"},
     };
     for (const auto& c : cases) {
         const TConverted converted = Convert(c.bytes, points, environment);
