@@ -6,9 +6,12 @@
 #include "gpx2kml/conversion_run.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "track2kml/conversion_run.h"
+
+#include <new>
 
 namespace wayfold {
 
@@ -140,7 +143,16 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
                 result.AllConverted = false;
                 break;
             }
-            host.ShowError(RunEndingMessage(error, file, files.size() - index - 1, host, environment.FileNameCodePage));
+            // A fault of the program's own, a standard library's exception:
+            // said as the program's read error naming the file, never in
+            // the library's words.
+            const bool expected =
+                dynamic_cast<const InOutError*>(&error) || dynamic_cast<const ConversionError*>(&error);
+            const InOutError unexpected(file.Path, messages::kCannotRead,
+                                        dynamic_cast<const std::bad_alloc*>(&error) ? messages::kOutOfMemory
+                                                                                    : messages::kUnexpectedFault);
+            host.ShowError(RunEndingMessage(expected ? error : unexpected, file, files.size() - index - 1, host,
+                                            environment.FileNameCodePage));
             result.Completed = false;
             result.AllConverted = false;
             break;

@@ -52,6 +52,10 @@ inline std::string UnreadableEncoding(std::string_view encoding)
         message += static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F ? '?' : c;
     return message + "\" のファイルは読めません。UTF-8 などで保存し直してください。";
 }
+// The reason under a read error that is no file operation's: the program's
+// own fault, or memory that ran out.
+inline constexpr std::string_view kUnexpectedFault = "Wayfold の内部エラーです";
+inline constexpr std::string_view kOutOfMemory = "メモリが足りません";
 inline constexpr std::string_view kChangedWhileReadSkipped =
     "読み込み中にほかのプログラムが書き換えました。このファイルは変換しませんでした。";
 // A file that its reading refuses, then, in a box, its name.

@@ -1,5 +1,6 @@
 // What a GPX or KML document's bytes are read as: a UTF-16 document as its
-// UTF-8 twin, whatever markup its elements hold.
+// UTF-8 twin, whatever markup its elements hold, and an unexpected fault
+// said in the program's own words.
 #include "app/intake.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace wayfold {
 namespace {
@@ -79,6 +81,26 @@ TEST(DocumentText, AUtf16DocumentReadsAsItsUtf8Twin)
         EXPECT_EQ(wide.Output, twin.Output) << c.name;
         EXPECT_EQ(wide.Shown, twin.Shown) << c.name;
     }
+}
+
+// A fault the program did not foresee ends the batch as its own read error,
+// naming the file, not with a standard library's message.
+TEST(DocumentText, AnUnexpectedFaultIsTheProgramsOwnReadError)
+{
+    TTempDir dir;
+    WriteFile(dir / "a.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>");
+    struct TFaultyHost : TScriptedAppHost {
+        void ShowMessage(std::string_view) override { throw std::out_of_range("basic_string_view::substr"); }
+    } host;
+    TConversionOptions options;
+    options.ShiftTokyoDatum = true; // a notice, which this host fails to show
+    ConvertFiles({(dir / "a.gpx").string()}, options, host, test::TestEnvironment());
+    ASSERT_EQ(host.Shown.size(), 1u);
+    EXPECT_EQ(host.Shown[0].Kind, "error");
+    EXPECT_EQ(host.Shown[0].Text.find("basic_string_view"), std::string::npos) << host.Shown[0].Text;
+    EXPECT_NE(host.Shown[0].Text.find("を読み込めません。(Wayfold の内部エラーです)"), std::string::npos)
+        << host.Shown[0].Text;
+    EXPECT_NE(host.Shown[0].Text.find("a.gpx"), std::string::npos) << host.Shown[0].Text;
 }
 
 } // namespace
