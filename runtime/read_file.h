@@ -45,8 +45,9 @@ public:
     TReadFile& operator=(const TReadFile&) = delete;
 
     // Up to `size` bytes from `offset`; 0 at the end of the file as it was
-    // opened (what a logger appends meanwhile is not read), and 0 from any
-    // offset past it, however far. Readers of the same file keep their own
+    // opened (what a logger appends meanwhile is not read; a file that had
+    // no size, as procfs gives, is read to its end), and 0 from any offset
+    // past it, however far. Readers of the same file keep their own
     // offsets.
     std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
     // The file's size now; 0 where the system cannot tell.
