@@ -1,7 +1,8 @@
 // The encoding that a GPX or KML document declares for itself, as XML
 // readers honour it: its byte-order mark, UTF-16's first bytes, or the XML
-// declaration's "encoding". A document that declares none, or UTF-8 (which
-// Japanese tools write over Shift-JIS text), is left to the code-page step.
+// declaration's "encoding" (its names from KnownCharset's table). A
+// document that declares none, or UTF-8 (which Japanese tools write over
+// Shift-JIS text), is left to the code-page step; UTF-32 is refused.
 #pragma once
 
 #include "conversion/file_code_page.h"
