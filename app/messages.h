@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/refusal.h"
+#include "runtime/messages.h"
 
 #include <cstddef>
 #include <string>
@@ -56,8 +57,6 @@ inline std::string UnreadableEncoding(std::string_view encoding)
 // own fault, or memory that ran out.
 inline constexpr std::string_view kUnexpectedFault = "Wayfold の内部エラーです";
 inline constexpr std::string_view kOutOfMemory = "メモリが足りません";
-inline constexpr std::string_view kChangedWhileReadSkipped =
-    "読み込み中にほかのプログラムが書き換えました。このファイルは変換しませんでした。";
 // A file that its reading refuses, then, in a box, its name.
 inline std::string Refusal(const TRefusal& refusal)
 {
@@ -76,7 +75,7 @@ inline std::string Refusal(const TRefusal& refusal)
     case TRefusal::TKind::DamagedArchive:
         return "KMZ ファイルが壊れています。 / the KMZ archive is damaged.";
     case TRefusal::TKind::ChangedWhileRead:
-        return std::string(kChangedWhileReadSkipped);
+        return std::string(kChangedWhileRead) + "。このファイルは変換しませんでした。";
     }
     return {};
 }

@@ -1,11 +1,28 @@
 #include "runtime/read_file.h"
 
+#include "runtime/messages.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace wayfold {
 namespace {
 constexpr std::uint64_t kLargestOffset = std::uint64_t{1} << 62;
+constexpr std::uint64_t kHashBlock = 1 << 16;
+
+// A word into a block's hash: a multiply and a shift, a fraction of an
+// instruction a byte; it tells a block rewritten from the one read, not a
+// forgery.
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word)
+{
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    return hash ^ (hash >> 29);
+}
 } // namespace
+
+TFileChanged::TFileChanged(std::string_view path) : InOutError(path, messages::kCannotRead, messages::kChangedWhileRead)
+{
+}
 
 std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size)
 {
@@ -15,10 +32,60 @@ std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size
         return offset < kLargestOffset && size > 0 ? ReadFromSystem(offset, into, size) : 0;
     // An offset from the file's own bytes (a zip's directory) may say
     // anything: past the end it reads nothing, never a system error.
-    if (offset >= opened_.Size)
+    if (offset >= opened_.Size || size == 0)
         return 0;
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, opened_.Size - offset));
-    return wanted == 0 ? 0 : ReadFromSystem(offset, into, wanted);
+    const std::size_t got = ReadFromSystem(offset, into, wanted);
+    if (got == 0)
+        throw TFileChanged(path_); // cut short since the open
+    Hash(offset, into, got);
+    return got;
+}
+
+void TReadFile::Hash(std::uint64_t offset, const char* bytes, std::size_t size)
+{
+    if (offset != hashedTo_) { // another place: hashing starts again at the next block
+        const std::uint64_t next = (offset + kHashBlock - 1) / kHashBlock * kHashBlock;
+        if (next - offset >= size) {
+            hashedTo_ = ~std::uint64_t{0}; // no block starts in these bytes
+            return;
+        }
+        bytes += next - offset;
+        size -= static_cast<std::size_t>(next - offset);
+        offset = next;
+        blockHash_ = pending_ = pendingCount_ = 0;
+    }
+    if (blockHashes_.empty())
+        blockHashes_.resize(static_cast<std::size_t>((opened_.Size + kHashBlock - 1) / kHashBlock));
+    while (size > 0) {
+        const std::uint64_t blockEnd = std::min(opened_.Size, (offset / kHashBlock + 1) * kHashBlock);
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, blockEnd - offset));
+        offset += piece;
+        size -= piece;
+        for (; piece > 0 && pendingCount_ > 0; --piece, ++bytes) {
+            pending_ |= std::uint64_t{static_cast<unsigned char>(*bytes)} << (8 * pendingCount_);
+            if (++pendingCount_ == 8) {
+                blockHash_ = Mix(blockHash_, pending_);
+                pending_ = pendingCount_ = 0;
+            }
+        }
+        for (; piece >= 8; piece -= 8, bytes += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            blockHash_ = Mix(blockHash_, word);
+        }
+        for (; piece > 0; --piece, ++bytes)
+            pending_ |= std::uint64_t{static_cast<unsigned char>(*bytes)} << (8 * pendingCount_++);
+        if (offset == blockEnd) {
+            const std::uint64_t hash = Mix(blockHash_, pending_ ^ std::uint64_t{pendingCount_} << 56) | 1;
+            std::uint64_t& kept = blockHashes_[static_cast<std::size_t>((offset - 1) / kHashBlock)];
+            if (kept != 0 && kept != hash)
+                throw TFileChanged(path_);
+            kept = hash;
+            blockHash_ = pending_ = pendingCount_ = 0;
+        }
+    }
+    hashedTo_ = offset;
 }
 
 } // namespace wayfold

@@ -5,6 +5,8 @@
 // One implementation per platform.
 #pragma once
 
+#include "runtime/errors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,8 +14,18 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace wayfold {
+
+// What was read of a file is no longer what it holds: a second reading of a
+// block found other bytes, or the file ended before the size it had at the
+// open. A read error ("読み込み中にほかのプログラムが書き換えました") that
+// a conversion turns into skipping the file.
+class TFileChanged : public InOutError {
+public:
+    explicit TFileChanged(std::string_view path);
+};
 
 // What tells a file rewritten in place (an editor that saves over it, `cat
 // new > file`) from the one that was opened.
@@ -48,7 +60,10 @@ public:
     // opened (what a logger appends meanwhile is not read; a file that had
     // no size, as procfs gives, is read to its end), and 0 from any offset
     // past it, however far. Readers of the same file keep their own
-    // offsets.
+    // offsets. Raises TFileChanged where the bytes of a block read before
+    // are not what they were (a cheap hash of each 64 KiB block read
+    // through is kept and compared on the next reading), or where the file
+    // ends before its size at the open.
     std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
     // The file's size now; 0 where the system cannot tell.
     std::uint64_t Size() const;
@@ -63,9 +78,19 @@ private:
 
     TReadFile(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle), opened_(Version()) {}
 
+    // Hashes the bytes just read at `offset` into the blocks' hashes.
+    void Hash(std::uint64_t offset, const char* bytes, std::size_t size);
+
     std::string path_;
     std::intptr_t handle_ = -1;
     TFileVersion opened_;
+    // Of each block read through from its start to its end, its hash (never
+    // 0); 0 for one not read so yet.
+    std::vector<std::uint64_t> blockHashes_;
+    std::uint64_t hashedTo_ = 0;  // where the bytes hashed so far end
+    std::uint64_t blockHash_ = 0; // of the block being read, so far
+    std::uint64_t pending_ = 0;   // its bytes that make no 8-byte word yet, and how many
+    unsigned pendingCount_ = 0;
 };
 
 } // namespace wayfold

@@ -131,26 +131,12 @@ bool TTextReader::Deliver(TPaddedView& line, std::size_t at, std::size_t length,
     return true;
 }
 
-// A file rewritten in place while it was read (an editor that saves over
-// it) would mix old and new lines in one output: at the end of each reading,
-// and before a reading again, it must still be the file that was opened.
-void TTextReader::CheckUnchanged() const
-{
-    if (file_->Version() != file_->OpenedVersion())
-        ThrowInOutError(file_->Path(), messages::kCannotRead, messages::kChangedWhileRead);
-}
-
-void TTextReader::ReachEnd()
-{
-    atEnd_ = true;
-    CheckUnchanged();
-}
+void TTextReader::ReachEnd() { atEnd_ = true; }
 
 void TTextReader::Rewind() { Seek(0); }
 
 void TTextReader::Seek(std::uint64_t offset)
 {
-    CheckUnchanged();
     // Back to bytes the buffer still holds (a small file, a pre-scan that
     // stopped within the first block): read them again from memory.
     if (offset >= bufferOffset_ && offset - bufferOffset_ <= end_) {

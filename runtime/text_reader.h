@@ -82,7 +82,6 @@ public:
 private:
     bool Fill(); // false when no byte could be added
     void ReachEnd();
-    void CheckUnchanged() const;
     // The next line where its line end is in the bytes at hand (within a
     // piece's length): inline, as nearly every line is.
     bool LineInBuffer(TPaddedView& line, bool keepEnd)
