@@ -127,9 +127,6 @@ TEST(GpxScanner, NumbersThatAreNotDecimalsAreRefused)
         {"<trkpt lat=\"\" lon=\"139\"/>", "'' は浮動小数点数ではありません"},
         {"<trkpt lat=\"1\" lon=\"2\"><ele>12 m</ele></trkpt>", "'12 m' は浮動小数点数ではありません"},
         {"<trkpt lat=\"1\" lon=\"2\"><ele>nan</ele></trkpt>", "'nan' は浮動小数点数ではありません"},
-        // XML Schema bounds a GPX's lat and lon: no 301-digit coordinate.
-        {"<trkpt lat=\"1e300\" lon=\"2\"/>", "'1e300' は浮動小数点数ではありません"},
-        {"<trkpt lat=\"1\" lon=\" -180.5\"/>", "'-180.5' は浮動小数点数ではありません"},
     };
     for (const auto& c : cases)
         test::ExpectErrorMessage<ConversionError>([&] { ScanGpxText(c.text); }, c.message);
@@ -225,6 +222,46 @@ TConverted Convert(std::string_view content, const TConversionOptions& options,
     for (const auto& shown : host.Shown)
         result.Shown.push_back(shown.Text);
     return result;
+}
+
+// XML Schema bounds a GPX's lat and lon. A point beyond is passed over and
+// said (it is a number, not "not a number"), the document's other points
+// converted; no 301-digit coordinate is written.
+TEST(GpxToKml, APositionOutOfRangeIsPassedOverAndSaid)
+{
+    const std::string good = "<wpt lat=\"35.5\" lon=\"139.5\"/>";
+    const struct {
+        const char* name;
+        std::string point;
+        const char* quoted;
+    } cases[] = {
+        {"a latitude of 91", "<wpt lat=\"91\" lon=\"2\"/>", "lat=\"91\""},
+        {"a longitude of 359.5", "<trkseg><trkpt lat=\"1\" lon=\"359.5\"><ele>3</ele></trkpt></trkseg>",
+         "lon=\"359.5\""},
+        {"a longitude just past 180", "<wpt lat=\"1\" lon=\"180.0000001\"/>", "lon=\"180.0000001\""},
+        {"a latitude of 1e300", "<wpt lat=\"1e300\" lon=\"2\"/>", "lat=\"1e300\""},
+        {"a longitude of -180.5 after a blank", "<wpt lat=\"1\" lon=\" -180.5\"/>", "lon=\"-180.5\""},
+    };
+    const TConverted alone = Convert("<gpx>" + good + "</gpx>", OptionsOf(TDisplayForm::Point, true));
+    for (const auto& c : cases) {
+        const TConverted converted = Convert("<gpx>" + c.point + good + "</gpx>", OptionsOf(TDisplayForm::Point, true));
+        EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted) << c.name;
+        EXPECT_EQ(converted.Document, alone.Document) << c.name;
+        EXPECT_EQ(converted.Shown,
+                  (std::vector<std::string>{"範囲外の位置 " + std::string(c.quoted)
+                                            + " は変換しませんでした (緯度は -90～90、経度は "
+                                              "-180～180)。"}))
+            << c.name;
+    }
+    // Their edges are in range; a document of such points alone holds none.
+    EXPECT_TRUE(
+        Convert("<gpx><wpt lat=\"-90\" lon=\"180\"/></gpx>", OptionsOf(TDisplayForm::Point, true)).Shown.empty());
+    const TConverted none = Convert("<gpx><wpt lat=\"91\" lon=\"2\"/><wpt lat=\"1\" lon=\"181\"/></gpx>",
+                                    OptionsOf(TDisplayForm::Point, true));
+    EXPECT_EQ(none.Outcome, TConversionOutcome::NoData);
+    EXPECT_EQ(none.Shown,
+              (std::vector<std::string>{"範囲外の位置 lat=\"91\" は変換しませんでした (緯度は -90～90、経度は "
+                                        "-180～180)。ほかにも 1 個の範囲外の位置を変換しませんでした。"}));
 }
 
 TEST(GpxToKml, DocumentsOfBothFormsAndTheAltitudeOptions)
