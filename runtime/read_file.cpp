@@ -8,7 +8,7 @@
 namespace wayfold {
 namespace {
 constexpr std::uint64_t kLargestOffset = std::uint64_t{1} << 62;
-constexpr std::uint64_t kHashBlock = 1 << 16;
+constexpr std::uint64_t kHashBlock = 1 << 20; // 8 bytes kept a megabyte read
 
 // A word into a block's hash: a multiply and a shift, a fraction of an
 // instruction a byte; it tells a block rewritten from the one read, not a
@@ -55,8 +55,6 @@ void TReadFile::Hash(std::uint64_t offset, const char* bytes, std::size_t size)
         offset = next;
         blockHash_ = pending_ = pendingCount_ = 0;
     }
-    if (blockHashes_.empty())
-        blockHashes_.resize(static_cast<std::size_t>((opened_.Size + kHashBlock - 1) / kHashBlock));
     while (size > 0) {
         const std::uint64_t blockEnd = std::min(opened_.Size, (offset / kHashBlock + 1) * kHashBlock);
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, blockEnd - offset));
@@ -78,7 +76,10 @@ void TReadFile::Hash(std::uint64_t offset, const char* bytes, std::size_t size)
             pending_ |= std::uint64_t{static_cast<unsigned char>(*bytes)} << (8 * pendingCount_++);
         if (offset == blockEnd) {
             const std::uint64_t hash = Mix(blockHash_, pending_ ^ std::uint64_t{pendingCount_} << 56) | 1;
-            std::uint64_t& kept = blockHashes_[static_cast<std::size_t>((offset - 1) / kHashBlock)];
+            const auto block = static_cast<std::size_t>((offset - 1) / kHashBlock);
+            if (block >= blockHashes_.size())
+                blockHashes_.resize(block + 1);
+            std::uint64_t& kept = blockHashes_[block];
             if (kept != 0 && kept != hash)
                 throw TFileChanged(path_);
             kept = hash;

@@ -61,18 +61,20 @@ public:
     // no size, as procfs gives, is read to its end), and 0 from any offset
     // past it, however far. Readers of the same file keep their own
     // offsets. Raises TFileChanged where the bytes of a block read before
-    // are not what they were (a cheap hash of each 64 KiB block read
-    // through is kept and compared on the next reading), or where the file
-    // ends before its size at the open.
+    // are not what they were (a cheap hash of each 1 MiB block read through
+    // is kept and compared on the next reading), or where the file ends
+    // before its size at the open.
     std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
-    // The file's size now; 0 where the system cannot tell.
-    std::uint64_t Size() const;
+    // The size that is read: the file's at the open, or where it had none
+    // (procfs), its size now; 0 where the system cannot tell.
+    std::uint64_t Size() const { return opened_.Size != 0 ? opened_.Size : SizeNow(); }
     // Its size and last write's time now, and as they were when it was opened.
     TFileVersion Version() const;
     const TFileVersion& OpenedVersion() const { return opened_; }
     const std::string& Path() const { return path_; }
 
 private:
+    std::uint64_t SizeNow() const;
     // The system's read, at an offset within the file as opened.
     std::size_t ReadFromSystem(std::uint64_t offset, char* into, std::size_t size);
 

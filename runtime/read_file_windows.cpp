@@ -112,7 +112,7 @@ TFileVersion TReadFile::Version() const
                                       | information.ftLastWriteTime.dwLowDateTime)};
 }
 
-std::uint64_t TReadFile::Size() const
+std::uint64_t TReadFile::SizeNow() const
 {
     LARGE_INTEGER size;
     return GetFileSizeEx(Handle(handle_), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
