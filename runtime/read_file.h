@@ -89,10 +89,14 @@ private:
     // Of each block read through from its start to its end, its hash (never
     // 0); 0 for one not read so yet.
     std::vector<std::uint64_t> blockHashes_;
-    std::uint64_t hashedTo_ = 0;  // where the bytes hashed so far end
-    std::uint64_t blockHash_ = 0; // of the block being read, so far
-    std::uint64_t pending_ = 0;   // its bytes that make no 8-byte word yet, and how many
+    std::uint64_t hashedTo_ = 0; // where the bytes hashed so far end
+    // The block being read, so far: four lanes of its words, the lane of the
+    // next word, and its bytes that make no word yet (how many).
+    std::uint64_t lanes_[4] = {};
+    unsigned lane_ = 0;
+    std::uint64_t pending_ = 0;
     unsigned pendingCount_ = 0;
+    void StartBlock();
 };
 
 } // namespace wayfold
