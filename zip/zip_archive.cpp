@@ -262,7 +262,7 @@ void ExtractZipEntry(TReadFile& archive, const TZipEntry& entry, const std::func
     const TFields fields({local, sizeof local});
     if (fields.U32(0) != kLocalHeader)
         Refuse(TZipRefusal::TKind::Damaged);
-    // A local header within the file's first bytes: its data's offset cannot wrap.
+    // The local header was read, so it lies in the file: its data's offset cannot wrap.
     std::uint64_t at = entry.LocalHeaderOffset + kLocalHeaderSize + fields.U16(26) + fields.U16(28);
     if (entry.Method == 0 && entry.CompressedSize != entry.Size)
         Refuse(TZipRefusal::TKind::Damaged);
