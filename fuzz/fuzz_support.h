@@ -2,8 +2,9 @@
 // memory where the system has such a folder: every output is flushed to the
 // disk before it takes its name, and on a real disk that wait, not the code,
 // would set the pace (a few hundred runs a second instead of thousands).
-// Removed with what it holds when the process exits (libFuzzer ends a run,
-// a finding included, through exit), so that runs do not fill the memory.
+// fuzz/run-target makes it (WAYFOLD_FUZZ_SCRATCH) and removes it however the
+// target ends, a crash included; a target run alone makes its own and
+// removes it when it exits normally, so that runs do not fill the memory.
 #pragma once
 
 #include "conversion/conversion_host.h"
@@ -11,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@ namespace wayfold::fuzz {
 inline const std::string& ScratchFolder()
 {
     static const std::string folder = [] {
+        if (const char* given = std::getenv("WAYFOLD_FUZZ_SCRATCH"); given && *given)
+            return std::string(given);
         for (const char* base : {"/dev/shm", "/tmp"}) {
             std::string name = std::string(base) + "/wayfold-fuzz-XXXXXX";
             if (::mkdtemp(name.data())) {
