@@ -23,18 +23,18 @@ struct TTestEntry {
     std::int64_t CrcDelta = 0;
     // What the headers say instead of the truth: for an entry that lies, or
     // whose data the test deflated itself (`Deflate` false, `Method` 8).
-    std::optional<std::uint32_t> Crc;
-    std::optional<std::uint64_t> SaysSize;
-    std::optional<std::uint64_t> SaysStoredSize; // the compressed size in the directory
-    std::optional<std::uint64_t> SaysOffset;     // the local header's offset in the directory
+    std::optional<std::uint32_t> Crc = {};
+    std::optional<std::uint64_t> SaysSize = {};
+    std::optional<std::uint64_t> SaysStoredSize = {}; // the compressed size in the directory
+    std::optional<std::uint64_t> SaysOffset = {};     // the local header's offset in the directory
 };
 
 // What an archive's end records say instead of the truth.
 struct TArchiveLies {
-    std::optional<std::uint64_t> DirectoryAt;   // the directory's offset
-    std::optional<std::uint64_t> DirectorySize; // its size
-    std::optional<std::uint64_t> Zip64EndAt;    // the locator's offset of the ZIP64 end record
-    std::uint16_t Disk = 0;                     // the number of this disk, in every end record
+    std::optional<std::uint64_t> DirectoryAt = {};   // the directory's offset
+    std::optional<std::uint64_t> DirectorySize = {}; // its size
+    std::optional<std::uint64_t> Zip64EndAt = {};    // the locator's offset of the ZIP64 end record
+    std::uint16_t Disk = 0;                          // the number of this disk, in every end record
     bool Zip64Asked = true; // with ZIP64 records, whether the classic record's fields say 0xFFFF... for them
 };
 
