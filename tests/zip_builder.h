@@ -35,6 +35,7 @@ struct TArchiveLies {
     std::optional<std::uint64_t> DirectorySize = {}; // its size
     std::optional<std::uint64_t> Zip64EndAt = {};    // the locator's offset of the ZIP64 end record
     std::uint16_t Disk = 0;                          // the number of this disk, in every end record
+    std::optional<std::uint16_t> EntriesHere = {};   // the entries on this disk, in every end record
     bool Zip64Asked = true; // with ZIP64 records, whether the classic record's fields say 0xFFFF... for them
 };
 
@@ -143,7 +144,7 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
         Put16(out, 45);
         Put32(out, lies.Disk);
         Put32(out, lies.Disk);
-        Put64(out, entries.size());
+        Put64(out, lies.EntriesHere.value_or(entries.size()));
         Put64(out, entries.size());
         Put64(out, directorySize);
         Put64(out, directoryOffset);
@@ -156,7 +157,7 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
     Put16(out, lies.Disk);
     Put16(out, lies.Disk);
     const bool asked = zip64End && lies.Zip64Asked;
-    Put16(out, asked ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
+    Put16(out, asked ? 0xFFFF : lies.EntriesHere.value_or(static_cast<std::uint16_t>(entries.size())));
     Put16(out, asked ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
     Put32(out, asked ? 0xFFFFFFFF : static_cast<std::uint32_t>(directorySize));
     Put32(out, asked ? 0xFFFFFFFF : static_cast<std::uint32_t>(directoryOffset));

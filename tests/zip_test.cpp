@@ -131,6 +131,10 @@ TEST(ZipArchive, WhatItCannotReadIsRefused)
          Archive({{"doc.kml", kDocument}}, "", true, {.DirectorySize = ~std::uint64_t{0}}), TKind::Damaged},
         {"a second disk's", Archive({{"doc.kml", kDocument}}, "", false, {.Disk = 1}), TKind::Damaged},
         {"a second disk's ZIP64", Archive({{"doc.kml", kDocument}}, "", true, {.Disk = 1}), TKind::Damaged},
+        {"one disk of several", Archive({{"doc.kml", kDocument}, {"a.txt", "x"}}, "", false, {.EntriesHere = 1}),
+         TKind::Damaged},
+        {"one disk of several, ZIP64", Archive({{"doc.kml", kDocument}, {"a.txt", "x"}}, "", true, {.EntriesHere = 1}),
+         TKind::Damaged},
     };
     for (const auto& c : cases) {
         const TExtracted extracted = Extract(c.archive);

@@ -126,7 +126,7 @@ std::optional<TDirectory> DirectoryOf(TReadFile& archive, std::uint64_t endOffse
     std::optional<TDirectoryFields> fields;
     if (asksZip64)
         fields = Zip64Fields(archive, endOffset);
-    else if (end.U16(4) == 0 && end.U16(6) == 0)
+    else if (end.U16(4) == 0 && end.U16(6) == 0 && end.U16(8) == end.U16(10)) // one disk holds every entry
         fields = TDirectoryFields{end.U32(16), end.U32(12), endOffset};
     if (!fields || fields->Size > fields->End || fields->Offset > fields->End - fields->Size)
         return std::nullopt;
