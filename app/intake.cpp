@@ -1,16 +1,18 @@
 #include "app/intake.h"
 
 #include "app/messages.h"
-#include "conversion/xml_encoding.h"
 #include "conversion/messages.h"
+#include "conversion/refusal.h"
 #include "fit2kml/conversion_run.h"
 #include "gpx2kml/conversion_run.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "track2kml/conversion_run.h"
-#include "zip/zip_archive.h"
+
+#include <new>
 
 namespace wayfold {
 
@@ -106,16 +108,12 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
 {
     // Shown once the conversion has let go of its input, output and progress.
     TConversionOutcome outcome;
-    std::string encoding;
-    TZipRefusal::TKind refusal{};
+    TRefusal refusal{};
     try {
         outcome = Convert(file, options, host, environment);
-    } catch (const TUnreadableEncoding& unreadable) {
-        outcome = TConversionOutcome::UnreadableEncoding;
-        encoding = unreadable.Name;
-    } catch (const TZipRefusal& refused) {
-        outcome = TConversionOutcome::UnreadableArchive;
-        refusal = refused.Kind;
+    } catch (TRefusal& refused) {
+        outcome = TConversionOutcome::Refused;
+        refusal = std::move(refused);
     }
     std::string why;
     switch (outcome) {
@@ -133,11 +131,8 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         why = LiesInFolderNamed(file.Path, environment.HiddenFolderNames) ? messages::kInsideRecycleBinOrCache
                                                                           : messages::kInsideTemporaryFolder;
         break;
-    case TConversionOutcome::UnreadableEncoding:
-        why = messages::UnreadableEncoding(encoding);
-        break;
-    case TConversionOutcome::UnreadableArchive:
-        why = messages::UnreadableArchive(refusal);
+    case TConversionOutcome::Refused:
+        why = messages::Refusal(refusal);
         break;
     case TConversionOutcome::NotFit:
         why = messages::kNotFit;
@@ -183,7 +178,16 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
                 result.AllConverted = false;
                 break;
             }
-            host.ShowError(RunEndingMessage(error, file, files.size() - index - 1, host, environment.FileNameCodePage));
+            // A fault of the program's own, a standard library's exception:
+            // said as the program's read error naming the file, never in
+            // the library's words.
+            const bool expected =
+                dynamic_cast<const InOutError*>(&error) || dynamic_cast<const ConversionError*>(&error);
+            const InOutError unexpected(file.Path, messages::kCannotRead,
+                                        dynamic_cast<const std::bad_alloc*>(&error) ? messages::kOutOfMemory
+                                                                                    : messages::kUnexpectedFault);
+            host.ShowError(RunEndingMessage(expected ? error : unexpected, file, files.size() - index - 1, host,
+                                            environment.FileNameCodePage));
             result.Completed = false;
             result.AllConverted = false;
             break;

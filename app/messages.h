@@ -2,7 +2,8 @@
 // information and error boxes, and the headless batch's lines.
 #pragma once
 
-#include "zip/zip_archive.h"
+#include "conversion/refusal.h"
+#include "runtime/messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,24 +51,6 @@ inline constexpr std::string_view kInsideTemporaryFolder =
 inline constexpr std::string_view kInsideRecycleBinOrCache =
     "ごみ箱や、メールの添付ファイルを開いたときの一時フォルダーにあるファイルは変換できません。"
     "ごみ箱のファイルは元に戻し、添付ファイルはほかのフォルダーに保存してからドロップしてください。";
-// A KMZ whose document cannot be taken out of it, then, in a box, its name.
-inline std::string_view UnreadableArchive(TZipRefusal::TKind why)
-{
-    switch (why) {
-    case TZipRefusal::TKind::NotAZip:
-        return "KMZ ファイルではありません (zip 形式として読み込めません)。";
-    case TZipRefusal::TKind::NoDocument:
-        return "KMZ の中に .kml ファイルがありません。";
-    case TZipRefusal::TKind::Encrypted:
-        return "KMZ の中の .kml ファイルが暗号化されているため読み込めません。";
-    case TZipRefusal::TKind::Method:
-        return "KMZ の中の .kml ファイルの圧縮方式には対応していません。";
-    case TZipRefusal::TKind::Damaged:
-        return "KMZ ファイルが壊れています。";
-    }
-    return {};
-}
-
 // A GPX or KML document that declares an encoding this program cannot read
 // ("<?xml … encoding="X"?>"), then, in a box, its name.
 inline std::string UnreadableEncoding(std::string_view encoding)
@@ -77,19 +60,41 @@ inline std::string UnreadableEncoding(std::string_view encoding)
         message += static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F ? '?' : c;
     return message + "\" のファイルは読み込めません。UTF-8 などで保存し直してください。";
 }
+// The reason under a read error that is no file operation's: the program's
+// own fault, or memory that ran out.
+inline constexpr std::string_view kUnexpectedFault = "Wayfold の内部エラーです";
+inline constexpr std::string_view kOutOfMemory = "メモリが足りません";
+// A file that its reading refuses, then, in a box, its name.
+inline std::string Refusal(const TRefusal& refusal)
+{
+    switch (refusal.Kind) {
+    case TRefusal::TKind::UnreadableEncoding:
+        return UnreadableEncoding(refusal.Detail);
+    case TRefusal::TKind::NotAZip:
+        return "KMZ ファイルではありません (zip 形式として読み込めません)。";
+    case TRefusal::TKind::NoKmlDocument:
+        return "KMZ の中に .kml ファイルがありません。";
+    case TRefusal::TKind::EncryptedDocument:
+        return "KMZ の中の .kml ファイルが暗号化されているため読み込めません。";
+    case TRefusal::TKind::DocumentMethod:
+        return "KMZ の中の .kml ファイルの圧縮方式には対応していません。";
+    case TRefusal::TKind::DamagedArchive:
+        return "KMZ ファイルが壊れています。";
+    case TRefusal::TKind::ChangedWhileRead:
+        return std::string(kChangedWhileRead) + "。このファイルは変換しませんでした。";
+    }
+    return {};
+}
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
 inline constexpr std::string_view kNoDatumShiftForGpx = "gpxでは測地系変換しません。";
 inline constexpr std::string_view kNoDatumShiftForFit = "fitでは測地系変換しません。";
 // A ".fit" file that is no FIT file, then, in a box, its name.
-inline constexpr std::string_view kNotFit = "FIT ファイルではないため、変換しませんでした。 / not a FIT file.";
+inline constexpr std::string_view kNotFit = "FIT ファイルではないため、変換しませんでした。";
 // A FIT file converted as far as it could be read (cut short, a wrong
 // CRC), then, in a box, its name.
 inline std::string DamagedFit(std::uint64_t positions)
 {
-    const std::string count = std::to_string(positions);
-    return "FIT ファイルが壊れています。読めた " + count + " 個の位置を変換しました。 / the FIT file is damaged; positions "
-           "read and converted: "
-        + count + ".";
+    return "FIT ファイルが壊れています。読めた " + std::to_string(positions) + " 個の位置を変換しました。";
 }
 
 // Information and error boxes carry the application's title.

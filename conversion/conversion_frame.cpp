@@ -1,25 +1,23 @@
 #include "conversion/conversion_frame.h"
 
 #include "conversion/file_code_page.h"
+#include "conversion/refusal.h"
 #include "conversion/xml_encoding.h"
 
 #include <memory>
 
 namespace wayfold {
 
-TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kind, TFormatReading& reading,
-                                  TConversionHost& host, const TEnvironment& environment)
-{
-    const std::string outputPath = file.OutputPath(kind.Extension);
-    if (const auto refused = RefusedReplacement(
-            MayReplace(outputPath, kind.OverwriteCaption, kind.OverwriteQuestion, host, environment.FileNameCodePage)))
-        return *refused;
+namespace {
 
-    const std::shared_ptr<TReadFile> opened = reading.OpenInput(file, outputPath);
-    TTextReading textReading = reading.Reading(environment.Reading);
-    const TXmlEncoding encoding =
-        reading.MayDeclareEncoding() ? DeclaredXmlEncoding(*opened, textReading) : TXmlEncoding{};
-    TTextReader input(opened, textReading);
+TConversionOutcome ReadAndCommit(const TInputFile& file, const std::string& outputPath, TFormatReading& reading,
+                                 TConversionHost& host, const TEnvironment& environment)
+{
+    std::shared_ptr<TReadFile> opened = reading.OpenInput(file, outputPath);
+    const TXmlEncoding encoding = reading.MayDeclareEncoding() ? DeclaredXmlEncoding(*opened) : TXmlEncoding{};
+    if (encoding.Kind == TXmlEncoding::TKind::Utf16)
+        opened = Utf8TextOfUtf16(*opened, encoding.BigEndian, outputPath, [&host] { host.EndIfStopped(); });
+    TTextReader input(opened, reading.Reading(environment.Reading));
     TProgressMeter progress(host, input, reading.Passes(), environment);
     TFrameOutput output(outputPath, environment);
     bool found = false;
@@ -43,6 +41,24 @@ TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kin
         return TConversionOutcome::OutputInUse; // the temporary output is dropped; the earlier file stays
     progress.Finish();
     return TConversionOutcome::Converted;
+}
+
+} // namespace
+
+TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kind, TFormatReading& reading,
+                                  TConversionHost& host, const TEnvironment& environment)
+{
+    const std::string outputPath = file.OutputPath(kind.Extension);
+    if (const auto refused = RefusedReplacement(
+            MayReplace(outputPath, kind.OverwriteCaption, kind.OverwriteQuestion, host, environment.FileNameCodePage)))
+        return *refused;
+    // What was read changed meanwhile (a document saved over it): its
+    // output would mix two files; the file is skipped, the batch goes on.
+    try {
+        return ReadAndCommit(file, outputPath, reading, host, environment);
+    } catch (const TFileChanged&) {
+        throw TRefusal{TRefusal::TKind::ChangedWhileRead, {}};
+    }
 }
 
 } // namespace wayfold

@@ -92,7 +92,8 @@ public:
 
 // Converts `file` into its output of `kind` through `reading`. Errors travel
 // to the caller: ConversionError for a refused number, InOutError for a file
-// operation, TUnreadableEncoding for an encoding the program cannot read,
+// operation, TRefusal for a file the reading refuses (an encoding the program
+// cannot read, a damaged KMZ),
 // TConversionStopped for a stop.
 TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kind, TFormatReading& reading,
                                   TConversionHost& host, const TEnvironment& environment);

@@ -86,9 +86,8 @@ enum class TConversionOutcome {
     OutputInUse,
     CannotOpen,
     InsideTemporaryFolder,
-    UnreadableEncoding, // a document declares an encoding this program cannot read
-    UnreadableArchive,  // a KMZ whose document cannot be taken out of it
-    NotFit,             // a ".fit" file that is no FIT file
+    Refused, // the reading refused the file (TRefusal), as the intake says
+    NotFit,  // a ".fit" file that is no FIT file
 };
 
 // A conversion abandoned because its host asked it to stop at once: its

@@ -4,6 +4,10 @@
 // direction's is captioned "Look" and has one ideographic space.
 #pragma once
 
+#include "runtime/text.h"
+
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace wayfold::messages {
@@ -17,6 +21,18 @@ inline constexpr std::string_view kPotOverwriteCaption = "Look";
 inline constexpr std::string_view kPotOverwriteQuestion = " がすでに存在します.\u3000上書きしますか？";
 
 inline constexpr std::string_view kNoData = "緯度・経度のデータが見つかりませんでした。";
+
+// GPX points whose "lat" or "lon" lies beyond the globe, passed over: the
+// first as written (lat="91", cut after 64 characters), and how many in all.
+inline std::string PositionsOutOfRange(std::string_view first, std::uint64_t count)
+{
+    const std::string_view shown = Utf16Slice(first, 0, 64);
+    std::string message = "範囲外の位置 " + std::string(shown) + (shown.size() < first.size() ? "…" : "")
+        + " は変換しませんでした (緯度は -90～90、経度は -180～180)。";
+    if (count > 1)
+        message += "ほかにも " + std::to_string(count - 1) + " 個の範囲外の位置を変換しませんでした。";
+    return message;
+}
 
 // An earlier output that another program holds so that it cannot be replaced
 // (an editor's exclusive lock, Excel): after "出力ファイル: " and its name.

@@ -1,13 +1,17 @@
 // The encoding that a GPX or KML document declares for itself, as XML
 // readers honour it: its byte-order mark, UTF-16's first bytes, or the XML
-// declaration's "encoding". A document that declares none, or UTF-8 (which
-// Japanese tools write over Shift-JIS text), is left to the code-page step.
+// declaration's "encoding" (its names from KnownCharset's table). A
+// document that declares none, or UTF-8 (which Japanese tools write over
+// Shift-JIS text), is left to the code-page step; UTF-32 is refused.
 #pragma once
 
 #include "conversion/file_code_page.h"
+#include "conversion/refusal.h"
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,19 +33,19 @@ struct TXmlEncoding {
 // From the document's first bytes (a few hundred hold the declaration).
 TXmlEncoding DeclaredXmlEncoding(std::string_view head);
 
-// A document in an encoding this program cannot read: the run converts
-// nothing, and the intake says which encoding and skips the file.
-struct TUnreadableEncoding {
-    std::string Name;
-};
+// The encoding `file` declares, from its first bytes; raises the refusal
+// UnreadableEncoding (TRefusal) for one this program cannot read.
+TXmlEncoding DeclaredXmlEncoding(TReadFile& file);
 
-// The encoding `file` declares, from its first bytes; raises
-// TUnreadableEncoding for one this program cannot read. `reading` is set to
-// read a UTF-16 document as its UTF-8 text.
-TXmlEncoding DeclaredXmlEncoding(TReadFile& file, TTextReading& reading);
+// The UTF-8 text of a UTF-16 `file`, decoded once as it is opened into a
+// file without a name beside `besidePath` (named `file`'s path in messages),
+// so that every reader of the document reads that text and none its
+// bytes. `afterBlock` runs after each block (the stop is asked there).
+std::shared_ptr<TReadFile> Utf8TextOfUtf16(TReadFile& file, bool bigEndian, const std::string& besidePath,
+                                           const std::function<void()>& afterBlock);
 
 // As ReadInFileCodePage, but a document that declares its encoding is read
-// in it alone (a UTF-16 one as the UTF-8 text its reader gives);
+// in it alone (a UTF-16 one as its UTF-8 text, Utf8TextOfUtf16's);
 // `declared` keeps a declared code page while it is used.
 template <typename Read>
 const TCodePage& ReadInDeclaredCodePage(TTextReader& input, const TXmlEncoding& encoding,

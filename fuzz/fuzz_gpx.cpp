@@ -3,7 +3,7 @@
 // same error included; and the whole conversion of the bytes as a file, in
 // both forms and with altitudes kept or flattened, must end cleanly.
 #include "fuzz_support.h"
-#include "conversion/xml_encoding.h"
+#include "conversion/refusal.h"
 #include "gpx2kml/conversion_run.h"
 #include "gpx2kml/gpx_scanner.h"
 #include "runtime/errors.h"
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ConvertGpxToKml(input, options, host, environment);
     } catch (const ConversionError&) {
-    } catch (const TUnreadableEncoding&) { // a declaration the program cannot read: the file is skipped
+    } catch (const TRefusal&) { // a declaration the program cannot read: the file is skipped
     } catch (const InOutError&) {
         std::abort(); // the scratch folder is always writable
     }

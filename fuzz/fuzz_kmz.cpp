@@ -1,9 +1,9 @@
-// The zip container on the fuzzer's bytes, as a KMZ's archive: its root
-// document taken out in blocks of any size (the first byte chooses it) must
+// The zip container on the fuzzer's bytes, as a KMZ's archive: its first
+// entry taken out in blocks of any size (the first byte chooses it) must
 // be what it is in blocks of the usual size, the same refusal included; and
 // the whole conversion of the bytes as a ".kmz" must end cleanly.
 #include "fuzz_support.h"
-#include "conversion/xml_encoding.h"
+#include "conversion/refusal.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
 #include "zip/zip_archive.h"
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -19,14 +20,22 @@ namespace {
 
 using namespace wayfold;
 
-// The root document's bytes, or the refusal's number after "refused ".
+// The first entry's bytes, or the refusal's number after "refused ".
 std::string Extract(TReadFile& archive, std::size_t block)
 {
     std::string bytes;
     try {
-        const TZipEntry entry = FindRootDocument(archive, {});
+        std::optional<TZipEntry> entry;
+        ListZipEntries(archive,
+                       [&](const TZipEntry& listed) {
+                           entry = listed;
+                           return false;
+                       },
+                       {});
+        if (!entry)
+            return "no entry";
         ExtractZipEntry(
-            archive, entry, [&](std::string_view piece) { bytes.append(piece); }, {}, block);
+            archive, *entry, [&](std::string_view piece) { bytes.append(piece); }, {}, block);
     } catch (const TZipRefusal& refusal) {
         return "refused " + std::to_string(static_cast<int>(refusal.Kind));
     }
@@ -58,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ConvertKmzToPot(input, options, host, environment);
     } catch (const ConversionError&) {
-    } catch (const TZipRefusal&) {
-    } catch (const TUnreadableEncoding&) { // a declaration the program cannot read: the file is skipped
+    } catch (const TRefusal&) { // a damaged archive, an encoding the program cannot read: the file is skipped
     } catch (const InOutError&) {
         std::abort(); // the scratch folder is always writable
     }

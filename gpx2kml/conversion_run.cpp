@@ -2,6 +2,7 @@
 
 #include "conversion/conversion_frame.h"
 #include "conversion/file_code_page.h"
+#include "conversion/messages.h"
 #include "gpx2kml/gpx_scanner.h"
 #include "kml/kml_writer.h"
 #include "runtime/errors.h"
@@ -53,8 +54,17 @@ public:
         document_.WritePlacemark(point_);
     }
 
+    void OutOfRange(std::string_view attribute) override
+    {
+        if (outOfRange_++ == 0)
+            firstOutOfRange_.assign(attribute);
+    }
+
     // The lowest "ele" below 0 m, or 0.
     double LowestFound() const { return lowestFound_; }
+    // The points passed over as out of range, and the first's attribute.
+    std::uint64_t OutOfRangeCount() const { return outOfRange_; }
+    const std::string& FirstOutOfRange() const { return firstOutOfRange_; }
 
 private:
     TKmlDocument& document_;
@@ -64,6 +74,8 @@ private:
     std::string_view baseName_;
     std::uint64_t line_ = 0;
     double lowestFound_ = 0;
+    std::uint64_t outOfRange_ = 0;
+    std::string firstOutOfRange_;
     TTrackPoint point_;
 };
 
@@ -90,8 +102,14 @@ public:
         ScanGpxDocument(lines, writer);
         document.WriteTail();
         lowest_ = writer.LowestFound();
+        outOfRange_ = writer.OutOfRangeCount();
+        firstOutOfRange_ = writer.FirstOutOfRange();
         return document.PointCount() > 0;
     }
+
+    // Of the last reading: the points passed over as out of range.
+    std::uint64_t OutOfRangeCount() const { return outOfRange_; }
+    const std::string& FirstOutOfRange() const { return firstOutOfRange_; }
 
     bool ReadsAgain() override
     {
@@ -107,6 +125,8 @@ private:
     const TEnvironment& environment_;
     double lowest_ = 0; // the lowest "ele" below 0 m of the last reading, or 0
     double lift_ = 0;   // what the reading lifts by: 0, then that lowest
+    std::uint64_t outOfRange_ = 0;
+    std::string firstOutOfRange_;
 };
 
 } // namespace
@@ -115,7 +135,12 @@ TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOpti
                                    const TEnvironment& environment)
 {
     TGpxReading reading(file, options, environment);
-    return ConvertInFrame(file, kKmlOutput, reading, host, environment);
+    const TConversionOutcome outcome = ConvertInFrame(file, kKmlOutput, reading, host, environment);
+    // Said once the document is made (or found to hold no other position).
+    if (reading.OutOfRangeCount() > 0
+        && (outcome == TConversionOutcome::Converted || outcome == TConversionOutcome::NoData))
+        host.ShowMessage(messages::PositionsOutOfRange(reading.FirstOutOfRange(), reading.OutOfRangeCount()));
+    return outcome;
 }
 
 } // namespace wayfold

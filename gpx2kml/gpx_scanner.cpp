@@ -525,7 +525,8 @@ void TGpxScanner::EndElementInPoint()
         point_.AltitudeText = altitudeText_;
         point_.Name = name_;
         point_.LineName = lineName_;
-        sink_.Add(point_);
+        if (!pointOutOfRange_)
+            sink_.Add(point_);
     }
 }
 
@@ -553,16 +554,20 @@ bool TGpxScanner::StartPoint(TPaddedView attributes, bool selfClosing, TGpxKind 
     point_.Longitude = ParseAttributeNumber(longitude);
     // XML Schema bounds them: a position beyond is no position, not a
     // coordinate of hundreds of digits.
-    if (std::abs(point_.Latitude) > 90)
-        ThrowRealConversionError(TrimXmlSpace(latitude));
-    if (std::abs(point_.Longitude) > 180)
-        ThrowRealConversionError(TrimXmlSpace(longitude));
+    pointOutOfRange_ = std::abs(point_.Latitude) > 90 || std::abs(point_.Longitude) > 180;
+    if (pointOutOfRange_) {
+        const bool latitudeOut = std::abs(point_.Latitude) > 90;
+        std::string attribute(latitudeOut ? "lat=\"" : "lon=\"");
+        attribute += TrimXmlSpace(latitudeOut ? latitude : longitude);
+        sink_.OutOfRange(attribute + '"');
+    }
     altitudeText_.clear();
     name_.clear();
     field_ = TField::None;
     if (selfClosing) {
         point_.LineName = lineName_;
-        sink_.Add(point_);
+        if (!pointOutOfRange_)
+            sink_.Add(point_);
         return true;
     }
     inPoint_ = true;

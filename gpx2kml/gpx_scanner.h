@@ -41,6 +41,10 @@ public:
     // A position, in document order, once its element has ended. The views
     // last until the call returns.
     virtual void Add(const TGpxPoint& point) = 0;
+    // A point whose "lat" or "lon" lies beyond the globe (XML Schema bounds
+    // them to ±90 and ±180): `attribute` as written (lat="91"). The point
+    // is passed over; the document goes on.
+    virtual void OutOfRange(std::string_view attribute) { (void)attribute; }
 };
 
 class TGpxScanner {
@@ -49,7 +53,8 @@ public:
     // The next piece of the document's text, UTF-8, under the read-ahead rule
     // of runtime/padded_text.h (a line of TDecodedLines, a TLineCopy); a
     // construct may run from one piece into the next. Raises the conversion
-    // error of a "lat", "lon" or "ele" that is no decimal number. An element
+    // error of a "lat", "lon" or "ele" that is no decimal number; a "lat" or
+    // "lon" out of range goes to the sink's OutOfRange. An element
     // still open when the text ends gives no position.
     void Feed(TPaddedView text);
 
@@ -118,7 +123,8 @@ private:
     std::string_view skipUntil_; // what ends the construct being passed over
     std::size_t matched_ = 0;    // how much of it the last characters matched
     bool inPoint_ = false;
-    int depth_ = 0; // of elements open inside the point, the point's own counted
+    bool pointOutOfRange_ = false; // the point being read is passed over
+    int depth_ = 0;                // of elements open inside the point, the point's own counted
     TField field_ = TField::None;
     int fieldDepth_ = 2;
     TKept rawText_; // the field's character data since the last markup

@@ -2,10 +2,14 @@
 
 #include "conversion/conversion_frame.h"
 #include "conversion/messages.h"
+#include "conversion/refusal.h"
 #include "kml2pot/kml_scanner.h"
 #include "kml2pot/pot_writer.h"
 #include "runtime/errors.h"
+#include "runtime/text.h"
 #include "zip/zip_archive.h"
+
+#include <optional>
 
 namespace wayfold {
 namespace {
@@ -56,6 +60,46 @@ protected:
     const TEnvironment& environment_;
 };
 
+bool IsKmlName(std::string_view name)
+{
+    return name.size() > 4 && EqualsIgnoringAsciiCase(name.substr(name.size() - 4), ".kml");
+}
+
+TRefusal ArchiveRefusal(TZipRefusal::TKind kind)
+{
+    switch (kind) {
+    case TZipRefusal::TKind::NotAZip:
+        return {TRefusal::TKind::NotAZip, {}};
+    case TZipRefusal::TKind::Encrypted:
+        return {TRefusal::TKind::EncryptedDocument, {}};
+    case TZipRefusal::TKind::Method:
+        return {TRefusal::TKind::DocumentMethod, {}};
+    case TZipRefusal::TKind::Damaged:
+        break;
+    }
+    return {TRefusal::TKind::DamagedArchive, {}};
+}
+
+// A KMZ's root document, as Google Earth chooses it: the first entry in the
+// archive's order whose name ends in ".kml" in any case, whatever its
+// folder; the later ones are not read.
+TZipEntry RootDocument(TReadFile& archive, const std::function<void()>& afterBlock)
+{
+    std::optional<TZipEntry> root;
+    ListZipEntries(
+        archive,
+        [&](const TZipEntry& entry) {
+            if (!IsKmlName(entry.Name))
+                return true;
+            root = entry;
+            return false;
+        },
+        afterBlock);
+    if (!root)
+        throw TRefusal{TRefusal::TKind::NoKmlDocument, {}};
+    return *root;
+}
+
 // A KMZ's reading: its root document is extracted into a file without a
 // name beside the output (never the system's temporary folder, which may be
 // memory), then read as a KML document is.
@@ -67,10 +111,17 @@ public:
     {
         const std::shared_ptr<TReadFile> archive = file.Open();
         const auto stop = [this] { host_.EndIfStopped(); };
-        const TZipEntry document = FindRootDocument(*archive, stop);
-        return TReadFile::Scratch(outputPath, archive->Path(), [&](const TReadFile::TWriter& write) {
-            ExtractZipEntry(*archive, document, write, stop);
-        });
+        try {
+            const TZipEntry document = RootDocument(*archive, stop);
+            return TReadFile::Scratch(outputPath, archive->Path(), [&](const TReadFile::TWriter& write) {
+                ExtractZipEntry(*archive, document, write, stop);
+            });
+        } catch (const TZipRefusal& refusal) {
+            // An archive saved over while it was read is no damaged one.
+            if (archive->Version() != archive->OpenedVersion())
+                throw TRefusal{TRefusal::TKind::ChangedWhileRead, {}};
+            throw ArchiveRefusal(refusal.Kind);
+        }
     }
 };
 

@@ -16,9 +16,10 @@ namespace wayfold {
 TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
                                    const TEnvironment& environment);
 
-// A KMZ archive's root document to a POT beside the archive, as the same
-// document would convert as a ".kml". Raises TZipRefusal where the document
-// cannot be taken out of the archive.
+// A KMZ archive's root document (the first ".kml" entry in the archive's
+// order) to a POT beside the archive, as the same document would convert as
+// a ".kml". Raises TRefusal where the document cannot be taken out of the
+// archive.
 TConversionOutcome ConvertKmzToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
                                    const TEnvironment& environment);
 

@@ -39,37 +39,82 @@ std::size_t ValidSequence(const unsigned char* p, std::size_t available)
     return length;
 }
 
-// One spelling for each character set the program knows by several names:
-// "UTF-8" for UTF-8 and ASCII (which it contains) and for no name at all,
-// "CP932" for Shift-JIS, which Japanese Windows writes as its code page 932,
-// "EUC-JP"; any other name as it is given.
-std::string CanonicalCharset(std::string_view charset)
-{
-    const struct {
-        std::string_view Alias;
-        std::string_view Name;
-    } kAliases[] = {
-        {"", "UTF-8"},          {"utf-8", "UTF-8"},    {"utf8", "UTF-8"},           {"cp65001", "UTF-8"},
-        {"ascii", "UTF-8"},     {"us-ascii", "UTF-8"}, {"ansi_x3.4-1968", "UTF-8"}, {"shift_jis", "CP932"},
-        {"shift-jis", "CP932"}, {"sjis", "CP932"},     {"windows-31j", "CP932"},    {"cp932", "CP932"},
-        {"euc-jp", "EUC-JP"},   {"eucjp", "EUC-JP"},
-    };
-    const std::string lower = ToLowerAscii(charset);
-    for (const auto& [alias, name] : kAliases)
-        if (lower == alias)
-            return std::string(name);
-    return std::string(charset);
-}
+constexpr TCharset kUtf8{"UTF-8", 65001};
+constexpr TCharset kCp932{"CP932", 932};
+constexpr TCharset kEucJp{"EUC-JP", 20932};
+constexpr TCharset kLatin1{"ISO-8859-1", 28591};
+constexpr TCharset kLatin9{"ISO-8859-15", 28605};
+constexpr TCharset kCp1252{"CP1252", 1252};
+
+// Every spelling, lower-cased, without '-' and '_'.
+constexpr struct {
+    std::string_view Spelling;
+    const TCharset& Charset;
+} kSpellings[] = {
+    {"utf8", kUtf8},
+    {"cp65001", kUtf8},
+    {"ascii", kUtf8},
+    {"usascii", kUtf8},
+    {"ansix3.41968", kUtf8}, // the C locale's
+    {"iso646us", kUtf8},
+    {"shiftjis", kCp932},
+    {"sjis", kCp932},
+    {"xsjis", kCp932},
+    {"csshiftjis", kCp932},
+    {"windows31j", kCp932},
+    {"cswindows31j", kCp932},
+    {"cp932", kCp932},
+    {"ms932", kCp932},
+    {"windows932", kCp932},
+    {"mskanji", kCp932},
+    {"ibm943", kCp932},
+    {"ibm943c", kCp932},
+    {"cp943", kCp932},
+    {"cp943c", kCp932},
+    {"eucjp", kEucJp},
+    {"xeucjp", kEucJp},
+    {"ujis", kEucJp},
+    {"cseucpkdfmtjapanese", kEucJp},
+    {"iso88591", kLatin1},
+    {"iso88591:1987", kLatin1},
+    {"isoir100", kLatin1},
+    {"latin1", kLatin1},
+    {"l1", kLatin1},
+    {"cp819", kLatin1},
+    {"ibm819", kLatin1},
+    {"csisolatin1", kLatin1},
+    {"iso885915", kLatin9},
+    {"latin9", kLatin9},
+    {"latin0", kLatin9},
+    {"csiso885915", kLatin9},
+    {"windows1252", kCp1252},
+    {"cp1252", kCp1252},
+    {"ms1252", kCp1252},
+};
 
 } // namespace
+
+const TCharset* KnownCharset(std::string_view name)
+{
+    std::string spelling;
+    for (const char c : name)
+        if (c != '-' && c != '_')
+            spelling += ToLowerAscii(c);
+    for (const auto& known : kSpellings)
+        if (known.Spelling == spelling)
+            return &known.Charset;
+    return nullptr;
+}
 
 TCodePage TCodePage::Named(std::string_view charset)
 {
     TCodePage page;
-    const std::string name = CanonicalCharset(charset);
-    if (name != "UTF-8")
-        page.converter_ = OpenConverter(name);
-    page.eucJp_ = name == "EUC-JP";
+    if (charset.empty())
+        return page; // no name at all: UTF-8
+    const TCharset* const known = KnownCharset(charset);
+    if (!known || !known->IsUtf8())
+        page.converter_ = OpenConverter(std::string(known ? known->Name : charset));
+    page.eucJp_ = known == &kEucJp;
     return page;
 }
 

@@ -9,10 +9,26 @@
 
 namespace wayfold {
 
+// A character set this program reads: its name for iconv, and its number
+// on Windows.
+struct TCharset {
+    std::string_view Name; // "CP932"
+    unsigned WindowsCodePage;
+    bool IsUtf8() const { return WindowsCodePage == 65001; }
+};
+
+// The character set that `name` stands for, in any of the spellings that
+// IANA registers and iconv, Windows and Java programs write ("Shift_JIS",
+// "MS932", "IBM-943", "Windows-31J", "EUC_JP", "ISO8859_1", "latin1"...),
+// case, '-' and '_' ignored; null for one outside the table. ASCII counts
+// as UTF-8, which contains it. The one table of these names.
+const TCharset* KnownCharset(std::string_view name);
+
 class TCodePage {
 public:
-    // A character set name as iconv knows it ("UTF-8", "CP932", "EUC-JP", ...).
-    // ASCII and the C locale count as UTF-8; Shift-JIS is read as Windows' CP932.
+    // A character set's name, any of KnownCharset's spellings or another
+    // that iconv knows. ASCII and the C locale count as UTF-8; Shift-JIS is
+    // read as Windows' CP932.
     static TCodePage Named(std::string_view charset);
     static TCodePage System();
     // UTF-8 itself, for the files that are valid UTF-8.

@@ -14,15 +14,13 @@ struct TCodePage::TConverter {
 
 namespace {
 
-// A code page's number from the program's name for it: "CP932", "EUC-JP",
-// "ISO-8859-1", "windows-1252", "932"; 0 for none the system has.
+// A code page's number from a name for it: one of KnownCharset's, or
+// "CP<number>", "windows-<number>", "<number>"; 0 for none the system has.
 UINT CodePageNumber(std::string_view charset)
 {
+    if (const TCharset* const known = KnownCharset(charset))
+        return IsValidCodePage(known->WindowsCodePage) ? known->WindowsCodePage : 0;
     const std::string lower = ToLowerAscii(charset);
-    if (lower == "euc-jp")
-        return 20932;
-    if (lower == "iso-8859-1")
-        return 28591;
     std::string_view digits = lower;
     for (const std::string_view prefix : {"cp", "windows-"})
         if (digits.starts_with(prefix))

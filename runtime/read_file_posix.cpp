@@ -67,7 +67,7 @@ TReadFile::~TReadFile()
         ::close(static_cast<int>(handle_));
 }
 
-std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size)
+std::size_t TReadFile::ReadFromSystem(std::uint64_t offset, char* into, std::size_t size)
 {
     ssize_t count;
     do {
@@ -87,7 +87,7 @@ TFileVersion TReadFile::Version() const
             static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
-std::uint64_t TReadFile::Size() const
+std::uint64_t TReadFile::SizeNow() const
 {
     struct stat status;
     return ::fstat(static_cast<int>(handle_), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;

@@ -88,7 +88,7 @@ TReadFile::~TReadFile()
         CloseHandle(Handle(handle_));
 }
 
-std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size)
+std::size_t TReadFile::ReadFromSystem(std::uint64_t offset, char* into, std::size_t size)
 {
     // ReadFile counts in a DWORD; 1 GiB a call keeps every count far inside it.
     const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
@@ -117,7 +117,7 @@ TFileVersion TReadFile::Version() const
                                       | information.ftLastWriteTime.dwLowDateTime)};
 }
 
-std::uint64_t TReadFile::Size() const
+std::uint64_t TReadFile::SizeNow() const
 {
     LARGE_INTEGER size;
     return GetFileSizeEx(Handle(handle_), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;

@@ -1,5 +1,7 @@
 #include "runtime/text.h"
 
+#include <utility>
+
 namespace wayfold {
 namespace {
 
@@ -217,6 +219,49 @@ void AppendXmlText(std::string& out, std::string_view text)
         } else
             out += c;
     }
+}
+
+void TUtf16Decoder::Decode(std::string_view bytes, std::string& out)
+{
+    if (carry_.empty()) {
+        DecodeUnits(bytes, false, out);
+        return;
+    }
+    const std::string joined = std::exchange(carry_, {}) + std::string(bytes); // a few bytes before the block
+    DecodeUnits(joined, false, out);
+}
+
+void TUtf16Decoder::Finish(std::string& out) { DecodeUnits(std::exchange(carry_, {}), true, out); }
+
+void TUtf16Decoder::DecodeUnits(std::string_view bytes, bool last, std::string& out)
+{
+    const auto unit = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(bigEndian_ ? first << 8 | second : second << 8 | first);
+    };
+    std::size_t at = 0;
+    while (at + 2 <= bytes.size()) {
+        const char32_t c = unit(at);
+        if (c >= 0xD800 && c <= 0xDBFF) { // a high surrogate: its pair follows
+            if (at + 4 > bytes.size() && !last)
+                break;
+            const char32_t low = at + 4 <= bytes.size() ? unit(at + 2) : 0;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                at += 4;
+                continue;
+            }
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, c >= 0xDC00 && c <= 0xDFFF ? 0xFFFD : c);
+        }
+        at += 2;
+    }
+    if (last && at < bytes.size()) { // an odd byte at the very end
+        AppendUtf8(out, 0xFFFD);
+        at = bytes.size();
+    }
+    carry_.assign(bytes.substr(at));
 }
 
 } // namespace wayfold

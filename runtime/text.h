@@ -50,6 +50,23 @@ std::size_t WholeCharactersLength(std::string_view utf8);
 char* WriteUtf8(char* out, char32_t code);
 void AppendUtf8(std::string& out, char32_t code);
 
+// UTF-16 bytes to UTF-8, a block at a time: a character cut by a block's
+// end waits for the next block. A lone surrogate, and an odd byte at the
+// very end, become U+FFFD.
+class TUtf16Decoder {
+public:
+    explicit TUtf16Decoder(bool bigEndian) : bigEndian_(bigEndian) {}
+    // Appends the UTF-8 text of `bytes` (and of what the last block left) to `out`.
+    void Decode(std::string_view bytes, std::string& out);
+    // Appends what the last block left, the input having ended.
+    void Finish(std::string& out);
+
+private:
+    void DecodeUnits(std::string_view bytes, bool last, std::string& out);
+    bool bigEndian_;
+    std::string carry_; // at most a surrogate pair's first unit and an odd byte
+};
+
 // The UTF-8 bytes of the character that starts at byte `at`.
 std::string_view CharacterAt(std::string_view utf8, std::size_t at);
 

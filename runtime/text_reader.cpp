@@ -21,7 +21,7 @@ TTextReader::TTextReader(const std::string& path, TTextReading reading)
 
 TTextReader::TTextReader(std::shared_ptr<TReadFile> file, TTextReading reading)
     : file_(std::move(file)), longestLine_(reading.LongestLine), longestPiece_(reading.LongestPiece),
-      afterBlock_(std::move(reading.AfterBlock)), utf16_(reading.Utf16)
+      afterBlock_(std::move(reading.AfterBlock))
 {
     const std::size_t blockSize = reading.BlockSize;
     // A small file gets a block of its size, not a megabyte to map and give
@@ -45,21 +45,15 @@ bool TTextReader::Fill()
         asciiEnd_ = asciiEnd_ > begin_ ? asciiEnd_ - begin_ : 0;
         begin_ = 0;
     }
-    if (end_ == buffer_.size || (utf16_ != TTextReading::TUtf16::No && end_ + 16 > buffer_.size)) {
-        // a line longer than the buffer (for UTF-16, room for a character)
+    if (end_ == buffer_.size) { // a line longer than the buffer
         auto larger = std::make_unique_for_overwrite<char[]>(buffer_.size * 2 + kReadablePast);
         std::memcpy(larger.get(), buffer_.data(), end_);
         buffer_.bytes = std::move(larger);
         buffer_.size *= 2;
     }
     const bool atStart = bufferOffset_ == 0 && end_ == 0;
-    std::size_t count = 0;
-    if (utf16_ == TTextReading::TUtf16::No) {
-        count = file_->ReadAt(fileOffset_, buffer_.data() + end_, buffer_.size - end_);
-        fileOffset_ += count;
-    } else {
-        count = ReadUtf16(buffer_.data() + end_, buffer_.size - end_);
-    }
+    std::size_t count = file_->ReadAt(fileOffset_, buffer_.data() + end_, buffer_.size - end_);
+    fileOffset_ += count;
     char* fresh = buffer_.data() + end_;
     if (void* eof = std::memchr(fresh, 0x1A, count)) {
         count = static_cast<char*>(eof) - fresh;
@@ -78,7 +72,7 @@ bool TTextReader::Fill()
     if (afterBlock_)
         afterBlock_();
     if (blockRead_)
-        blockRead_(utf16_ == TTextReading::TUtf16::No ? bufferOffset_ + end_ : fileOffset_);
+        blockRead_(bufferOffset_ + end_);
     return count > 0;
 }
 
@@ -165,79 +159,12 @@ bool TTextReader::Deliver(TPaddedView& line, std::size_t at, std::size_t length,
     return true;
 }
 
-// A file rewritten in place while it was read (an editor that saves over
-// it) would mix old and new lines in one output: at the end of each reading,
-// and before a reading again, it must still be the file that was opened.
-void TTextReader::CheckUnchanged() const
-{
-    if (file_->Version() != file_->OpenedVersion())
-        ThrowInOutError(file_->Path(), messages::kCannotRead, messages::kChangedWhileRead);
-}
-
-void TTextReader::ReachEnd()
-{
-    atEnd_ = true;
-    CheckUnchanged();
-}
-
-std::size_t TTextReader::ReadUtf16(char* into, std::size_t room)
-{
-    for (;;) {
-        const std::size_t before = fileOffset_;
-        const std::size_t written = DecodeUtf16Block(into, room);
-        if (written > 0 || fileOffset_ == before)
-            return written;
-    }
-}
-
-std::size_t TTextReader::DecodeUtf16Block(char* into, std::size_t room)
-{
-    // Two bytes of UTF-16 give at most three of UTF-8 (four give four).
-    std::string bytes = std::exchange(utf16Carry_, {});
-    const std::size_t wanted = room / 3 * 2;
-    const std::size_t had = bytes.size();
-    bytes.resize(std::max(wanted, had + 4));
-    const std::size_t count = file_->ReadAt(fileOffset_, bytes.data() + had, bytes.size() - had);
-    fileOffset_ += count;
-    bytes.resize(had + count);
-    const bool big = utf16_ == TTextReading::TUtf16::BigEndian;
-    const auto unit = [&](std::size_t at) {
-        const auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
-        return static_cast<char32_t>(big ? first << 8 | second : second << 8 | first);
-    };
-    std::size_t written = 0, at = 0;
-    const auto put = [&](char32_t c) { written = WriteUtf8(into + written, c) - into; };
-    const bool last = count == 0; // what is carried can wait for nothing more
-    while (at + 2 <= bytes.size() && written + 4 <= room) {
-        const char32_t c = unit(at);
-        if (c >= 0xD800 && c <= 0xDBFF) { // a high surrogate: its pair follows
-            if (at + 4 > bytes.size() && !last)
-                break;
-            const char32_t low = at + 4 <= bytes.size() ? unit(at + 2) : 0;
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                put(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-                at += 4;
-                continue;
-            }
-            put(0xFFFD);
-        } else {
-            put(c >= 0xDC00 && c <= 0xDFFF ? 0xFFFD : c);
-        }
-        at += 2;
-    }
-    if (last && at < bytes.size() && written + 3 <= room) { // an odd byte at the very end
-        put(0xFFFD);
-        at = bytes.size();
-    }
-    utf16Carry_.assign(bytes, at);
-    return written;
-}
+void TTextReader::ReachEnd() { atEnd_ = true; }
 
 void TTextReader::Rewind() { Seek(0); }
 
 void TTextReader::Seek(std::uint64_t offset)
 {
-    CheckUnchanged();
     // Back to bytes the buffer still holds (a small file, a pre-scan that
     // stopped within the first block): read them again from memory.
     if (offset >= bufferOffset_ && offset - bufferOffset_ <= end_) {
@@ -250,7 +177,6 @@ void TTextReader::Seek(std::uint64_t offset)
         return;
     }
     fileOffset_ = offset;
-    utf16Carry_.clear();
     begin_ = end_ = scanned_ = 0;
     lineStart_ = lineEnd_ = asciiEnd_ = 0;
     bufferOffset_ = offset;

@@ -32,11 +32,6 @@ struct TTextReading {
     // before the first byte of a UTF-8 character; so that the pieces from a
     // piece's offset are the same for every reader; 0: no pieces.
     std::size_t LongestPiece = 0;
-    // A file in UTF-16 (a GPX or KML document that says so) is read as its
-    // UTF-8 text: lines, pieces and offsets are the text's (Seek goes back
-    // only to its start), and the progress counts the file's bytes.
-    enum class TUtf16 { No, LittleEndian, BigEndian };
-    TUtf16 Utf16 = TUtf16::No;
 };
 
 class TTextReader {
@@ -94,7 +89,6 @@ public:
 private:
     bool Fill(); // false when no byte could be added
     void ReachEnd();
-    void CheckUnchanged() const;
     // The next line where its line end is in the bytes at hand (within a
     // piece's length): inline, as nearly every line is.
     bool LineInBuffer(TPaddedView& line, bool keepEnd)
@@ -159,12 +153,6 @@ private:
     std::uint64_t lineOffset_ = 0;
     std::function<void()> afterBlock_;
     std::function<void(std::uint64_t)> blockRead_;
-    TTextReading::TUtf16 utf16_;
-    std::string utf16Carry_; // a block's last bytes that end no UTF-16 character yet
-
-    // The file's next UTF-16 bytes as UTF-8 into `into` (at most `room` bytes): the count, 0 at its end.
-    std::size_t ReadUtf16(char* into, std::size_t room);
-    std::size_t DecodeUtf16Block(char* into, std::size_t room);
 };
 
 } // namespace wayfold

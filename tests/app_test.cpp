@@ -11,6 +11,7 @@
 #include "runtime/paths.h"
 #include "scripted_app_host.h"
 #include "test_support.h"
+#include "zip_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -179,10 +180,8 @@ TEST(Intake, DamagedFitIsConvertedAndNamedOthersAreSkipped)
     EXPECT_TRUE(result.Completed);
     EXPECT_FALSE(result.AllConverted);
     ASSERT_EQ(host.Shown.size(), 3u);
-    EXPECT_EQ(host.Shown[0].Text,
-              "FIT ファイルが壊れています。読めた 1 個の位置を変換しました。 / the FIT file is "
-              "damaged; positions read and converted: 1.\ncut.fit");
-    EXPECT_EQ(host.Shown[1].Text, "FIT ファイルではないため、変換しませんでした。 / not a FIT file.\nnotes.fit");
+    EXPECT_EQ(host.Shown[0].Text, "FIT ファイルが壊れています。読めた 1 個の位置を変換しました。\ncut.fit");
+    EXPECT_EQ(host.Shown[1].Text, "FIT ファイルではないため、変換しませんでした。\nnotes.fit");
     EXPECT_EQ(host.Shown[2].Text, "緯度・経度のデータが見つかりませんでした。");
     EXPECT_EQ(dir.Names(),
               (std::vector<std::string>{"cut.fit", "cut.kml", "good.kml", "good.nmea", "notes.fit", "settings.fit"}));
@@ -247,6 +246,55 @@ TEST(Intake, AnUnreadableEncodingSkipsTheFile)
               "文字コード \"KOI8-R\" のファイルは読み込めません。UTF-8 などで保存し直してください。\ncyrillic.gpx");
     EXPECT_FALSE(std::filesystem::exists(dir / "cyrillic.kml"));
     EXPECT_TRUE(std::filesystem::exists(dir / "good.kml"));
+}
+
+// A file saved over while it is converted is skipped with a word, and the
+// batch goes on: a log while it is read, a KMZ while its document is taken
+// out (a damaged archive it is not).
+TEST(Intake, AFileSavedOverWhileReadIsSkipped)
+{
+    std::string log;
+    for (int i = 0; i < 2000; ++i)
+        log += kOneFix;
+    const std::string kml = "<kml><Placemark><Point><coordinates>139.1,35.2,10</coordinates></Point></Placemark>"
+        + std::string(1 << 20, ' ') + "</kml>\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string content;
+    } cases[] = {
+        {"a log", "walk.nmea", log},
+        {"a KMZ", "walk.kmz", test::Archive({{.Name = "doc.kml", .Data = kml, .Deflate = false}})},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        WriteFile(dir / c.file, c.content);
+        WriteFile(dir / "good.nmea", kOneFix);
+        // The first block read, or inflated, saves the file over.
+        struct TSavingOverHost : TScriptedAppHost {
+            std::filesystem::path file;
+            mutable int asked = 0;
+            TStopLevel StopLevel() const override
+            {
+                if (++asked == 3)
+                    WriteFile(file, test::Archive({{"doc.kml", "<kml/>"}}));
+                return TStopLevel::None;
+            }
+        } host;
+        host.file = dir / c.file;
+        TEnvironment environment = test::TestEnvironment();
+        environment.Reading.BlockSize = 4096;
+        environment.Reading.AfterBlock = [&] { host.StopLevel(); };
+        const TIntakeResult result = ConvertFiles({(dir / c.file).string(), (dir / "good.nmea").string()},
+                                                  TConversionOptions{}, host, environment);
+        EXPECT_TRUE(result.Completed) << c.name;
+        EXPECT_FALSE(result.AllConverted) << c.name;
+        ASSERT_EQ(host.Shown.size(), 1u) << c.name;
+        EXPECT_EQ(host.Shown[0].Text,
+                  "読み込み中にほかのプログラムが書き換えました。このファイルは変換しませんでした。\n" + c.file)
+            << c.name;
+        EXPECT_TRUE(std::filesystem::exists(dir / "good.kml")) << c.name;
+    }
 }
 
 TEST(Intake, CannotOpenDoesNotStopTheBatch)

@@ -1,4 +1,5 @@
 #include "conversion/file_code_page.h"
+#include "conversion/xml_encoding.h"
 #include "runtime/errors.h"
 #include "runtime/text_reader.h"
 #include "scripted_host.h"
@@ -153,6 +154,72 @@ TEST(FileCodePage, AnErrorIsShownInTheFilesCodePage)
             EXPECT_EQ(error.what(), row.message);
         }
         EXPECT_EQ(readings, row.readings) << row.message;
+    }
+}
+
+// The encoding a document's first bytes declare, and that the code page it
+// names reads its text: each spelling that iconv, Windows and Java programs
+// write for the code pages the program reads, from the one table of names.
+TEST(XmlEncoding, TheDeclaredEncodingAndItsNames)
+{
+    using TKind = TXmlEncoding::TKind;
+    using namespace std::string_literals;
+    const auto declaring = [](std::string_view name) {
+        return "<?xml version=\"1.0\" encoding=\"" + std::string(name) + "\"?>\n<gpx>";
+    };
+    const struct {
+        const char* name;
+        std::string head;
+        TKind kind;
+        std::string_view charset = {}; // a code page's name, or an unknown one as declared
+        std::string_view bytes = {};   // a character in that code page
+        std::string_view utf8 = {};    // and its UTF-8
+        bool bigEndian = false;
+    } cases[] = {
+        {"no declaration", "<gpx version=\"1.1\">", TKind::Undeclared},
+        {"a declaration without an encoding", "<?xml version=\"1.0\"?><gpx>", TKind::Undeclared},
+        {"UTF-8", declaring("UTF-8"), TKind::Undeclared},
+        {"US-ASCII", declaring("US-ASCII"), TKind::Undeclared},
+        {"Shift_JIS", declaring("Shift_JIS"), TKind::CodePage, "CP932", "\x93\x8C", "東"},
+        {"MS932 (Java)", declaring("MS932"), TKind::CodePage, "CP932", "\x93\x8C", "東"},
+        {"IBM-943 (AIX)", declaring("IBM-943"), TKind::CodePage, "CP932", "\x93\x8C", "東"},
+        {"Windows-31J", declaring("Windows-31J"), TKind::CodePage, "CP932", "\x93\x8C", "東"},
+        {"x-sjis", declaring("x-sjis"), TKind::CodePage, "CP932", "\x93\x8C", "東"},
+        {"EUC_JP (Java)", declaring("EUC_JP"), TKind::CodePage, "EUC-JP", "\xC5\xEC", "東"},
+        {"eucJP", declaring("eucJP"), TKind::CodePage, "EUC-JP", "\xC5\xEC", "東"},
+        {"ISO8859_1 (Java)", declaring("ISO8859_1"), TKind::CodePage, "ISO-8859-1", "\xE9", "é"},
+        {"latin1", declaring("latin1"), TKind::CodePage, "ISO-8859-1", "\xE9", "é"},
+        {"iso-8859-1 in single quotes, blanks by the '='", "<?xml version='1.0' encoding = 'iso-8859-1'?>",
+         TKind::CodePage, "ISO-8859-1", "\xE9", "é"},
+        {"ISO-8859-15", declaring("ISO-8859-15"), TKind::CodePage, "ISO-8859-15", "\xA4", "€"},
+        {"latin9", declaring("latin9"), TKind::CodePage, "ISO-8859-15", "\xA4", "€"},
+        {"windows-1252", declaring("windows-1252"), TKind::CodePage, "CP1252", "\x80", "€"},
+        {"KOI8-R", declaring("KOI8-R"), TKind::Unknown, "KOI8-R"},
+        {"UTF-32 declared", declaring("UTF-32"), TKind::Unknown, "UTF-32"},
+        {"UCS-4 declared", declaring("UCS-4"), TKind::Unknown, "UCS-4"},
+        {"UTF-32's little-endian mark", "\xFF\xFE\0\0<\0\0\0"s, TKind::Unknown, "UTF-32"},
+        {"UTF-32's big-endian mark", "\0\0\xFE\xFF\0\0\0<"s, TKind::Unknown, "UTF-32"},
+        {"UTF-32 without a mark", "<\0\0\0?\0\0\0"s, TKind::Unknown, "UTF-32"},
+        {"UTF-16's little-endian mark", "\xFF\xFE<\0?\0"s, TKind::Utf16},
+        {"UTF-16 little-endian without a mark", "<\0?\0x\0"s, TKind::Utf16},
+        {"UTF-16's big-endian mark", "\xFE\xFF\0<"s, TKind::Utf16, {}, {}, {}, true},
+        {"UTF-16 big-endian without a mark", "\0<\0?\0x"s, TKind::Utf16, {}, {}, {}, true},
+        {"UTF-16 declared over 8-bit bytes", declaring("UTF-16"), TKind::Undeclared},
+        {"UTF-8's mark before a Shift_JIS declaration", "\xEF\xBB\xBF" + declaring("Shift_JIS"), TKind::Undeclared},
+        {"a stylesheet's instruction", "<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\" encoding=\"KOI8-R\"?><gpx>",
+         TKind::Undeclared},
+        {"a declaration after a line break", "\n" + declaring("KOI8-R"), TKind::Undeclared},
+    };
+    for (const auto& c : cases) {
+        const TXmlEncoding encoding = DeclaredXmlEncoding(c.head);
+        EXPECT_EQ(encoding.Kind, c.kind) << c.name;
+        EXPECT_EQ(encoding.Name, c.charset) << c.name;
+        EXPECT_EQ(encoding.BigEndian, c.bigEndian) << c.name;
+        if (!c.bytes.empty()) {
+            const TCodePage page = TCodePage::Named(encoding.Name);
+            std::string scratch;
+            EXPECT_EQ(page.Decode(c.bytes, scratch), c.utf8) << c.name;
+        }
     }
 }
 

@@ -127,9 +127,6 @@ TEST(GpxScanner, NumbersThatAreNotDecimalsAreRefused)
         {"<trkpt lat=\"\" lon=\"139\"/>", "'' は浮動小数点数ではありません"},
         {"<trkpt lat=\"1\" lon=\"2\"><ele>12 m</ele></trkpt>", "'12 m' は浮動小数点数ではありません"},
         {"<trkpt lat=\"1\" lon=\"2\"><ele>nan</ele></trkpt>", "'nan' は浮動小数点数ではありません"},
-        // XML Schema bounds a GPX's lat and lon: no 301-digit coordinate.
-        {"<trkpt lat=\"1e300\" lon=\"2\"/>", "'1e300' は浮動小数点数ではありません"},
-        {"<trkpt lat=\"1\" lon=\" -180.5\"/>", "'-180.5' は浮動小数点数ではありません"},
     };
     for (const auto& c : cases)
         test::ExpectErrorMessage<ConversionError>([&] { ScanGpxText(c.text); }, c.message);
@@ -225,6 +222,46 @@ TConverted Convert(std::string_view content, const TConversionOptions& options,
     for (const auto& shown : host.Shown)
         result.Shown.push_back(shown.Text);
     return result;
+}
+
+// XML Schema bounds a GPX's lat and lon. A point beyond is passed over and
+// said (it is a number, not "not a number"), the document's other points
+// converted; no 301-digit coordinate is written.
+TEST(GpxToKml, APositionOutOfRangeIsPassedOverAndSaid)
+{
+    const std::string good = "<wpt lat=\"35.5\" lon=\"139.5\"/>";
+    const struct {
+        const char* name;
+        std::string point;
+        const char* quoted;
+    } cases[] = {
+        {"a latitude of 91", "<wpt lat=\"91\" lon=\"2\"/>", "lat=\"91\""},
+        {"a longitude of 359.5", "<trkseg><trkpt lat=\"1\" lon=\"359.5\"><ele>3</ele></trkpt></trkseg>",
+         "lon=\"359.5\""},
+        {"a longitude just past 180", "<wpt lat=\"1\" lon=\"180.0000001\"/>", "lon=\"180.0000001\""},
+        {"a latitude of 1e300", "<wpt lat=\"1e300\" lon=\"2\"/>", "lat=\"1e300\""},
+        {"a longitude of -180.5 after a blank", "<wpt lat=\"1\" lon=\" -180.5\"/>", "lon=\"-180.5\""},
+    };
+    const TConverted alone = Convert("<gpx>" + good + "</gpx>", OptionsOf(TDisplayForm::Point, true));
+    for (const auto& c : cases) {
+        const TConverted converted = Convert("<gpx>" + c.point + good + "</gpx>", OptionsOf(TDisplayForm::Point, true));
+        EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted) << c.name;
+        EXPECT_EQ(converted.Document, alone.Document) << c.name;
+        EXPECT_EQ(converted.Shown,
+                  (std::vector<std::string>{"範囲外の位置 " + std::string(c.quoted)
+                                            + " は変換しませんでした (緯度は -90～90、経度は "
+                                              "-180～180)。"}))
+            << c.name;
+    }
+    // Their edges are in range; a document of such points alone holds none.
+    EXPECT_TRUE(
+        Convert("<gpx><wpt lat=\"-90\" lon=\"180\"/></gpx>", OptionsOf(TDisplayForm::Point, true)).Shown.empty());
+    const TConverted none = Convert("<gpx><wpt lat=\"91\" lon=\"2\"/><wpt lat=\"1\" lon=\"181\"/></gpx>",
+                                    OptionsOf(TDisplayForm::Point, true));
+    EXPECT_EQ(none.Outcome, TConversionOutcome::NoData);
+    EXPECT_EQ(none.Shown,
+              (std::vector<std::string>{"範囲外の位置 lat=\"91\" は変換しませんでした (緯度は -90～90、経度は "
+                                        "-180～180)。ほかにも 1 個の範囲外の位置を変換しませんでした。"}));
 }
 
 TEST(GpxToKml, DocumentsOfBothFormsAndTheAltitudeOptions)
@@ -372,31 +409,6 @@ TEST(GpxToKml, ALongRunWithoutAsciiIsStillUtf8)
     EXPECT_NE(converted.Document.find("<name> 東京駅 </name>"), std::string::npos);
 }
 
-std::string Utf16(std::string_view utf8, bool bigEndian)
-{
-    std::string bytes;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k)
-            c = c << 6 | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
-        at += length;
-        const auto unit = [&](char32_t u) {
-            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-            bytes += bigEndian ? high : low;
-            bytes += bigEndian ? low : high;
-        };
-        if (c >= 0x10000) {
-            unit(0xD800 + ((c - 0x10000) >> 10));
-            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            unit(c);
-        }
-    }
-    return bytes;
-}
-
 // A document's declared encoding is honoured, as GPSBabel does: "Café
 // München" in ISO-8859-1 came out with U+FFFD, and a UTF-16 document had
 // no position at all. Each gives the document of its UTF-8 twin.
@@ -424,8 +436,8 @@ TEST(GpxToKml, TheDeclaredEncodingIsHonoured)
         {"Shift_JIS", document("Shift_JIS", "\x93\x8C\x8B\x9E"), "東京"},
         {"Windows-31J", document("Windows-31J", "\x93\x8C\x8B\x9E"), "東京"},
         {"EUC-JP", document("EUC-JP", "\xC5\xEC\xB5\xFE"), "東京"},
-        {"UTF-16 little-endian with its mark", "\xFF\xFE" + Utf16(document("UTF-16", "東京 😀"), false), "東京 😀"},
-        {"UTF-16 big-endian without a mark", Utf16(document("UTF-16", "東京"), true), "東京"},
+        {"UTF-16 little-endian with its mark", "\xFF\xFE" + test::Utf16(document("UTF-16", "東京 😀"), false), "東京 😀"},
+        {"UTF-16 big-endian without a mark", test::Utf16(document("UTF-16", "東京"), true), "東京"},
     };
     for (const auto& c : cases) {
         const TConverted converted = Convert(c.bytes, points, environment);
@@ -437,8 +449,9 @@ TEST(GpxToKml, TheDeclaredEncodingIsHonoured)
     try {
         Convert(document("KOI8-R", "x"), points, environment);
         ADD_FAILURE() << "an encoding it cannot read was read";
-    } catch (const TUnreadableEncoding& unreadable) {
-        EXPECT_EQ(unreadable.Name, "KOI8-R");
+    } catch (const TRefusal& unreadable) {
+        EXPECT_EQ(unreadable.Kind, TRefusal::TKind::UnreadableEncoding);
+        EXPECT_EQ(unreadable.Detail, "KOI8-R");
     }
 }
 

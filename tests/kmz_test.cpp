@@ -70,8 +70,10 @@ TEST(Kmz, TheArchiveConvertsAsItsRootDocumentWould)
         {"ZIP64 sizes", Archive({{"doc.kml", kDocument, true, false, true}})},
         {"a ZIP64 end record", Archive({{"files/", "", false}, {"doc.kml", kDocument, true, false, true}}, "", true)},
         {"a comment after the directory", Archive({{"doc.kml", kDocument}}, "made by a tool\r\n")},
-        {"the root's document before a folder's",
-         Archive({{"files/other.kml", "<coordinates>1,2,3</coordinates>"}, {"Walk.KML", kDocument}})},
+        // Google Earth's rule: the first ".kml" in the archive's order, whatever its folder.
+        {"a folder's document listed first", Archive({{"files/Walk.KML", kDocument}, {"doc.kml", "<kml/>"}})},
+        {"the root's document listed first",
+         Archive({{"Walk.KML", kDocument}, {"files/other.kml", "<coordinates>1,2,3</coordinates>"}})},
         {"a folder's document where the root has none", Archive({{"a.txt", "x"}, {"files/walk.kml", kDocument}})},
     };
     for (const auto& c : cases) {
@@ -118,6 +120,9 @@ TEST(Kmz, WhatCannotBeReadSaysWhyAndKeepsTheEarlierPot)
          "KMZ ファイルが壊れています。"},
         {"damaged data", damaged, "KMZ ファイルが壊れています。"},
         {"cut short (a download that stopped)", good.substr(0, good.size() - 30), "KMZ ファイルが壊れています。"},
+        {"a local header at 2^63",
+         Archive({{.Name = "doc.kml", .Data = kDocument, .Zip64 = true, .SaysOffset = std::uint64_t{1} << 63}}),
+         "KMZ ファイルが壊れています。"},
     };
     for (const auto& c : cases) {
         const TConverted converted = Convert("walk.kmz", c.archive, "earlier");

@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace wayfold {
@@ -224,37 +227,75 @@ TEST(TextReader, MissingFileRaisesInOutErrorNamingIt)
                                   "\"/nonexistent/folder/log.nmea\" を開けません。(");
 }
 
-// Rewritten in place while it was read (`cat new > file`, an editor that
-// saves over it): the output mixed old and new lines. The end of a reading,
-// and a second one, say so instead.
-TEST(TextReader, AFileRewrittenWhileReadIsAReadError)
+// A file changed while it is read: what was read of it is compared on the
+// next reading by the blocks' hashes, not by the time of its last write. A
+// logger that appends to its log, or a `touch`, changes nothing of what was
+// read: the reading ends at the size at the open. A file saved over it
+// (`cat new > file`, an editor) mixes two files: that is a change.
+TEST(TextReader, AFileChangedWhileReadIsToldByWhatWasRead)
 {
-    TTempDir dir;
-    const std::string path = (dir / "log.nmea").string();
-    for (const bool again : {false, true}) {
-        WriteFile(path, std::string(10000, 'a') + "\n" + std::string(10000, 'b') + "\n");
-        bool rewritten = false;
+    const std::string first(100000, 'a'), second(100000, 'b');
+    const std::string text = first + "\n" + second + "\n";
+    const auto saveOver = [](const std::string& path) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "new\n";
+    };
+    const auto append = [](const std::string& path) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << "more\n";
+    };
+    const auto touch = [](const std::string& path) {
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::hours(1));
+    };
+    const auto rewriteInPlace = [&](const std::string& path) {
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << std::string(first.size(), 'c');
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        bool beforeSecondReading; // else during the first
+        bool changed;
+    } cases[] = {
+        {"saved over while read", saveOver, false, true},
+        {"appended to by a logger while read", append, false, false},
+        {"touched while read", touch, false, false},
+        {"rewritten in place before a second reading", rewriteInPlace, true, true},
+        {"appended to before a second reading", append, true, false},
+        {"touched before a second reading", touch, true, false},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        const std::string path = (dir / "log.nmea").string();
+        WriteFile(path, text);
+        bool done = false;
         TTextReading reading{4096, {}};
         reading.AfterBlock = [&] {
-            if (!again && !rewritten) {
-                rewritten = true;
-                std::ofstream(path, std::ios::binary | std::ios::trunc) << "new\n";
+            if (!c.beforeSecondReading && !done) {
+                done = true;
+                c.change(path);
             }
         };
         TTextReader reader(path, reading);
-        TPaddedView line;
         const auto readAll = [&] {
-            while (reader.ReadLine(line)) {
-            }
+            std::vector<std::size_t> lengths;
+            TPaddedView line;
+            while (reader.ReadLine(line))
+                lengths.push_back(line.size());
+            return lengths;
         };
-        if (again) {
-            readAll(); // unchanged: read to the end
-            std::ofstream(path, std::ios::binary | std::ios::app) << "more\n";
-            test::ExpectError<InOutError>([&] { reader.Rewind(); },
-                                          "を読み込めません。(読み込み中にほかのプログラムが書き換えました)");
-        } else {
-            test::ExpectError<InOutError>(
-                readAll, "log.nmea\" を読み込めません。(読み込み中にほかのプログラムが書き換えました)");
+        const std::vector<std::size_t> asOpened{first.size(), second.size()};
+        try {
+            EXPECT_EQ(readAll(), asOpened) << c.name;
+            if (c.beforeSecondReading) {
+                c.change(path);
+                reader.Rewind();
+                EXPECT_EQ(readAll(), asOpened) << c.name;
+            }
+            EXPECT_FALSE(c.changed) << c.name;
+        } catch (const TFileChanged& changed) {
+            EXPECT_TRUE(c.changed) << c.name;
+            EXPECT_NE(std::string(changed.what())
+                          .find("log.nmea\" を読み込めません。(読み込み中にほかのプログラムが書き換えました)"),
+                      std::string::npos)
+                << c.name;
         }
     }
 }

@@ -29,6 +29,31 @@ void WriteFile(const std::filesystem::path& path, std::string_view content)
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
+std::string Utf16(std::string_view utf8, bool bigEndian)
+{
+    std::string bytes;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
+        at += length;
+        const auto unit = [&](char32_t u) {
+            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        };
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    return bytes;
+}
+
 std::string FixturePath(const std::string& name) { return std::string(WAYFOLD_SOURCE_DIR) + "/tests/fixtures/" + name; }
 
 std::string CorpusPath(const std::string& name) { return std::string(WAYFOLD_CORPUS_DIR) + "/" + name; }

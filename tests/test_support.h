@@ -18,6 +18,8 @@ std::string Utf8(const std::filesystem::path& path);
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view content);
 std::string FixturePath(const std::string& name);
+// The UTF-16 bytes of UTF-8 text, without a byte-order mark.
+std::string Utf16(std::string_view utf8, bool bigEndian);
 std::string CorpusPath(const std::string& name);
 
 // Compares with tests/golden/<name> byte for byte; with WAYFOLD_UPDATE_GOLDEN=1

@@ -23,8 +23,20 @@ struct TTestEntry {
     std::int64_t CrcDelta = 0;
     // What the headers say instead of the truth: for an entry that lies, or
     // whose data the test deflated itself (`Deflate` false, `Method` 8).
-    std::optional<std::uint32_t> Crc;
-    std::optional<std::uint64_t> SaysSize;
+    std::optional<std::uint32_t> Crc = {};
+    std::optional<std::uint64_t> SaysSize = {};
+    std::optional<std::uint64_t> SaysStoredSize = {}; // the compressed size in the directory
+    std::optional<std::uint64_t> SaysOffset = {};     // the local header's offset in the directory
+};
+
+// What an archive's end records say instead of the truth.
+struct TArchiveLies {
+    std::optional<std::uint64_t> DirectoryAt = {};   // the directory's offset
+    std::optional<std::uint64_t> DirectorySize = {}; // its size
+    std::optional<std::uint64_t> Zip64EndAt = {};    // the locator's offset of the ZIP64 end record
+    std::uint16_t Disk = 0;                          // the number of this disk, in every end record
+    std::optional<std::uint16_t> EntriesHere = {};   // the entries on this disk, in every end record
+    bool Zip64Asked = true; // with ZIP64 records, whether the classic record's fields say 0xFFFF... for them
 };
 
 inline void Put16(std::string& out, std::uint32_t value)
@@ -61,7 +73,7 @@ inline std::string RawDeflate(const std::string& data)
 // An archive of `entries`, then `comment`, as zip tools write them; with
 // `zip64End`, the directory's place and count in a ZIP64 end record alone.
 inline std::string Archive(const std::vector<TTestEntry>& entries, const std::string& comment = "",
-                           bool zip64End = false)
+                           bool zip64End = false, const TArchiveLies& lies = {})
 {
     std::string out, directory;
     for (const TTestEntry& entry : entries) {
@@ -93,12 +105,14 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
             Put32(out, static_cast<std::uint32_t>(size));
         }
         std::string extra;
+        const std::uint64_t storedSize = entry.SaysStoredSize.value_or(stored.size());
+        const std::uint64_t saysOffset = entry.SaysOffset.value_or(offset);
         if (entry.Zip64) {
             Put16(extra, 1);
             Put16(extra, 24);
             Put64(extra, size);
-            Put64(extra, stored.size());
-            Put64(extra, offset);
+            Put64(extra, storedSize);
+            Put64(extra, saysOffset);
         }
         Put32(directory, 0x02014b50);
         Put16(directory, 45);
@@ -107,7 +121,7 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
         Put16(directory, method);
         Put32(directory, 0);
         Put32(directory, crc);
-        Put32(directory, entry.Zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(stored.size()));
+        Put32(directory, entry.Zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(storedSize));
         Put32(directory, entry.Zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
         Put16(directory, static_cast<std::uint32_t>(entry.Name.size()));
         Put16(directory, static_cast<std::uint32_t>(extra.size()));
@@ -115,11 +129,12 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
         Put16(directory, 0);
         Put16(directory, 0);
         Put32(directory, 0);
-        Put32(directory, entry.Zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(offset));
+        Put32(directory, entry.Zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(saysOffset));
         directory += entry.Name;
         directory += extra;
     }
-    const std::uint64_t directoryOffset = out.size();
+    const std::uint64_t directoryOffset = lies.DirectoryAt.value_or(out.size());
+    const std::uint64_t directorySize = lies.DirectorySize.value_or(directory.size());
     out += directory;
     if (zip64End) {
         const std::uint64_t endOffset = out.size();
@@ -127,24 +142,25 @@ inline std::string Archive(const std::vector<TTestEntry>& entries, const std::st
         Put64(out, 44);
         Put16(out, 45);
         Put16(out, 45);
-        Put32(out, 0);
-        Put32(out, 0);
+        Put32(out, lies.Disk);
+        Put32(out, lies.Disk);
+        Put64(out, lies.EntriesHere.value_or(entries.size()));
         Put64(out, entries.size());
-        Put64(out, entries.size());
-        Put64(out, directory.size());
+        Put64(out, directorySize);
         Put64(out, directoryOffset);
         Put32(out, 0x07064b50);
-        Put32(out, 0);
-        Put64(out, endOffset);
+        Put32(out, lies.Disk);
+        Put64(out, lies.Zip64EndAt.value_or(endOffset));
         Put32(out, 1);
     }
     Put32(out, 0x06054b50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, zip64End ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
-    Put16(out, zip64End ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
-    Put32(out, zip64End ? 0xFFFFFFFF : static_cast<std::uint32_t>(directory.size()));
-    Put32(out, zip64End ? 0xFFFFFFFF : static_cast<std::uint32_t>(directoryOffset));
+    Put16(out, lies.Disk);
+    Put16(out, lies.Disk);
+    const bool asked = zip64End && lies.Zip64Asked;
+    Put16(out, asked ? 0xFFFF : lies.EntriesHere.value_or(static_cast<std::uint16_t>(entries.size())));
+    Put16(out, asked ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
+    Put32(out, asked ? 0xFFFFFFFF : static_cast<std::uint32_t>(directorySize));
+    Put32(out, asked ? 0xFFFFFFFF : static_cast<std::uint32_t>(directoryOffset));
     Put16(out, static_cast<std::uint32_t>(comment.size()));
     out += comment;
     return out;

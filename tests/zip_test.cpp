@@ -15,11 +15,26 @@ using test::Archive;
 using test::TTempDir;
 using test::WriteFile;
 
+// The archive's entries as listed, and the data of the last one.
 struct TExtracted {
-    std::string Name;
+    std::vector<std::string> Names;
     std::string Data;
     std::optional<TZipRefusal::TKind> Refused;
 };
+
+TZipEntry LastEntry(TReadFile& file, std::vector<std::string>* names = nullptr)
+{
+    TZipEntry last;
+    ListZipEntries(file,
+                   [&](const TZipEntry& entry) {
+                       if (names)
+                           names->push_back(entry.Name);
+                       last = entry;
+                       return true;
+                   },
+                   {});
+    return last;
+}
 
 TExtracted Extract(const std::string& archive)
 {
@@ -28,8 +43,7 @@ TExtracted Extract(const std::string& archive)
     TReadFile file(test::Utf8(dir / "a.kmz"));
     TExtracted result;
     try {
-        const TZipEntry entry = FindRootDocument(file, {});
-        result.Name = entry.Name;
+        const TZipEntry entry = LastEntry(file, &result.Names);
         ExtractZipEntry(file, entry, [&](std::string_view block) { result.Data.append(block); }, {});
     } catch (const TZipRefusal& refusal) {
         result.Refused = refusal.Kind;
@@ -44,31 +58,40 @@ const std::string kDocument = [] {
     return text + "</coordinates></LineString></Placemark></Document></kml>\n";
 }();
 
-TEST(ZipArchive, TheRootDocumentOfTheArchivesToolsWrite)
+TEST(ZipArchive, TheArchivesToolsWriteAreListedAndRead)
 {
+    const std::string png(500, 'x');
+    const std::string googleEarth =
+        Archive({{"files/", "", false}, {"files/icon.png", png, false}, {"doc.kml", kDocument}});
+    const std::string zip64 = Archive({{"doc.kml", kDocument, true, false, true}}, "c", true);
     const struct {
         const char* name;
         std::string archive;
-        const char* root;
+        std::vector<std::string> names;
     } cases[] = {
-        {"as Google Earth saves one",
-         Archive({{"files/", "", false}, {"doc.kml", kDocument}, {"files/icon.png", std::string(500, 'x'), false}}),
-         "doc.kml"},
-        {"stored", Archive({{"doc.kml", kDocument, false}}), "doc.kml"},
-        {"a data descriptor", Archive({{"doc.kml", kDocument, true, true}}), "doc.kml"},
-        {"ZIP64", Archive({{"doc.kml", kDocument, true, false, true}}), "doc.kml"},
-        {"a ZIP64 end record", Archive({{"doc.kml", kDocument, true, false, true}}, "c", true), "doc.kml"},
-        {"an archive comment", Archive({{"doc.kml", kDocument}}, std::string(3000, 'c')), "doc.kml"},
-        {"the root's before a folder's", Archive({{"files/other.kml", "<kml/>"}, {"Track.KML", kDocument}}),
-         "Track.KML"},
-        {"a folder's where the root has none", Archive({{"a.txt", "x"}, {"files/walk.kml", kDocument}}),
-         "files/walk.kml"},
+        {"as Google Earth saves one", googleEarth, {"files/", "files/icon.png", "doc.kml"}},
+        {"stored", Archive({{"doc.kml", kDocument, false}}), {"doc.kml"}},
+        {"a data descriptor", Archive({{"doc.kml", kDocument, true, true}}), {"doc.kml"}},
+        {"ZIP64", Archive({{"doc.kml", kDocument, true, false, true}}), {"doc.kml"}},
+        {"a ZIP64 end record", zip64, {"doc.kml"}},
+        {"an archive comment", Archive({{"doc.kml", kDocument}}, std::string(3000, 'c')), {"doc.kml"}},
+        // As Python's zipfile, GDAL's /vsizip/ and Info-ZIP's unzip read them.
+        {"bytes after the end record (a signature)",
+         googleEarth + std::string(4096, '\0') + "signed",
+         {"files/", "files/icon.png", "doc.kml"}},
+        {"a self-extracting program before it",
+         "MZ" + std::string(70000, '\x90') + googleEarth,
+         {"files/", "files/icon.png", "doc.kml"}},
+        {"a ZIP64 end record after a self-extracting program", "MZ" + std::string(3000, '\x90') + zip64, {"doc.kml"}},
+        {"a ZIP64 locator where no field asks for it",
+         Archive({{"doc.kml", kDocument}}, "", true, {.Zip64EndAt = std::uint64_t{1} << 63, .Zip64Asked = false}),
+         {"doc.kml"}},
     };
     for (const auto& c : cases) {
         const TExtracted extracted = Extract(c.archive);
         EXPECT_FALSE(extracted.Refused) << c.name;
-        EXPECT_EQ(extracted.Name, c.root) << c.name;
-        EXPECT_EQ(extracted.Data, kDocument) << c.name;
+        EXPECT_EQ(extracted.Names, c.names) << c.name;
+        EXPECT_TRUE(extracted.Data == kDocument) << c.name << ": " << extracted.Data.size() << " bytes";
     }
 }
 
@@ -76,6 +99,7 @@ TEST(ZipArchive, WhatItCannotReadIsRefused)
 {
     using TKind = TZipRefusal::TKind;
     const std::string good = Archive({{"doc.kml", kDocument}});
+    constexpr std::uint64_t far = std::uint64_t{1} << 63;
     const struct {
         const char* name;
         std::string archive;
@@ -84,11 +108,32 @@ TEST(ZipArchive, WhatItCannotReadIsRefused)
         {"not a zip", "<kml></kml>", TKind::NotAZip},
         {"empty", "", TKind::NotAZip},
         {"cut short", good.substr(0, good.size() / 2), TKind::Damaged},
-        {"no .kml entry", Archive({{"a.txt", "x"}, {"kml", "y"}}), TKind::NoDocument},
         {"encrypted", Archive({{"doc.kml", kDocument, true, false, false, 1}}), TKind::Encrypted},
         {"method 12 (bzip2)", Archive({{"doc.kml", kDocument, true, false, false, 0, 12}}), TKind::Method},
         {"a CRC-32 mismatch", Archive({{"doc.kml", kDocument, true, false, false, 0, 0xFFFF, 1}}), TKind::Damaged},
         {"stored with a CRC-32 mismatch", Archive({{"doc.kml", kDocument, false, false, false, 0, 0xFFFF, 1}}),
+         TKind::Damaged},
+        // Offsets and sizes past the file's end, however far: a damaged
+        // archive, never a system error that would end the batch.
+        {"a ZIP64 locator at 2^63", Archive({{"doc.kml", kDocument}}, "", true, {.Zip64EndAt = far}), TKind::Damaged},
+        {"a ZIP64 locator past the end", Archive({{"doc.kml", kDocument}}, "", true, {.Zip64EndAt = 1 << 20}),
+         TKind::Damaged},
+        {"a local header at 2^63", Archive({{.Name = "doc.kml", .Data = kDocument, .Zip64 = true, .SaysOffset = far}}),
+         TKind::Damaged},
+        {"a local header past the end", Archive({{.Name = "doc.kml", .Data = kDocument, .SaysOffset = 1 << 20}}),
+         TKind::Damaged},
+        {"data past the end", Archive({{.Name = "doc.kml", .Data = kDocument, .Zip64 = true, .SaysStoredSize = far}}),
+         TKind::Damaged},
+        {"a directory at 2^63", Archive({{"doc.kml", kDocument}}, "", true, {.DirectoryAt = far}), TKind::Damaged},
+        {"a directory larger than the file", Archive({{"doc.kml", kDocument}}, "", false, {.DirectorySize = 1 << 30}),
+         TKind::Damaged},
+        {"a ZIP64 directory of 2^64 - 1 bytes",
+         Archive({{"doc.kml", kDocument}}, "", true, {.DirectorySize = ~std::uint64_t{0}}), TKind::Damaged},
+        {"a second disk's", Archive({{"doc.kml", kDocument}}, "", false, {.Disk = 1}), TKind::Damaged},
+        {"a second disk's ZIP64", Archive({{"doc.kml", kDocument}}, "", true, {.Disk = 1}), TKind::Damaged},
+        {"one disk of several", Archive({{"doc.kml", kDocument}, {"a.txt", "x"}}, "", false, {.EntriesHere = 1}),
+         TKind::Damaged},
+        {"one disk of several, ZIP64", Archive({{"doc.kml", kDocument}, {"a.txt", "x"}}, "", true, {.EntriesHere = 1}),
          TKind::Damaged},
     };
     for (const auto& c : cases) {
@@ -107,7 +152,7 @@ TEST(ZipArchive, AnEntryLargerThanItSaysIsStoppedAtItsSize)
     WriteFile(dir / "bomb.kmz", archive);
     TReadFile file(test::Utf8(dir / "bomb.kmz"));
     std::size_t written = 0;
-    const TZipEntry entry = FindRootDocument(file, {});
+    const TZipEntry entry = LastEntry(file);
     EXPECT_THROW(ExtractZipEntry(file, entry, [&](std::string_view block) { written += block.size(); }, {}),
                  TZipRefusal);
     EXPECT_LE(written, 1024u);
@@ -120,7 +165,7 @@ TEST(ZipArchive, TheStopIsAskedAfterEveryBlockInflated)
     TTempDir dir;
     WriteFile(dir / "spaces.kmz", Archive({{"doc.kml", std::string(16 << 20, ' ')}}));
     TReadFile file(test::Utf8(dir / "spaces.kmz"));
-    const TZipEntry entry = FindRootDocument(file, {});
+    const TZipEntry entry = LastEntry(file);
     struct TStopped {};
     std::size_t written = 0;
     EXPECT_THROW(ExtractZipEntry(

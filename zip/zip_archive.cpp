@@ -53,35 +53,95 @@ bool ReadExactly(TReadFile& archive, std::uint64_t offset, char* into, std::size
     return true;
 }
 
+// Where the central directory lies in the file, and how far the archive's
+// own offsets are from the file's: an archive after other data (a
+// self-extracting program before it) counts its offsets from its own start.
 struct TDirectory {
     std::uint64_t Offset = 0;
     std::uint64_t Size = 0;
-    std::uint64_t Entries = 0;
+    std::uint64_t Bias = 0;
 };
 
-// The ZIP64 end of central directory that the locator before the classic one
-// points to; none where there is no locator.
-std::optional<TDirectory> Zip64Directory(TReadFile& archive, std::uint64_t endOffset)
+constexpr std::uint16_t kAsks16 = 0xFFFF;
+constexpr std::uint32_t kAsks32 = 0xFFFFFFFF;
+
+struct TDirectoryFields {
+    std::uint64_t Offset = 0;
+    std::uint64_t Size = 0;
+    std::uint64_t End = 0; // where the record after the directory begins
+};
+
+// The ZIP64 end of central directory record, through the locator just
+// before the classic record at `endOffset`. The locator's offset counts from
+// the archive's start, which a stub before it moves: where no record lies
+// there, it is looked for right before the locator, where writers put it.
+// None where either is missing or the archive spans disks.
+std::optional<TDirectoryFields> Zip64Fields(TReadFile& archive, std::uint64_t endOffset)
 {
-    if (endOffset < kZip64LocatorSize)
+    if (endOffset < kZip64LocatorSize + kZip64EndOfDirectorySize)
         return std::nullopt;
+    const std::uint64_t locatorOffset = endOffset - kZip64LocatorSize;
     char locator[kZip64LocatorSize];
-    if (!ReadExactly(archive, endOffset - kZip64LocatorSize, locator, sizeof locator))
+    if (!ReadExactly(archive, locatorOffset, locator, sizeof locator))
         return std::nullopt;
     const TFields fields({locator, sizeof locator});
-    if (fields.U32(0) != kZip64Locator)
+    if (fields.U32(0) != kZip64Locator || fields.U32(4) != 0 || fields.U32(16) > 1)
         return std::nullopt;
     char record[kZip64EndOfDirectorySize];
-    if (!ReadExactly(archive, fields.U64(8), record, sizeof record))
-        Refuse(TZipRefusal::TKind::NotAZip);
+    const auto recordAt = [&](std::uint64_t offset) {
+        return offset <= locatorOffset - kZip64EndOfDirectorySize && ReadExactly(archive, offset, record, sizeof record)
+            && TFields({record, sizeof record}).U32(0) == kZip64EndOfDirectory;
+    };
+    // An offset past the file is no stub's doing: the archive is damaged.
+    std::uint64_t recordOffset = fields.U64(8);
+    if (recordOffset > locatorOffset)
+        return std::nullopt;
+    if (!recordAt(recordOffset)) {
+        recordOffset = locatorOffset - kZip64EndOfDirectorySize;
+        if (!recordAt(recordOffset))
+            return std::nullopt;
+    }
     const TFields end({record, sizeof record});
-    if (end.U32(0) != kZip64EndOfDirectory)
-        Refuse(TZipRefusal::TKind::NotAZip);
-    return TDirectory{end.U64(48), end.U64(40), end.U64(32)};
+    if (end.U32(16) != 0 || end.U32(20) != 0 || end.U64(24) != end.U64(32))
+        return std::nullopt;
+    return TDirectoryFields{end.U64(48), end.U64(40), recordOffset};
+}
+
+bool DirectoryBeginsAt(TReadFile& archive, std::uint64_t offset)
+{
+    char signature[4];
+    return ReadExactly(archive, offset, signature, sizeof signature)
+        && TFields({signature, sizeof signature}).U32(0) == kDirectoryHeader;
+}
+
+// The directory that the classic end record at `endOffset` describes, ZIP64
+// read only where one of its fields asks for it; none where the fields do
+// not fit the file. Where no directory begins at its offset, the archive
+// lies after other data, and the directory ends where the end records
+// begin (as Info-ZIP's unzip finds it).
+std::optional<TDirectory> DirectoryOf(TReadFile& archive, std::uint64_t endOffset, const TFields& end)
+{
+    const bool asksZip64 = end.U16(4) == kAsks16 || end.U16(6) == kAsks16 || end.U16(8) == kAsks16
+        || end.U16(10) == kAsks16 || end.U32(12) == kAsks32 || end.U32(16) == kAsks32;
+    std::optional<TDirectoryFields> fields;
+    if (asksZip64)
+        fields = Zip64Fields(archive, endOffset);
+    else if (end.U16(4) == 0 && end.U16(6) == 0 && end.U16(8) == end.U16(10)) // one disk holds every entry
+        fields = TDirectoryFields{end.U32(16), end.U32(12), endOffset};
+    if (!fields || fields->Size > fields->End || fields->Offset > fields->End - fields->Size)
+        return std::nullopt;
+    if (fields->Size == 0 || DirectoryBeginsAt(archive, fields->Offset))
+        return TDirectory{fields->Offset, fields->Size, 0};
+    const std::uint64_t offset = fields->End - fields->Size;
+    if (!DirectoryBeginsAt(archive, offset))
+        return std::nullopt;
+    return TDirectory{offset, fields->Size, offset - fields->Offset};
 }
 
 // Where the central directory lies: found from the end of central directory
-// record, the last one whose comment runs exactly to the end of the file.
+// record, the last one whose comment runs exactly to the end of the file;
+// where none does (bytes after the archive), the last one whose directory
+// fits the file, as Python's zipfile and Info-ZIP read such archives.
 TDirectory FindDirectory(TReadFile& archive)
 {
     const std::uint64_t fileSize = archive.Size();
@@ -92,22 +152,28 @@ TDirectory FindDirectory(TReadFile& archive)
     std::string tail(tailSize, '\0');
     if (!ReadExactly(archive, fileSize - tailSize, tail.data(), tailSize))
         Refuse(TZipRefusal::TKind::NotAZip);
+    bool sawRecord = false;
+    std::optional<TDirectory> trailed;
     for (std::size_t at = tailSize - kEndOfDirectorySize + 1; at-- > 0;) {
         const TFields end(std::string_view(tail).substr(at));
-        if (end.U32(0) != kEndOfDirectory || at + kEndOfDirectorySize + end.U16(20) != tailSize)
+        if (end.U32(0) != kEndOfDirectory)
             continue;
-        const std::uint64_t endOffset = fileSize - tailSize + at;
-        TDirectory directory{end.U32(16), end.U32(12), end.U16(10)};
-        if (auto zip64 = Zip64Directory(archive, endOffset))
-            directory = *zip64;
-        if (directory.Offset > endOffset || directory.Size > endOffset - directory.Offset)
-            Refuse(TZipRefusal::TKind::NotAZip);
-        return directory;
+        sawRecord = true;
+        const bool toTheEnd = at + kEndOfDirectorySize + end.U16(20) == tailSize;
+        if (!toTheEnd && trailed)
+            continue;
+        const std::optional<TDirectory> directory = DirectoryOf(archive, fileSize - tailSize + at, end);
+        if (directory && toTheEnd)
+            return *directory;
+        if (directory)
+            trailed = directory;
     }
+    if (trailed)
+        return *trailed;
     // A zip cut short (a download that stopped) still begins as one.
     char first[4];
     const bool begunAsZip = ReadExactly(archive, 0, first, sizeof first) && TFields({first, 4}).U32(0) == kLocalHeader;
-    Refuse(begunAsZip ? TZipRefusal::TKind::Damaged : TZipRefusal::TKind::NotAZip);
+    Refuse(sawRecord || begunAsZip ? TZipRefusal::TKind::Damaged : TZipRefusal::TKind::NotAZip);
 }
 
 // The sizes and offset that a directory entry's ZIP64 extra field holds for
@@ -124,7 +190,7 @@ void ReadZip64Extra(std::string_view extra, TZipEntry& entry, bool size, bool co
             std::size_t at = 0;
             const auto next = [&](std::uint64_t& field) {
                 if (at + 8 > data.size())
-                    Refuse(TZipRefusal::TKind::NotAZip);
+                    Refuse(TZipRefusal::TKind::Damaged);
                 field = TFields(data).U64(at);
                 at += 8;
             };
@@ -140,17 +206,12 @@ void ReadZip64Extra(std::string_view extra, TZipEntry& entry, bool size, bool co
     }
 }
 
-bool IsKmlName(std::string_view name)
-{
-    return name.size() > 4 && EqualsIgnoringAsciiCase(name.substr(name.size() - 4), ".kml");
-}
-
 } // namespace
 
-TZipEntry FindRootDocument(TReadFile& archive, const std::function<void()>& afterBlock)
+void ListZipEntries(TReadFile& archive, const std::function<bool(const TZipEntry&)>& visit,
+                    const std::function<void()>& afterBlock)
 {
     const TDirectory directory = FindDirectory(archive);
-    std::optional<TZipEntry> anywhere;
     std::uint64_t at = directory.Offset;
     const std::uint64_t end = directory.Offset + directory.Size;
     char header[kDirectoryHeaderSize];
@@ -159,41 +220,33 @@ TZipEntry FindRootDocument(TReadFile& archive, const std::function<void()>& afte
         if (n % 4096 == 4095 && afterBlock)
             afterBlock();
         if (!ReadExactly(archive, at, header, sizeof header))
-            Refuse(TZipRefusal::TKind::NotAZip);
+            Refuse(TZipRefusal::TKind::Damaged);
         const TFields fields({header, sizeof header});
         if (fields.U32(0) != kDirectoryHeader)
-            Refuse(TZipRefusal::TKind::NotAZip);
+            Refuse(TZipRefusal::TKind::Damaged);
         const std::size_t nameLength = fields.U16(28);
         const std::size_t extraLength = fields.U16(30);
         const std::size_t commentLength = fields.U16(32);
         at += kDirectoryHeaderSize;
         variable.resize(nameLength + extraLength);
-        if (at + variable.size() > end || !ReadExactly(archive, at, variable.data(), variable.size()))
-            Refuse(TZipRefusal::TKind::NotAZip);
+        if (variable.size() > end - at || !ReadExactly(archive, at, variable.data(), variable.size()))
+            Refuse(TZipRefusal::TKind::Damaged);
         at += nameLength + extraLength + commentLength;
-        const std::string_view name = std::string_view(variable).substr(0, nameLength);
-        if (!IsKmlName(name))
-            continue;
-        const bool atRoot = name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos;
-        if (!atRoot && anywhere)
-            continue;
         TZipEntry entry;
-        entry.Name.assign(name);
+        entry.Name.assign(variable, 0, nameLength);
         entry.Flags = fields.U16(8);
         entry.Method = fields.U16(10);
         entry.Crc32 = fields.U32(16);
         entry.CompressedSize = fields.U32(20);
         entry.Size = fields.U32(24);
         entry.LocalHeaderOffset = fields.U32(42);
-        ReadZip64Extra(std::string_view(variable).substr(nameLength), entry, entry.Size == 0xFFFFFFFF,
-                       entry.CompressedSize == 0xFFFFFFFF, entry.LocalHeaderOffset == 0xFFFFFFFF);
-        if (atRoot)
-            return entry;
-        anywhere = std::move(entry);
+        ReadZip64Extra(std::string_view(variable).substr(nameLength), entry, entry.Size == kAsks32,
+                       entry.CompressedSize == kAsks32, entry.LocalHeaderOffset == kAsks32);
+        // Past the file's end it stays past it, however large: the extraction refuses it.
+        entry.LocalHeaderOffset += std::min(directory.Bias, ~std::uint64_t{0} - entry.LocalHeaderOffset);
+        if (!visit(entry))
+            return;
     }
-    if (!anywhere)
-        Refuse(TZipRefusal::TKind::NoDocument);
-    return *anywhere;
 }
 
 void ExtractZipEntry(TReadFile& archive, const TZipEntry& entry, const std::function<void(std::string_view)>& write,
@@ -209,6 +262,7 @@ void ExtractZipEntry(TReadFile& archive, const TZipEntry& entry, const std::func
     const TFields fields({local, sizeof local});
     if (fields.U32(0) != kLocalHeader)
         Refuse(TZipRefusal::TKind::Damaged);
+    // The local header was read, so it lies in the file: its data's offset cannot wrap.
     std::uint64_t at = entry.LocalHeaderOffset + kLocalHeaderSize + fields.U16(26) + fields.U16(28);
     if (entry.Method == 0 && entry.CompressedSize != entry.Size)
         Refuse(TZipRefusal::TKind::Damaged);
