@@ -27,6 +27,10 @@ TLocaleSettings ReadLocaleSettings();
 
 // The local time of a clock reading, in the user's time zone.
 std::tm LocalTimeOf(std::time_t time);
+// The system clock in seconds since 1970, read as cheaply as the system
+// allows: the POT writer asks it for every record (Windows' msvcrt time()
+// looks up the time zone at every call).
+std::time_t SystemClockSeconds();
 
 struct TEnvironment {
     // The system's code page: the POT files are written in it.
@@ -47,7 +51,7 @@ struct TEnvironment {
     // (everywhere but where the fallback is UTF-8 itself).
     bool ChoosesCodePagePerFile() const { return !FallbackCodePage.IsUtf8(); }
     TLocaleSettings Locale;
-    std::function<std::time_t()> Now = [] { return std::time(nullptr); };
+    std::function<std::time_t()> Now = SystemClockSeconds;
     // Below which the window converts nothing: the user's temporary folder on
     // Windows, in whose subfolders zip viewers extract the items dragged out
     // of an archive (Explorer's Temp1_name.zip, 7-Zip's 7zO...), so that an

@@ -27,6 +27,8 @@ TEnvironment ReadSystemEnvironment()
     return environment;
 }
 
+std::time_t SystemClockSeconds() { return std::time(nullptr); }
+
 std::tm LocalTimeOf(std::time_t time)
 {
     std::tm parts{};

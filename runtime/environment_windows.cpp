@@ -33,6 +33,14 @@ TEnvironment ReadSystemEnvironment()
     return environment;
 }
 
+std::time_t SystemClockSeconds()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const ULARGE_INTEGER ticks{{now.dwLowDateTime, now.dwHighDateTime}}; // 100 ns since 1601
+    return static_cast<std::time_t>(ticks.QuadPart / 10000000ull - 11644473600ull);
+}
+
 // In Windows' own time zone settings, as GetLocalTime has it.
 std::tm LocalTimeOf(std::time_t time)
 {

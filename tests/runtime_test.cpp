@@ -862,6 +862,16 @@ TEST(Environment, ClockText)
     EXPECT_EQ(FormatClock(time, '.'), "09.05.07");
 }
 
+// The records' clock is read from the system directly on Windows: its
+// count of 100 ns since 1601 must give the C library's seconds since 1970.
+TEST(Environment, TheSystemClockIsTheCLibrarysClock)
+{
+    const std::time_t before = std::time(nullptr);
+    const std::time_t now = SystemClockSeconds();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, std::time(nullptr));
+}
+
 TEST(OutputFile, AppearsOnlyWhenCommitted)
 {
     TTempDir dir;
