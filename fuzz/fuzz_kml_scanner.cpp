@@ -5,7 +5,7 @@
 // must end cleanly and, for a plain ASCII document, write a record for each
 // point of the whole text.
 #include "fuzz_support.h"
-#include "conversion/xml_encoding.h"
+#include "conversion/refusal.h"
 #include "kml2pot/conversion_run.h"
 #include "kml2pot/kml_scanner.h"
 #include "runtime/errors.h"
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         outcome = ConvertKmlToPot(input, options, host, environment);
     } catch (const ConversionError& raised) {
         converted = raised.what();
-    } catch (const TUnreadableEncoding&) { // a declaration the program cannot read: the file is skipped
+    } catch (const TRefusal&) { // a declaration the program cannot read: the file is skipped
         converted = "encoding";
     } catch (const InOutError&) {
         std::abort(); // the scratch folder is always writable
