@@ -34,6 +34,9 @@ TPotRecordWriter::TPotRecordWriter(TOutputFile& output, const TEnvironment& envi
 
 const std::string& TClockText::Now()
 {
+    if (untilReading_-- != 0)
+        return text_;
+    untilReading_ = kRecordsPerReading - 1;
     const std::time_t now = environment_.Now();
     if (now != last_ || text_.empty()) {
         last_ = now;

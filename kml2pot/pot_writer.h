@@ -25,6 +25,8 @@ inline constexpr std::string_view kPotHeader = "DAT=WGS84/WGS84/0.000/0.00000000
 
 // The time of day as the records carry it, "hh:mm:ss" with the locale's
 // separator (ASCII), formatted once per second however many records share it.
+// The clock is read for every 256th record only: they are written in far
+// less than a second, and a reading costs a system call on Windows.
 class TClockText {
 public:
     explicit TClockText(const TEnvironment& environment) : environment_(environment) {}
@@ -32,8 +34,11 @@ public:
     static constexpr std::size_t kLength = 8;
 
 private:
+    static constexpr unsigned kRecordsPerReading = 256;
+
     const TEnvironment& environment_;
     std::time_t last_ = 0;
+    unsigned untilReading_ = 0;
     std::string text_;
 };
 
