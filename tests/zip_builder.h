@@ -13,8 +13,8 @@ namespace wayfold::test {
 
 // An entry as a test writes it into an archive.
 struct TTestEntry {
-    std::string Name;
-    std::string Data;
+    std::string Name{};
+    std::string Data{};
     bool Deflate = true;
     bool Descriptor = false; // sizes and CRC-32 after the data, zeros in the local header
     bool Zip64 = false;      // sizes and offset in the ZIP64 extra field of the directory
@@ -23,8 +23,8 @@ struct TTestEntry {
     std::int64_t CrcDelta = 0;
     // What the headers say instead of the truth: for an entry that lies, or
     // whose data the test deflated itself (`Deflate` false, `Method` 8).
-    std::optional<std::uint32_t> Crc;
-    std::optional<std::uint64_t> SaysSize;
+    std::optional<std::uint32_t> Crc{};
+    std::optional<std::uint64_t> SaysSize{};
 };
 
 inline void Put16(std::string& out, std::uint32_t value)

@@ -52,12 +52,14 @@ TEST(ZipArchive, TheRootDocumentOfTheArchivesToolsWrite)
         const char* root;
     } cases[] = {
         {"as Google Earth saves one",
-         Archive({{"files/", "", false}, {"doc.kml", kDocument}, {"files/icon.png", std::string(500, 'x'), false}}),
+         Archive({{.Name = "files/", .Deflate = false},
+                  {"doc.kml", kDocument},
+                  {.Name = "files/icon.png", .Data = std::string(500, 'x'), .Deflate = false}}),
          "doc.kml"},
-        {"stored", Archive({{"doc.kml", kDocument, false}}), "doc.kml"},
-        {"a data descriptor", Archive({{"doc.kml", kDocument, true, true}}), "doc.kml"},
-        {"ZIP64", Archive({{"doc.kml", kDocument, true, false, true}}), "doc.kml"},
-        {"a ZIP64 end record", Archive({{"doc.kml", kDocument, true, false, true}}, "c", true), "doc.kml"},
+        {"stored", Archive({{.Name = "doc.kml", .Data = kDocument, .Deflate = false}}), "doc.kml"},
+        {"a data descriptor", Archive({{.Name = "doc.kml", .Data = kDocument, .Descriptor = true}}), "doc.kml"},
+        {"ZIP64", Archive({{.Name = "doc.kml", .Data = kDocument, .Zip64 = true}}), "doc.kml"},
+        {"a ZIP64 end record", Archive({{.Name = "doc.kml", .Data = kDocument, .Zip64 = true}}, "c", true), "doc.kml"},
         {"an archive comment", Archive({{"doc.kml", kDocument}}, std::string(3000, 'c')), "doc.kml"},
         {"the root's before a folder's", Archive({{"files/other.kml", "<kml/>"}, {"Track.KML", kDocument}}),
          "Track.KML"},
@@ -85,11 +87,11 @@ TEST(ZipArchive, WhatItCannotReadIsRefused)
         {"empty", "", TKind::NotAZip},
         {"cut short", good.substr(0, good.size() / 2), TKind::Damaged},
         {"no .kml entry", Archive({{"a.txt", "x"}, {"kml", "y"}}), TKind::NoDocument},
-        {"encrypted", Archive({{"doc.kml", kDocument, true, false, false, 1}}), TKind::Encrypted},
-        {"method 12 (bzip2)", Archive({{"doc.kml", kDocument, true, false, false, 0, 12}}), TKind::Method},
-        {"a CRC-32 mismatch", Archive({{"doc.kml", kDocument, true, false, false, 0, 0xFFFF, 1}}), TKind::Damaged},
-        {"stored with a CRC-32 mismatch", Archive({{"doc.kml", kDocument, false, false, false, 0, 0xFFFF, 1}}),
-         TKind::Damaged},
+        {"encrypted", Archive({{.Name = "doc.kml", .Data = kDocument, .Flags = 1}}), TKind::Encrypted},
+        {"method 12 (bzip2)", Archive({{.Name = "doc.kml", .Data = kDocument, .Method = 12}}), TKind::Method},
+        {"a CRC-32 mismatch", Archive({{.Name = "doc.kml", .Data = kDocument, .CrcDelta = 1}}), TKind::Damaged},
+        {"stored with a CRC-32 mismatch",
+         Archive({{.Name = "doc.kml", .Data = kDocument, .Deflate = false, .CrcDelta = 1}}), TKind::Damaged},
     };
     for (const auto& c : cases) {
         const TExtracted extracted = Extract(c.archive);
