@@ -1,21 +1,19 @@
 #include "app/intake.h"
 
+#include "app/formats.h"
 #include "app/messages.h"
 #include "conversion/xml_encoding.h"
 #include "conversion/messages.h"
-#include "gpx2kml/conversion_run.h"
-#include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
-#include "track2kml/conversion_run.h"
 #include "zip/zip_archive.h"
 
 namespace wayfold {
 
 namespace {
 
-// The open tests, then the conversion its extension calls for.
+// The open tests, then the conversion its format's row calls for.
 TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
                            const TEnvironment& environment)
 {
@@ -28,19 +26,10 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
     opened.Opened = TReadFile::OpenRegular(path);
     if (!opened.Opened)
         return TConversionOutcome::CannotOpen;
-    const std::string extension = ToLowerAscii(Extension(path));
-    if (extension == ".kml" || extension == ".kmz") {
-        if (options.ShiftTokyoDatum)
-            host.ShowMessage(messages::kNoDatumShiftForKml);
-        return extension == ".kml" ? ConvertKmlToPot(opened, options, host, environment)
-                                   : ConvertKmzToPot(opened, options, host, environment);
-    }
-    if (extension == ".gpx") { // WGS 84 by definition
-        if (options.ShiftTokyoDatum)
-            host.ShowMessage(messages::kNoDatumShiftForGpx);
-        return ConvertGpxToKml(opened, options, host, environment);
-    }
-    return ConvertTrackToKml(opened, options, host, environment);
+    const TFormatRow& format = FormatOf(path);
+    if (options.ShiftTokyoDatum && !format.DatumNotice.empty())
+        host.ShowMessage(format.DatumNotice);
+    return ConvertAs(format.Format, opened, options, host, environment);
 }
 
 // The error that ends a batch, as the host shows it. A console's line names

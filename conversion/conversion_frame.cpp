@@ -45,4 +45,11 @@ TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kin
     return TConversionOutcome::Converted;
 }
 
+TConversionOutcome ConvertAs(const TFormat& format, const TInputFile& file, const TConversionOptions& options,
+                             TConversionHost& host, const TEnvironment& environment)
+{
+    const std::unique_ptr<TFormatReading> reading = format.MakeReading(file, options, host, environment);
+    return ConvertInFrame(file, format.Output, *reading, host, environment);
+}
+
 } // namespace wayfold

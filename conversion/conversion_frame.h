@@ -8,6 +8,7 @@
 
 #include "conversion/conversion_host.h"
 #include "conversion/input_file.h"
+#include "conversion/options.h"
 #include "conversion/progress.h"
 #include "runtime/environment.h"
 #include "runtime/output_file.h"
@@ -94,5 +95,17 @@ public:
 // TConversionStopped for a stop.
 TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kind, TFormatReading& reading,
                                   TConversionHost& host, const TEnvironment& environment);
+
+// A format: the output its inputs become, and its reading, made afresh for
+// each input.
+struct TFormat {
+    TOutputKind Output;
+    std::unique_ptr<TFormatReading> (*MakeReading)(const TInputFile& file, const TConversionOptions& options,
+                                                   TConversionHost& host, const TEnvironment& environment);
+};
+
+// Converts `file` as `format` says, in the frame; its errors as ConvertInFrame's.
+TConversionOutcome ConvertAs(const TFormat& format, const TInputFile& file, const TConversionOptions& options,
+                             TConversionHost& host, const TEnvironment& environment);
 
 } // namespace wayfold

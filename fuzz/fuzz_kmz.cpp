@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TEnvironment environment;
     environment.FallbackCodePage = TCodePage::Named("CP932");
     try {
-        ConvertKmzToPot(input, options, host, environment);
+        ConvertAs(kKmzToPot, input, options, host, environment);
     } catch (const ConversionError&) {
     } catch (const TZipRefusal&) {
     } catch (const TUnreadableEncoding&) { // a declaration the program cannot read: the file is skipped

@@ -109,13 +109,14 @@ private:
     double lift_ = 0;   // what the reading lifts by: 0, then that lowest
 };
 
+std::unique_ptr<TFormatReading> MakeGpxReading(const TInputFile& file, const TConversionOptions& options,
+                                               TConversionHost&, const TEnvironment& environment)
+{
+    return std::make_unique<TGpxReading>(file, options, environment);
+}
+
 } // namespace
 
-TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
-                                   const TEnvironment& environment)
-{
-    TGpxReading reading(file, options, environment);
-    return ConvertInFrame(file, kKmlOutput, reading, host, environment);
-}
+const TFormat kGpxToKml{kKmlOutput, MakeGpxReading};
 
 } // namespace wayfold

@@ -219,7 +219,7 @@ TConverted Convert(std::string_view content, const TConversionOptions& options,
     WriteFile(dir / "walk.gpx", content);
     TScriptedHost host;
     TConverted result;
-    result.Outcome = ConvertGpxToKml(test::Utf8(dir / "walk.gpx"), options, host, environment);
+    result.Outcome = ConvertAs(kGpxToKml, test::Utf8(dir / "walk.gpx"), options, host, environment);
     if (std::filesystem::exists(dir / "walk.kml"))
         result.Document = ReadFile(dir / "walk.kml");
     for (const auto& shown : host.Shown)
@@ -322,8 +322,8 @@ TEST(GpxToKml, NoPositionMakesNoDocumentAndKeepsAnEarlierOne)
     WriteFile(dir / "empty.gpx", "<gpx><metadata><name>x</name></metadata><trk><trkseg/></trk></gpx>");
     WriteFile(dir / "empty.kml", "earlier");
     TScriptedHost host;
-    EXPECT_EQ(ConvertGpxToKml(test::Utf8(dir / "empty.gpx"), OptionsOf(TDisplayForm::Line, false), host,
-                              test::TestEnvironment()),
+    EXPECT_EQ(ConvertAs(kGpxToKml, test::Utf8(dir / "empty.gpx"), OptionsOf(TDisplayForm::Line, false), host,
+                        test::TestEnvironment()),
               TConversionOutcome::NoData);
     EXPECT_EQ(ReadFile(dir / "empty.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"empty.gpx", "empty.kml"}));
@@ -336,8 +336,8 @@ TEST(GpxToKml, ABadNumberEndsTheRunAndLeavesNoDocument)
     TScriptedHost host;
     test::ExpectErrorMessage<ConversionError>(
         [&] {
-            ConvertGpxToKml(test::Utf8(dir / "bad.gpx"), OptionsOf(TDisplayForm::Line, true), host,
-                            test::TestEnvironment());
+            ConvertAs(kGpxToKml, test::Utf8(dir / "bad.gpx"), OptionsOf(TDisplayForm::Line, true), host,
+                      test::TestEnvironment());
         },
         "'high' は浮動小数点数ではありません");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"bad.gpx"});

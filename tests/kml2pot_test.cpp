@@ -212,7 +212,7 @@ TEST(KmlToPot, RealDocumentInBothForms)
         TScriptedHost host;
         TConversionOptions options;
         options.Form = style == 0 ? TDisplayForm::Line : TDisplayForm::Point;
-        EXPECT_EQ(ConvertKmlToPot((dir / "outline.kml").string(), options, host, TEnvironment()),
+        EXPECT_EQ(ConvertAs(kKmlToPot, (dir / "outline.kml").string(), options, host, TEnvironment()),
                   TConversionOutcome::Converted);
         EXPECT_TRUE(host.Shown.empty());
         const std::string pot = ReadFile(dir / "outline.pot");
@@ -232,7 +232,7 @@ TEST(KmlToPot, TimeStampUsesTheTimeSeparator)
     TScriptedHost host;
     TEnvironment environment = test::TestEnvironment();
     environment.Locale.TimeSeparator = '.';
-    ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, environment);
+    ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host, environment);
     EXPECT_EQ(ReadFile(dir / "a.pot"),
               "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
               "ORD=POI/tex=1/ido=35'39'31'0'/kei=139'44'43'5'/alt=12.30/adr=1/ptime=14.03.27\r\n");
@@ -253,9 +253,9 @@ TEST(KmlToPot, ShiftJisDocumentUnderAUtf8Locale)
         TTempDir dir;
         WriteFile(dir / "a.kml", kml);
         TScriptedHost host;
-        EXPECT_EQ(
-            ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, i == 0 ? utf8Locale : shiftJisLocale),
-            TConversionOutcome::Converted);
+        EXPECT_EQ(ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host,
+                            i == 0 ? utf8Locale : shiftJisLocale),
+                  TConversionOutcome::Converted);
         pots[i] = ReadFile(dir / "a.pot");
     }
     EXPECT_EQ(pots[0], pots[1]);
@@ -276,14 +276,14 @@ TEST(KmlToPot, ALaterLineDecidesTheCodePageOfTheWholeDocument)
     WriteFile(dir / "a.kml",
               "<name>\xC3\xA9</name>\r\n<coordinates>139.74543,35.6586,12.3</coordinates>\r\n" + shiftJisName);
     TScriptedHost host;
-    EXPECT_EQ(ConvertKmlToPot(test::Utf8(dir / "a.kml"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kKmlToPot, test::Utf8(dir / "a.kml"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
     EXPECT_NE(ReadFile(dir / "a.pot").find("/kei=139'44'43'5'/"), std::string::npos);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.pot"}));
 
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,1\xC3\xA9</coordinates>\r\n" + shiftJisName);
     test::ExpectErrorMessage<ConversionError>(
-        [&] { ConvertKmlToPot(test::Utf8(dir / "b.kml"), TConversionOptions{}, host, environment); },
+        [&] { ConvertAs(kKmlToPot, test::Utf8(dir / "b.kml"), TConversionOptions{}, host, environment); },
         "'1ﾃｩ' は浮動小数点数ではありません");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.pot", "b.kml"}));
 }
@@ -311,8 +311,8 @@ TEST(KmlToPot, AUtf16DocumentIsReadAsItsText)
     WriteFile(dir / "wide.kml", utf16);
     TScriptedHost host;
     for (const char* name : {"twin.kml", "wide.kml"})
-        EXPECT_EQ(ConvertKmlToPot(test::Utf8(dir / name), TConversionOptions{false, TDisplayForm::Point, true}, host,
-                                  test::TestEnvironment()),
+        EXPECT_EQ(ConvertAs(kKmlToPot, test::Utf8(dir / name), TConversionOptions{false, TDisplayForm::Point, true},
+                            host, test::TestEnvironment()),
                   TConversionOutcome::Converted);
     EXPECT_EQ(ReadFile(dir / "wide.pot"), ReadFile(dir / "twin.pot"));
     EXPECT_NE(ReadFile(dir / "wide.pot").find("/kei=139'44'43'5'/"), std::string::npos);
@@ -329,7 +329,7 @@ TEST(KmlToPot, NoPositionWritesNothingAndKeepsTheEarlierPot)
         WriteFile(dir / "a.kml", document);
         WriteFile(dir / "a.pot", "earlier");
         TScriptedHost host;
-        EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+        EXPECT_EQ(ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
                   TConversionOutcome::NoData)
             << document;
         EXPECT_EQ(ReadFile(dir / "a.pot"), "earlier") << document;
@@ -344,7 +344,7 @@ TEST(KmlToPot, DeclinedPromptLeavesTheOldFile)
     WriteFile(dir / "a.pot", "old waypoints\r\n");
     TScriptedHost host;
     host.Answers = {false};
-    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+    EXPECT_EQ(ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
               TConversionOutcome::Declined);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Caption, "Look");
@@ -359,9 +359,9 @@ TEST(KmlToPot, ScanErrorCreatesNoFile)
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>");
     WriteFile(dir / "b.pot", "old");
     TScriptedHost host;
-    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+    EXPECT_THROW(ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
                  ConversionError);
-    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()),
+    EXPECT_THROW(ConvertAs(kKmlToPot, (dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()),
                  ConversionError);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "b.kml", "b.pot"}));
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
@@ -374,11 +374,12 @@ TEST(KmlToPot, ScanErrorOutranksAnUnwritableOutput)
     WriteFile(dir / "a.pot", "old");
     std::filesystem::permissions(dir / "a.pot", std::filesystem::perms::owner_read);
     TScriptedHost host;
-    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+    EXPECT_THROW(ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
                  ConversionError);
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10</coordinates>");
     std::filesystem::copy_file(dir / "a.pot", dir / "b.pot");
-    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()), InOutError);
+    EXPECT_THROW(ConvertAs(kKmlToPot, (dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()),
+                 InOutError);
     EXPECT_EQ(ReadFile(dir / "a.pot"), "old");
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
 }
@@ -440,7 +441,7 @@ TEST(KmlToPot, APathOnOneLineAsWithATupleALine)
                       "<kml><Placemark><LineString><coordinates>" + tuples[layout]
                           + "</coordinates></LineString></Placemark></kml>\r\n");
             TScriptedHost host;
-            ASSERT_EQ(ConvertKmlToPot((dir / "path.kml").string(), {false, form, true}, host, environment),
+            ASSERT_EQ(ConvertAs(kKmlToPot, (dir / "path.kml").string(), {false, form, true}, host, environment),
                       TConversionOutcome::Converted);
             pots[layout] = ReadFile(dir / "path.pot");
         }
@@ -458,7 +459,7 @@ TEST(KmlToPot, LongElementCutOffByTheEndOfTheFileGivesNoRecord)
     TTempDir dir;
     WriteFile(dir / "cut.kml", document);
     TScriptedHost host;
-    ConvertKmlToPot((dir / "cut.kml").string(), {false, TDisplayForm::Point, true}, host, TEnvironment());
+    ConvertAs(kKmlToPot, (dir / "cut.kml").string(), {false, TDisplayForm::Point, true}, host, TEnvironment());
     EXPECT_EQ(ReadFile(dir / "cut.pot"),
               "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
               "ORD=POI/tex=1/ido=35'00'00'0'/kei=139'00'00'0'/alt=1.00\r\n");
@@ -489,7 +490,7 @@ TEST(KmlToPot, AStopEndsTheReplaysOfAnElement)
             std::this_thread::yield();
         host.stop = true;
     });
-    EXPECT_THROW(ConvertKmlToPot((dir / "tags.kml").string(), TConversionOptions{}, host, test::TestEnvironment()),
+    EXPECT_THROW(ConvertAs(kKmlToPot, (dir / "tags.kml").string(), TConversionOptions{}, host, test::TestEnvironment()),
                  TConversionStopped);
     user.join();
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"tags.kml"}));
@@ -508,7 +509,8 @@ TEST(KmlToPot, ADocumentReplacedDuringItsRunIsReadAsOpened)
     TTempDir dir;
     WriteFile(dir / "route.kml", document("139"));
     TScriptedHost host;
-    ConvertKmlToPot((dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host, test::TestEnvironment());
+    ConvertAs(kKmlToPot, (dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host,
+              test::TestEnvironment());
     const std::string expected = ReadFile(dir / "route.pot");
     std::filesystem::remove(dir / "route.pot");
 
@@ -522,7 +524,7 @@ TEST(KmlToPot, ADocumentReplacedDuringItsRunIsReadAsOpened)
             std::filesystem::rename(dir / "other.kml", dir / "route.kml");
         }
     };
-    ConvertKmlToPot((dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host, environment);
+    ConvertAs(kKmlToPot, (dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host, environment);
     EXPECT_TRUE(replaced);
     EXPECT_TRUE(ReadFile(dir / "route.pot") == expected) << "the first document's records only";
 }

@@ -197,7 +197,7 @@ TEST(Windows, TheTemporaryOutputOfAFileAtADrivesRoot)
         return system();
     };
     TScriptedAppHost host;
-    const TConversionOutcome outcome = ConvertTrackToKml(Utf8(log), TConversionOptions{}, host, environment);
+    const TConversionOutcome outcome = ConvertAs(kTrackLogToKml, Utf8(log), TConversionOptions{}, host, environment);
     SetCurrentDirectoryW(current);
     const bool kml = fs::exists(root / "walk.kml");
     fs::remove(log);
@@ -343,11 +343,14 @@ TEST(Windows, OutputsThatCannotBeReplaced)
         host.Answers = {true, true, false}; // replace it; try again; then leave it
         if (row.readOnly) {
             test::ExpectError<InOutError>(
-                [&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()); },
+                [&] {
+                    ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment());
+                },
                 "walk.kml\" を作成できません。(");
         } else {
-            EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()),
-                      TConversionOutcome::OutputInUse)
+            EXPECT_EQ(
+                ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()),
+                TConversionOutcome::OutputInUse)
                 << row.name;
             ASSERT_EQ(host.Shown.size(), 3u) << row.name;
             EXPECT_EQ(host.Shown[1].Text,
@@ -411,7 +414,7 @@ TEST(Windows, AHeldEarlierOutputIsReplacedOnceLetGo)
     environment.Reading.AfterBlock = [] { Sleep(1400); }; // one block: a conversion of about 1.4 s
     TScriptedAppHost host;
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
     letGo.join();
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
@@ -470,7 +473,7 @@ TEST(Windows, NoOtherProgramCanTakeTheNewFileBeforeItsRename)
     };
     TScriptedAppHost host;
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
     EXPECT_EQ(tried, 1) << "the temporary file, found once";
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
@@ -496,7 +499,7 @@ TEST(Windows, AnOutputHeldOnlyAtTheRenameIsAskedAbout)
     };
     TScriptedAppHost host;
     host.Answers = {true, false}; // replace it; then leave it
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::OutputInUse);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     CloseHandle(holder);
@@ -544,7 +547,7 @@ TEST(Windows, TheTemporaryFileIsMarkedForDeletionWhileTheUserIsAsked)
         return system();
     };
     host.Answers = {true, true, false}; // replace it; try again; then leave it
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::OutputInUse);
     CloseHandle(holder);
     EXPECT_EQ(host.Asked, 2);
