@@ -53,38 +53,29 @@ TConverted Convert(const std::string& name, const std::string& content, const st
 
 const std::string kDocument = ReadFile(test::CorpusPath("libkml__kml_kmlsamples.kml"));
 
+// The container's forms are the zip layer's table; here one archive as
+// Google Earth saves one, through the intake, in either case of extension.
 TEST(Kmz, TheArchiveConvertsAsItsRootDocumentWould)
 {
     const TConverted expected = Convert("walk.kml", kDocument);
     ASSERT_NE(expected.Pot.size(), 0u);
-    const std::string png(3000, '\x89');
+    const std::string archive =
+        Archive({{"doc.kml", kDocument},
+                 {.Name = "files/", .Deflate = false},
+                 {.Name = "files/icon.png", .Data = std::string(3000, '\x89'), .Deflate = false}});
     const struct {
         const char* name;
-        std::string archive;
+        const char* file;
+        const char* pot;
     } cases[] = {
-        {"as Google Earth saves one",
-         Archive({{"doc.kml", kDocument},
-                  {.Name = "files/", .Deflate = false},
-                  {.Name = "files/icon.png", .Data = png, .Deflate = false}})},
-        {"a folder entry first", Archive({{.Name = "files/", .Deflate = false}, {"doc.kml", kDocument}})},
-        {"stored", Archive({{.Name = "doc.kml", .Data = kDocument, .Deflate = false}})},
-        {"deflated, a data descriptor after it", Archive({{.Name = "doc.kml", .Data = kDocument, .Descriptor = true}})},
-        {"ZIP64 sizes", Archive({{.Name = "doc.kml", .Data = kDocument, .Zip64 = true}})},
-        {"a ZIP64 end record",
-         Archive({{.Name = "files/", .Deflate = false}, {.Name = "doc.kml", .Data = kDocument, .Zip64 = true}}, "",
-                 true)},
-        {"a comment after the directory", Archive({{"doc.kml", kDocument}}, "made by a tool\r\n")},
-        {"the root's document before a folder's",
-         Archive({{"files/other.kml", "<coordinates>1,2,3</coordinates>"}, {"Walk.KML", kDocument}})},
-        {"a folder's document where the root has none", Archive({{"a.txt", "x"}, {"files/walk.kml", kDocument}})},
+        {"as Google Earth saves one", "walk.kmz", "walk.pot"},
+        {"the extension in capitals", "WALK.KMZ", "WALK.pot"},
     };
     for (const auto& c : cases) {
-        const TConverted converted = Convert("walk.kmz", c.archive, "earlier");
+        const TConverted converted = Convert(c.file, archive, "earlier");
         EXPECT_EQ(converted.Pot, expected.Pot) << c.name;
-        EXPECT_EQ(converted.Left, (std::vector<std::string>{"walk.kmz", "walk.pot"})) << c.name;
+        EXPECT_EQ(converted.Left, (std::vector<std::string>{c.file, c.pot})) << c.name; // no scratch file left
     }
-    // The extension in any case.
-    EXPECT_EQ(Convert("WALK.KMZ", Archive({{"doc.kml", kDocument}})).Pot, expected.Pot);
 }
 
 TEST(Kmz, TheDatumBoxAndTheNoPositionMessageAsForAKml)
