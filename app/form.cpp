@@ -339,8 +339,9 @@ void TFormLogic::StartWorker(TRunPlan plan, std::vector<TInputFile> files)
 {
     const TConversionOptions options = plan.Options;
     state_ = TRunning{std::move(plan), nullptr};
-    std::get<TRunning>(state_).Worker = std::make_unique<TWindowRun>(
-        std::move(files), options, environment_, view_.PostToWindow(), static_cast<TRunWindowSide&>(*this));
+    std::get<TRunning>(state_).Worker =
+        std::make_unique<TWindowRun>(std::move(files), options, environment_, view_.PostToWindow(),
+                                     view_.BoxPostPatience(), static_cast<TRunWindowSide&>(*this));
 }
 
 void TFormLogic::EndRun(TAfterRun after)

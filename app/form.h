@@ -15,6 +15,7 @@
 #include "app/window_run.h"
 #include "runtime/environment.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ public:
     // call; Win32: a posted message of the window's own). Asked on the
     // window's thread; what it returns is called from the worker.
     virtual TPostToWindow PostToWindow() = 0;
+    // How long a run's box is posted again while the window refuses it.
+    virtual std::chrono::milliseconds BoxPostPatience() const { return kBoxPostPatience; }
     // Called once the settings are read, before a command-line batch: a view
     // whose questions could hide behind the program that started it (Send
     // To from Explorer) shows the window now.

@@ -128,6 +128,9 @@ public:
     // Whether the queue refuses the n-th post (from 1), as a full Windows
     // queue does; set before the run. None refused when empty.
     std::function<bool(int post)> Refuses;
+    // How long a run's box is posted again, as the window's 5 s.
+    std::chrono::milliseconds Patience = kBoxPostPatience;
+    std::chrono::milliseconds BoxPostPatience() const override { return Patience; }
 
     TPostToWindow PostToWindow() override
     {
@@ -602,15 +605,16 @@ TEST_F(FormLogic, PostsThatAreRefusedAreTriedAgain)
     }
     WriteFile(dir / "walk.kml", "earlier");
     {
-        // Refused longer than a box's post is tried (5 s): the question
+        // Refused ten times longer than a box's post is tried: the question
         // gives up, the run's end is tried until it goes through.
         TFakeView view;
+        view.Patience = std::chrono::milliseconds(100);
         auto first = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
         view.Refuses = [first](int) {
             const auto now = std::chrono::steady_clock::now();
             if (!*first)
                 *first = now;
-            return now - **first < std::chrono::milliseconds(6000);
+            return now - **first < std::chrono::milliseconds(1000);
         };
         TFormLogic logic(view, test::TestEnvironment(), settings);
         logic.ConvertDropped({Path("walk.nmea")});
