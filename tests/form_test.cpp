@@ -282,7 +282,9 @@ TEST_F(FormLogic, TheRunConvertsBesideTheWindow)
 // Every state against every event: where the logic goes and what it does.
 // A command-line batch is begun, its start not yet run (Begun); a run is held
 // at its third block (Running), in its overwrite question (Asking), there
-// with a close asked (AskingToClose), or at its third block after that
+// with a close asked (AskingToClose), in either of those two stopped at once
+// by a logout that may still be cancelled, its end come while the question
+// is open (AskingEnded, AskingToCloseEnded), or at its third block after that
 // question was answered OK (Finishing); the close's settings error box is
 // open over no run (Closing) or over the run it stopped, still held at its
 // block (ClosingStopped); a quit stopped the run, still held (Stopping); or
@@ -335,6 +337,29 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::AskingToClose, TEvent::Tick, TState::AskingToClose, ""},
         {TState::AskingToClose, TEvent::EndSession, TState::Stopping, ""},
         {TState::AskingToClose, TEvent::Quit, TState::Stopping, ""},
+        // The run has ended under the open box: its end waits for the answer.
+        {TState::AskingEnded, TEvent::Start, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::Drop, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::Paste, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::Close, TState::AskingToCloseEnded, "", false},
+        {TState::AskingEnded, TEvent::Tick, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::SessionMayEnd, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::EndSession, TState::Closed, "idle"},
+        {TState::AskingEnded, TEvent::Quit, TState::Closed, "idle"},
+        {TState::AskingEnded, TEvent::Hint, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::Box, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::RunEnd, TState::AskingEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::Start, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::Drop, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::Paste, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::Close, TState::AskingToCloseEnded, "", false},
+        {TState::AskingToCloseEnded, TEvent::Tick, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::SessionMayEnd, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::EndSession, TState::Closed, "idle"},
+        {TState::AskingToCloseEnded, TEvent::Quit, TState::Closed, "idle"},
+        {TState::AskingToCloseEnded, TEvent::Hint, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::Box, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::RunEnd, TState::AskingToCloseEnded, ""},
         {TState::Finishing, TEvent::Drop, TState::Finishing, ""},
         {TState::Finishing, TEvent::Close, TState::Stopping, "hide", true}, // at once, as any close during a run
         {TState::Finishing, TEvent::Tick, TState::Finishing, ""},
@@ -410,8 +435,8 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::Idle, TEvent::RunEnd, TState::Idle, ""},
         {TState::Begun, TEvent::RunEnd, TState::Begun, ""},
         {TState::Running, TEvent::RunEnd, TState::Idle, "idle"},
-        {TState::Asking, TEvent::RunEnd, TState::Asking, ""},
-        {TState::AskingToClose, TEvent::RunEnd, TState::AskingToClose, ""},
+        {TState::Asking, TEvent::RunEnd, TState::AskingEnded, ""},
+        {TState::AskingToClose, TEvent::RunEnd, TState::AskingToCloseEnded, ""},
         {TState::Finishing, TEvent::RunEnd, TState::Idle, "idle, close window"},
         {TState::Closing, TEvent::RunEnd, TState::Closing, ""}, // no run here: closed from Idle
         {TState::ClosingStopped, TEvent::RunEnd, TState::Closing, "idle"},
@@ -420,8 +445,18 @@ TEST_F(FormLogic, EachEventInEachState)
     };
     const char* eventNames[] = {"start",          "drop", "paste", "close", "tick",     "logout asked",
                                 "end of session", "quit", "hint",  "box",   "run's end"};
-    const char* stateNames[] = {"idle",      "begun",   "running",         "asking",   "asking to close",
-                                "finishing", "closing", "closing stopped", "stopping", "closed"};
+    const char* stateNames[] = {"idle",
+                                "begun",
+                                "running",
+                                "asking",
+                                "asking to close",
+                                "asking, the run ended",
+                                "asking to close, the run ended",
+                                "finishing",
+                                "closing",
+                                "closing stopped",
+                                "stopping",
+                                "closed"};
     for (int state = 0; state <= static_cast<int>(TState::Closed); ++state)
         for (int event = 0; event <= static_cast<int>(TEvent::RunEnd); ++event)
             EXPECT_EQ(std::count_if(std::begin(cases), std::end(cases),
@@ -520,10 +555,16 @@ TEST_F(FormLogic, EachEventInEachState)
             break;
         case TState::Asking:
         case TState::AskingToClose:
+        case TState::AskingEnded:
+        case TState::AskingToCloseEnded:
             view.During = [&] {
                 EXPECT_EQ(logic.State(), TState::Asking);
-                if (row.state == TState::AskingToClose) {
+                if (row.state == TState::AskingToClose || row.state == TState::AskingToCloseEnded) {
                     EXPECT_FALSE(logic.Close());
+                }
+                if (row.state == TState::AskingEnded || row.state == TState::AskingToCloseEnded) {
+                    logic.SessionMayEnd(); // the worker stopped at once, its end posted
+                    view.RunPending();
                 }
                 ASSERT_EQ(logic.State(), row.state);
                 event();
@@ -1017,7 +1058,7 @@ TEST_F(FormLogic, AQuitAfterARunEndedUnderItsBoxLeavesNothingToWaitFor)
         view.During = {};
         logic.SessionMayEnd(); // the worker, released from the box, returns
         view.RunPending();     // and its end arrives while the box is still open
-        EXPECT_EQ(logic.State(), TState::Asking);
+        EXPECT_EQ(logic.State(), TState::AskingEnded);
         logic.Quit();
         EXPECT_EQ(logic.State(), TState::Closed);
     };
