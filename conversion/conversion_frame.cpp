@@ -29,7 +29,8 @@ TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kin
     };
     std::optional<TCodePage> declared;
     const TCodePage& codePage = ReadInDeclaredCodePage(input, encoding, declared, environment, progress, read);
-    if (reading.ReadsAgain()) {
+    if (reading.WantsSecondReading()) {
+        reading.PrepareSecondReading();
         progress.ReadAgain();
         input.Rewind();
         TFileCodePage known = TFileCodePage::Fixed(codePage);

@@ -85,8 +85,10 @@ public:
     virtual bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter& progress) = 0;
     // Once a reading went through: whether the input must be read once more,
     // in the same code page, with what the reading learned (a GPX document
-    // lifted by its lowest altitude).
-    virtual bool ReadsAgain() { return false; }
+    // lifted by its lowest altitude); then the reading is told to take it in
+    // before that second reading.
+    virtual bool WantsSecondReading() const { return false; }
+    virtual void PrepareSecondReading() {}
 };
 
 // Converts `file` into its output of `kind` through `reading`. Errors travel

@@ -93,13 +93,9 @@ public:
         return document.PointCount() > 0;
     }
 
-    bool ReadsAgain() override
-    {
-        if (options_.FlattenAltitudes || lowest_ >= 0 || lift_ < 0)
-            return false;
-        lift_ = lowest_;
-        return true;
-    }
+    // Once, lifted by the lowest "ele" below 0 m that the first found.
+    bool WantsSecondReading() const override { return !options_.FlattenAltitudes && lowest_ < 0 && lift_ >= 0; }
+    void PrepareSecondReading() override { lift_ = lowest_; }
 
 private:
     const TInputFile& file_;
