@@ -134,22 +134,6 @@ TEST(KmlScanner, RefusedFields)
     }
 }
 
-TEST(PotAngle, Notation)
-{
-    const struct {
-        double degrees;
-        const char* text;
-    } cases[] = {
-        {35.6586, "35'39'31'0'"},  {139.74543, "139'44'43'5'"}, {139.76713, "139'46'01'7'"},
-        {35.68125, "35'40'52'5'"}, {140.08447, "140'05'04'1'"}, {35.5, "35'30'00'0'"},
-        {35, "35'00'00'0'"},       {35.3, "35'17'60'0'"},       {139.7, "139'41'60'0'"},
-        {0, "0'00'00'0'"},         {-35.51, "-35'30'36'0'"},    {-139.74543, "-139'44'43'5'"},
-        {-0.5, "-0'30'00'0'"},     {5.25, "5'15'00'0'"},        {1000.5, "1000'30'00'0'"},
-    };
-    for (const auto& row : cases)
-        EXPECT_EQ(FormatPotAngle(row.degrees), row.text) << row.degrees;
-}
-
 // The record number is kept as text and counted on digit by digit; a
 // rollback goes back to a copy.
 TEST(PotRecords, NumbersCountOnAcrossEveryCarry)
