@@ -394,8 +394,9 @@ void TFormLogic::StartWorker(TRunPlan plan, std::vector<TInputFile> files)
     // The run is built before the state changes: a Running state has its
     // worker from the start (what the worker posts runs later, from the
     // message loop).
-    TWorker worker = std::make_unique<TWindowRun>(std::move(files), plan.Options, environment_, view_.PostToWindow(),
-                                                  view_.BoxPostPatience(), static_cast<TRunWindowSide&>(*this));
+    TWorker worker =
+        std::make_unique<TWindowRun>(std::move(files), plan.Options, environment_, rules_, view_.PostToWindow(),
+                                     view_.BoxPostPatience(), static_cast<TRunWindowSide&>(*this));
     state_ = TRunning{std::move(plan), std::move(worker)};
 }
 

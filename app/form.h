@@ -94,8 +94,9 @@ public:
         Closed,
     };
 
-    TFormLogic(TFormView& view, TEnvironment environment, TSettingsLocation settings)
-        : view_(view), environment_(std::move(environment)), settings_(std::move(settings))
+    // Files that `rules` refuse are not converted.
+    TFormLogic(TFormView& view, TEnvironment environment, TSettingsLocation settings, TIntakeRules rules = {})
+        : view_(view), environment_(std::move(environment)), settings_(std::move(settings)), rules_(std::move(rules))
     {
     }
     // A run still working is stopped at once; returns once its worker has
@@ -254,6 +255,7 @@ private:
     TFormView& view_;
     TEnvironment environment_;
     TSettingsLocation settings_;
+    TIntakeRules rules_;
     TSettingsOnDisk settingsOnDisk_;
     TMachine state_;
 };

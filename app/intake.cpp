@@ -15,11 +15,10 @@ namespace {
 
 // The open tests, then the conversion its format's row calls for.
 TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
-                           const TEnvironment& environment)
+                           const TEnvironment& environment, const TIntakeRules& rules)
 {
     const std::string& path = file.Path;
-    if (IsInSubfolderOf(path, environment.ArchiveViewerFolder)
-        || LiesInFolderNamed(path, environment.HiddenFolderNames))
+    if (rules.Refuses(path))
         return TConversionOutcome::InsideTemporaryFolder;
     // Opened once, and held until the conversion ends.
     TInputFile opened = file;
@@ -60,14 +59,14 @@ std::string RunEndingMessage(const std::exception& error, const TInputFile& file
 } // namespace
 
 TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
-                               const TEnvironment& environment)
+                               const TEnvironment& environment, const TIntakeRules& rules)
 {
     // Shown once the conversion has let go of its input, output and progress.
     TConversionOutcome outcome;
     std::string encoding;
     TZipRefusal::TKind refusal{};
     try {
-        outcome = Convert(file, options, host, environment);
+        outcome = Convert(file, options, host, environment, rules);
     } catch (const TUnreadableEncoding& unreadable) {
         outcome = TConversionOutcome::UnreadableEncoding;
         encoding = unreadable.Name;
@@ -109,7 +108,7 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
 }
 
 TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversionOptions& options,
-                           TApplicationHost& host, const TEnvironment& environment)
+                           TApplicationHost& host, const TEnvironment& environment, const TIntakeRules& rules)
 {
     TIntakeResult result;
     std::string scratch;
@@ -124,7 +123,7 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
         try {
             if (stop == TStopLevel::Now)
                 throw TConversionStopped{};
-            if (ConvertFile(file, options, host, environment) != TConversionOutcome::Converted)
+            if (ConvertFile(file, options, host, environment, rules) != TConversionOutcome::Converted)
                 result.AllConverted = false;
         } catch (const TConversionStopped&) {
             result.Stopped = true;

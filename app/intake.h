@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/application_host.h"
+#include "app/intake_rules.h"
 #include "conversion/input_file.h"
 #include "conversion/options.h"
 #include "runtime/environment.h"
@@ -15,11 +16,10 @@ namespace wayfold {
 
 // A ".kml" file (any case) becomes a POT file, every other file a KML
 // document. Anything that cannot be opened for reading as a regular file gets
-// the can't-open message; a file in a subfolder of the environment's
-// ArchiveViewerFolder, or in a folder named in HiddenFolderNames, a message
-// that it must be extracted first. Conversion errors travel to the caller.
+// the can't-open message; a file that `rules` refuse, a message that it must
+// be extracted first. Conversion errors travel to the caller.
 TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
-                               const TEnvironment& environment);
+                               const TEnvironment& environment, const TIntakeRules& rules = {});
 
 struct TIntakeResult {
     bool Completed = true;    // false when an error ended the run (and was shown)
@@ -35,6 +35,6 @@ struct TIntakeResult {
 // is shown for it, nor for the error of a system call that the stop cut
 // short).
 TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversionOptions& options,
-                           TApplicationHost& host, const TEnvironment& environment);
+                           TApplicationHost& host, const TEnvironment& environment, const TIntakeRules& rules = {});
 
 } // namespace wayfold

@@ -156,23 +156,24 @@ private:
 } // namespace
 
 TWindowRun::TWindowRun(std::vector<TInputFile> files, TConversionOptions options, TEnvironment environment,
-                       TPostToWindow post, std::chrono::milliseconds boxPatience, TRunWindowSide& window)
+                       TIntakeRules rules, TPostToWindow post, std::chrono::milliseconds boxPatience,
+                       TRunWindowSide& window)
     : shared_(std::make_shared<TShared>(std::move(post), boxPatience, window))
 {
-    worker_ = std::make_unique<TWorkerThread>(
-        [shared = shared_, files = std::move(files), options, environment = std::move(environment)] {
-            TWorkerHost host(shared);
-            const TIntakeResult result = ConvertFiles(files, options, host, environment);
-            // Never lost while the window waits for it: a stop at once is
-            // the only thing that ends the tries (the window then needs it
-            // no more, or destroys the run itself).
-            shared->Deliver(
-                [shared, result] {
-                    if (shared->Window)
-                        shared->Window->RunEnded(result);
-                },
-                std::chrono::milliseconds::max());
-        });
+    worker_ = std::make_unique<TWorkerThread>([shared = shared_, files = std::move(files), options,
+                                               environment = std::move(environment), rules = std::move(rules)] {
+        TWorkerHost host(shared);
+        const TIntakeResult result = ConvertFiles(files, options, host, environment, rules);
+        // Never lost while the window waits for it: a stop at once is
+        // the only thing that ends the tries (the window then needs it
+        // no more, or destroys the run itself).
+        shared->Deliver(
+            [shared, result] {
+                if (shared->Window)
+                    shared->Window->RunEnded(result);
+            },
+            std::chrono::milliseconds::max());
+    });
 }
 
 TWindowRun::~TWindowRun()

@@ -67,10 +67,10 @@ public:
 
 class TWindowRun {
 public:
-    // Starts converting `files` on a worker thread at once; a box's post is
-    // tried for `boxPatience`.
-    TWindowRun(std::vector<TInputFile> files, TConversionOptions options, TEnvironment environment, TPostToWindow post,
-               std::chrono::milliseconds boxPatience, TRunWindowSide& window);
+    // Starts converting `files` on a worker thread at once, where `rules`
+    // allow; a box's post is tried for `boxPatience`.
+    TWindowRun(std::vector<TInputFile> files, TConversionOptions options, TEnvironment environment, TIntakeRules rules,
+               TPostToWindow post, std::chrono::milliseconds boxPatience, TRunWindowSide& window);
     // Stops the worker at once and waits until it has let go of its file.
     ~TWindowRun();
     TWindowRun(const TWindowRun&) = delete;

@@ -144,6 +144,21 @@ TEST(Intake, EachFormatInAnyCaseBecomesItsOutputWithItsDatumNotice)
     }
 }
 
+// Only a subfolder of the temporary folder holds what an archive viewer
+// extracts; a file kept in the folder itself is the user's. A temporary
+// folder that is a drive's root or the profile folder refuses nothing.
+TEST(IntakeRules, TheArchiveViewersFolder)
+{
+    const bool windows = IsPathSeparator('\\');
+    const std::string root = windows ? "R:\\" : "/";
+    const std::string profile = windows ? "C:\\Users\\kazu" : "/home/kazu";
+    const std::string temporary = windows ? "C:\\Users\\kazu\\AppData\\Local\\Temp\\" : "/home/kazu/tmp/";
+    EXPECT_EQ(ArchiveViewerFolder(root, profile), "");
+    EXPECT_EQ(ArchiveViewerFolder(profile + (windows ? "\\" : "/"), profile), "");
+    EXPECT_EQ(ArchiveViewerFolder(temporary, profile), temporary.substr(0, temporary.size() - 1));
+    EXPECT_EQ(ArchiveViewerFolder(temporary, ""), temporary.substr(0, temporary.size() - 1));
+}
+
 TEST(Intake, OtherExtensionsGoToTheTrackRun)
 {
     for (const char* name : {"walk", "walk.txt", "walk.kmzip"}) {

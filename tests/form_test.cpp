@@ -977,11 +977,11 @@ TEST_F(FormLogic, AFileFromTheTemporaryFolderIsNotConverted)
         WriteFile(dir / folder / "walk.nmea", kOneFix);
     }
     WriteFile(dir / "ride.nmea", kOneFix);
-    TEnvironment environment = test::TestEnvironment();
-    environment.ArchiveViewerFolder = Path("Temp");
-    environment.HiddenFolderNames = {"$Recycle.Bin", "INetCache"};
+    TIntakeRules rules;
+    rules.ArchiveViewerFolder = Path("Temp");
+    rules.HiddenFolderNames = {"$Recycle.Bin", "INetCache"};
     TFakeView view;
-    TFormLogic logic(view, environment, settings);
+    TFormLogic logic(view, test::TestEnvironment(), settings, rules);
     logic.ConvertDropped({Path("Temp/Temp1_logs.zip/walk.nmea"), Path("$RECYCLE.BIN/S-1-5-21/walk.nmea"),
                           Path("INetCache/Content.Outlook/AB12/walk.nmea"), Path("ride.nmea")});
     ASSERT_TRUE(RunEnds(view));
