@@ -113,6 +113,6 @@ std::unique_ptr<TFormatReading> MakeGpxReading(const TInputFile& file, const TCo
 
 } // namespace
 
-const TFormat kGpxToKml{kKmlOutput, MakeGpxReading};
+constinit const TFormat kGpxToKml{kKmlOutput, MakeGpxReading};
 
 } // namespace wayfold

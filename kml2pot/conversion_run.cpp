@@ -87,7 +87,7 @@ constexpr TOutputKind kPotOutput{".pot", messages::kPotOverwriteCaption, message
 
 } // namespace
 
-const TFormat kKmlToPot{kPotOutput, MakeReading<TKmlReading>};
-const TFormat kKmzToPot{kPotOutput, MakeReading<TKmzReading>};
+constinit const TFormat kKmlToPot{kPotOutput, MakeReading<TKmlReading>};
+constinit const TFormat kKmzToPot{kPotOutput, MakeReading<TKmzReading>};
 
 } // namespace wayfold

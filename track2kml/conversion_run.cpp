@@ -175,6 +175,6 @@ std::unique_ptr<TFormatReading> MakeTrackReading(const TInputFile& file, const T
 
 } // namespace
 
-const TFormat kTrackLogToKml{kKmlOutput, MakeTrackReading};
+constinit const TFormat kTrackLogToKml{kKmlOutput, MakeTrackReading};
 
 } // namespace wayfold
