@@ -29,9 +29,6 @@ public:
     // The file the run is on, as the user named it (UTF-8); empty between
     // files. A console names it in every line it prints, a window does not.
     virtual void SetCurrentFile(std::string_view) {}
-    // Whether every message is shown with the current file's name, so that
-    // a message about the file need not name it again.
-    virtual bool NamesTheCurrentFile() const { return false; }
 };
 
 } // namespace wayfold

@@ -20,6 +20,8 @@ void TFormLogic::Start(const std::vector<std::string>& commandLineArguments)
     case TState::Running:
     case TState::Asking:
     case TState::AskingToClose:
+    case TState::AskingEnded:
+    case TState::AskingToCloseEnded:
     case TState::Finishing:
     case TState::Closing:
     case TState::ClosingStopped:
@@ -55,6 +57,7 @@ void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
     case TState::Begun:
     case TState::Running:
     case TState::Asking:
+    case TState::AskingEnded:
         std::visit(
             [&](auto& state) {
                 if constexpr (requires { state.Plan; })
@@ -63,6 +66,7 @@ void TFormLogic::ConvertDropped(const std::vector<std::string>& paths)
             state_);
         return;
     case TState::AskingToClose:
+    case TState::AskingToCloseEnded:
     case TState::Finishing:
     case TState::Closing:
     case TState::ClosingStopped:
@@ -99,10 +103,14 @@ bool TFormLogic::Close()
         auto& asking = std::get<TAsking>(state_);
         asking.Worker->Stop(TStopLevel::AfterFile);
         asking.Plan.WaitingDrops.clear();
-        state_ = TAskingToClose{std::move(asking.Plan), std::move(asking.Worker), asking.EndedMeanwhile};
+        state_ = TAskingToClose{std::move(asking.Plan), std::move(asking.Worker)};
         return false;
     }
+    case TState::AskingEnded:
+        state_ = TAskingToCloseEnded{};
+        return false;
     case TState::AskingToClose:
+    case TState::AskingToCloseEnded:
     case TState::Closing:
     case TState::ClosingStopped:
         return false;
@@ -125,8 +133,12 @@ void TFormLogic::CloseTimerTicked()
     case TState::Asking:
         std::get<TAsking>(state_).Plan.After = TAfterRun::Close;
         return;
+    case TState::AskingEnded:
+        std::get<TAskingEnded>(state_).Plan.After = TAfterRun::Close;
+        return;
     case TState::Begun: // the timer follows a batch, never comes before one
     case TState::AskingToClose:
+    case TState::AskingToCloseEnded:
     case TState::Finishing:
     case TState::Closing:
     case TState::ClosingStopped:
@@ -139,7 +151,9 @@ void TFormLogic::CloseTimerTicked()
 void TFormLogic::EndSession()
 {
     switch (State()) {
-    case TState::Begun:
+    case TState::Begun: // no worker will end the busy state
+    case TState::AskingEnded:
+    case TState::AskingToCloseEnded:
         view_.SetBusy(false);
         break;
     case TState::Idle:
@@ -173,14 +187,17 @@ void TFormLogic::SessionMayEnd()
     case TState::Running:
     case TState::Asking:
     case TState::AskingToClose:
+    case TState::AskingEnded:
+    case TState::AskingToCloseEnded:
     case TState::Finishing:
         std::visit(
             [](auto& state) {
-                if constexpr (requires { state.Plan.WaitingDrops, state.Worker; }) {
+                if constexpr (requires { state.Plan; }) {
                     state.Plan.WaitingDrops.clear();
                     state.Plan.CommandLine = false; // a cancelled logout leaves the window open
-                    state.Worker->StopAndWait(std::chrono::seconds(3));
                 }
+                if constexpr (requires { state.Worker; })
+                    state.Worker->StopAndWait(std::chrono::seconds(3));
             },
             state_);
         break;
@@ -200,14 +217,30 @@ void TFormLogic::SessionMayEnd()
 
 void TFormLogic::Quit()
 {
-    if (State() == TState::Begun)
+    switch (State()) {
+    case TState::Begun: // no worker will end the busy state
+    case TState::AskingEnded:
+    case TState::AskingToCloseEnded:
         view_.SetBusy(false);
-    TWorker worker = TakeWorker();
-    if (worker) {
+        state_ = TClosed{};
+        return;
+    case TState::Idle:
+    case TState::Closing:
+        state_ = TClosed{};
+        return;
+    case TState::Running:
+    case TState::Asking:
+    case TState::AskingToClose:
+    case TState::Finishing:
+    case TState::ClosingStopped: {
+        TWorker worker = TakeWorker();
         worker->Stop(TStopLevel::Now);
         state_ = TStopping{std::move(worker)};
-    } else {
-        state_ = TClosed{};
+        return;
+    }
+    case TState::Stopping:
+    case TState::Closed:
+        return;
     }
 }
 
@@ -216,18 +249,20 @@ bool TFormLogic::ShowRunBox(TBoxKind kind, std::string_view caption, std::string
     switch (State()) {
     case TState::Running: {
         auto& running = std::get<TRunning>(state_);
-        state_ = TAsking{std::move(running.Plan), std::move(running.Worker), std::nullopt};
+        state_ = TAsking{std::move(running.Plan), std::move(running.Worker)};
         break;
     }
     case TState::Finishing: {
         auto& finishing = std::get<TFinishing>(state_);
-        state_ = TAskingToClose{std::move(finishing.Plan), std::move(finishing.Worker), std::nullopt};
+        state_ = TAskingToClose{std::move(finishing.Plan), std::move(finishing.Worker)};
         break;
     }
     case TState::Idle:
     case TState::Begun:
     case TState::Asking:
     case TState::AskingToClose:
+    case TState::AskingEnded:
+    case TState::AskingToCloseEnded:
     case TState::Closing:
     case TState::ClosingStopped:
     case TState::Stopping:
@@ -246,17 +281,38 @@ bool TFormLogic::ShowRunBox(TBoxKind kind, std::string_view caption, std::string
         view_.ShowError(text);
         break;
     }
-    // The box is answered: the run goes on, unless an event ended it meanwhile.
-    std::optional<TIntakeResult> ended;
-    if (auto* asking = std::get_if<TAsking>(&state_)) {
-        ended = asking->EndedMeanwhile;
-        state_ = TRunning{std::move(asking->Plan), std::move(asking->Worker)};
-    } else if (auto* askingToClose = std::get_if<TAskingToClose>(&state_)) {
-        ended = askingToClose->EndedMeanwhile;
-        state_ = TFinishing{std::move(askingToClose->Plan), std::move(askingToClose->Worker)};
+    // The box is answered: the run goes on, or its end, which came
+    // meanwhile, is handled now; an event that ended the window moved on.
+    switch (State()) {
+    case TState::Asking: {
+        auto& asking = std::get<TAsking>(state_);
+        state_ = TRunning{std::move(asking.Plan), std::move(asking.Worker)};
+        break;
     }
-    if (ended)
-        RunEnded(*ended);
+    case TState::AskingToClose: {
+        auto& askingToClose = std::get<TAskingToClose>(state_);
+        state_ = TFinishing{std::move(askingToClose.Plan), std::move(askingToClose.Worker)};
+        break;
+    }
+    case TState::AskingEnded: {
+        auto& ended = std::get<TAskingEnded>(state_);
+        const TIntakeResult result = ended.Result;
+        RunHasEnded(std::move(ended.Plan), result);
+        break;
+    }
+    case TState::AskingToCloseEnded:
+        EndRun(TAfterRun::Close);
+        break;
+    case TState::Idle:
+    case TState::Begun:
+    case TState::Running:
+    case TState::Finishing:
+    case TState::Closing:
+    case TState::ClosingStopped:
+    case TState::Stopping:
+    case TState::Closed:
+        break;
+    }
     return answer;
 }
 
@@ -274,6 +330,8 @@ void TFormLogic::ShowRunHint(const THintUpdate& hint)
         return;
     case TState::Idle:
     case TState::Begun:
+    case TState::AskingEnded: // its worker has returned
+    case TState::AskingToCloseEnded:
     case TState::Closing:
     case TState::ClosingStopped:
     case TState::Stopping:
@@ -287,18 +345,8 @@ void TFormLogic::RunEnded(const TIntakeResult& result)
     switch (State()) {
     case TState::Running: {
         auto& running = std::get<TRunning>(state_);
-        if (running.Plan.CommandLine && result.Completed)
-            running.Plan.After = std::max(running.Plan.After, TAfterRun::CloseTimer);
-        running.Plan.CommandLine = false;
-        if (!running.Plan.WaitingDrops.empty()) {
-            running.Worker.reset(); // it has returned, or is about to
-            TRunPlan plan = std::move(running.Plan);
-            std::vector<TInputFile> files = std::exchange(plan.WaitingDrops, {});
-            StartWorker(std::move(plan), std::move(files));
-            return;
-        }
-        const TAfterRun after = running.Plan.After;
-        EndRun(after);
+        running.Worker.reset(); // it has returned, or is about to
+        RunHasEnded(std::move(running.Plan), result);
         return;
     }
     case TState::Finishing:
@@ -312,12 +360,18 @@ void TFormLogic::RunEnded(const TIntakeResult& result)
         state_ = TClosed{};
         view_.SetBusy(false);
         return;
-    case TState::Asking:
-        std::get<TAsking>(state_).EndedMeanwhile = result; // stopped at once while the box was open
+    case TState::Asking: { // stopped at once while the box was open
+        auto& asking = std::get<TAsking>(state_);
+        asking.Worker.reset();
+        state_ = TAskingEnded{std::move(asking.Plan), result};
         return;
+    }
     case TState::AskingToClose:
-        std::get<TAskingToClose>(state_).EndedMeanwhile = result;
+        std::get<TAskingToClose>(state_).Worker.reset();
+        state_ = TAskingToCloseEnded{};
         return;
+    case TState::AskingEnded: // its worker has returned: no post comes after its end
+    case TState::AskingToCloseEnded:
     case TState::Idle:
     case TState::Begun:
     case TState::Closing:
@@ -337,10 +391,26 @@ void TFormLogic::BeginRun(std::vector<TInputFile> files, bool commandLine)
 
 void TFormLogic::StartWorker(TRunPlan plan, std::vector<TInputFile> files)
 {
-    const TConversionOptions options = plan.Options;
-    state_ = TRunning{std::move(plan), nullptr};
-    std::get<TRunning>(state_).Worker = std::make_unique<TWindowRun>(
-        std::move(files), options, environment_, view_.PostToWindow(), static_cast<TRunWindowSide&>(*this));
+    // The run is built before the state changes: a Running state has its
+    // worker from the start (what the worker posts runs later, from the
+    // message loop).
+    TWorker worker =
+        std::make_unique<TWindowRun>(std::move(files), plan.Options, environment_, rules_, view_.PostToWindow(),
+                                     view_.BoxPostPatience(), static_cast<TRunWindowSide&>(*this));
+    state_ = TRunning{std::move(plan), std::move(worker)};
+}
+
+void TFormLogic::RunHasEnded(TRunPlan plan, const TIntakeResult& result)
+{
+    if (plan.CommandLine && result.Completed)
+        plan.After = std::max(plan.After, TAfterRun::CloseTimer);
+    plan.CommandLine = false;
+    if (!plan.WaitingDrops.empty()) {
+        std::vector<TInputFile> files = std::exchange(plan.WaitingDrops, {});
+        StartWorker(std::move(plan), std::move(files));
+        return;
+    }
+    EndRun(plan.After);
 }
 
 void TFormLogic::EndRun(TAfterRun after)
@@ -364,12 +434,6 @@ TFormLogic::TWorker TFormLogic::TakeWorker()
 {
     return std::visit(
         [](auto& state) -> TWorker {
-            if constexpr (requires { state.EndedMeanwhile; }) {
-                if (state.EndedMeanwhile) { // it has returned: let go of it here
-                    state.Worker.reset();
-                    return nullptr;
-                }
-            }
             if constexpr (requires { state.Worker; })
                 return std::move(state.Worker);
             return nullptr;

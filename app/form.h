@@ -15,6 +15,7 @@
 #include "app/window_run.h"
 #include "runtime/environment.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ public:
     // call; Win32: a posted message of the window's own). Asked on the
     // window's thread; what it returns is called from the worker.
     virtual TPostToWindow PostToWindow() = 0;
+    // How long a run's box is posted again while the window refuses it.
+    virtual std::chrono::milliseconds BoxPostPatience() const { return kBoxPostPatience; }
     // Called once the settings are read, before a command-line batch: a view
     // whose questions could hide behind the program that started it (Send
     // To from Explorer) shows the window now.
@@ -64,23 +67,26 @@ public:
     // Idle: no run. Begun: a command-line batch is begun, its worker started
     // from the message loop once the window is shown. Running: a run's
     // worker converts. Asking: one of the run's boxes is open, the worker
-    // waits for it (or has ended meanwhile, stopped at once: its end is
-    // handled once the box is answered). AskingToClose: as Asking, and a
-    // close came meanwhile: it waits for the answer. Finishing: the box was
-    // answered after such a close; that file ends as the answer said, the
-    // run stops after it, and then the window closes, unless another close
-    // stops it at once. Closing: the close is under way (the settings saved,
-    // perhaps with an error box open), with no run; ClosingStopped: the
-    // same, while the run it stopped lets go of its file. Stopping: the
-    // window is gone or the session ends, and a stopped worker still lets go
-    // of its file; nothing more is shown or converted. Closed: the end, with
-    // no worker: every event is nothing, and a close says true.
+    // waits for it. AskingToClose: as Asking, and a close came meanwhile: it
+    // waits for the answer. AskingEnded, AskingToCloseEnded: as those two,
+    // but the run has ended meanwhile (stopped at once) and its worker has
+    // returned: the end is handled once the box is answered. Finishing: the
+    // box was answered after such a close; that file ends as the answer
+    // said, the run stops after it, and then the window closes, unless
+    // another close stops it at once. Closing: the close is under way (the
+    // settings saved, perhaps with an error box open), with no run;
+    // ClosingStopped: the same, while the run it stopped lets go of its file.
+    // Stopping: the window is gone or the session ends, and a stopped worker
+    // still lets go of its file; nothing more is shown or converted. Closed:
+    // the end, with no worker: every event is nothing, and a close says true.
     enum class TState {
         Idle,
         Begun,
         Running,
         Asking,
         AskingToClose,
+        AskingEnded,
+        AskingToCloseEnded,
         Finishing,
         Closing,
         ClosingStopped,
@@ -88,8 +94,9 @@ public:
         Closed,
     };
 
-    TFormLogic(TFormView& view, TEnvironment environment, TSettingsLocation settings)
-        : view_(view), environment_(std::move(environment)), settings_(std::move(settings))
+    // Files that `rules` refuse are not converted.
+    TFormLogic(TFormView& view, TEnvironment environment, TSettingsLocation settings, TIntakeRules rules = {})
+        : view_(view), environment_(std::move(environment)), settings_(std::move(settings)), rules_(std::move(rules))
     {
     }
     // A run still working is stopped at once; returns once its worker has
@@ -192,13 +199,16 @@ private:
     struct TAsking {
         TRunPlan Plan;
         TWorker Worker;
-        std::optional<TIntakeResult> EndedMeanwhile;
     };
     struct TAskingToClose {
         TRunPlan Plan;
         TWorker Worker;
-        std::optional<TIntakeResult> EndedMeanwhile;
     };
+    struct TAskingEnded {
+        TRunPlan Plan;
+        TIntakeResult Result; // of the worker, which has returned
+    };
+    struct TAskingToCloseEnded {}; // the window closes once the box is answered
     struct TFinishing {
         TRunPlan Plan;
         TWorker Worker;
@@ -211,22 +221,33 @@ private:
         TWorker Worker;
     };
     struct TClosed {};
-    using TMachine = std::variant<TIdle, TBegun, TRunning, TAsking, TAskingToClose, TFinishing, TClosing,
-                                  TClosingStopped, TStopping, TClosed>;
+    using TMachine = std::variant<TIdle, TBegun, TRunning, TAsking, TAskingToClose, TAskingEnded, TAskingToCloseEnded,
+                                  TFinishing, TClosing, TClosingStopped, TStopping, TClosed>;
     // State() is the variant's index: the alternatives stand in TState's order.
     template <TState State, typename Alternative>
     static constexpr bool kStandsAt =
         std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(State), TMachine>, Alternative>;
     static_assert(std::variant_size_v<TMachine> == static_cast<std::size_t>(TState::Closed) + 1);
-    static_assert(
-        kStandsAt<
-            TState::Idle, TIdle> && kStandsAt<TState::Begun, TBegun> && kStandsAt<TState::Running, TRunning> && kStandsAt<TState::Asking, TAsking> && kStandsAt<TState::AskingToClose, TAskingToClose> && kStandsAt<TState::Finishing, TFinishing> && kStandsAt<TState::Closing, TClosing> && kStandsAt<TState::ClosingStopped, TClosingStopped> && kStandsAt<TState::Stopping, TStopping> && kStandsAt<TState::Closed, TClosed>);
+    static_assert(kStandsAt<TState::Idle, TIdle>);
+    static_assert(kStandsAt<TState::Begun, TBegun>);
+    static_assert(kStandsAt<TState::Running, TRunning>);
+    static_assert(kStandsAt<TState::Asking, TAsking>);
+    static_assert(kStandsAt<TState::AskingToClose, TAskingToClose>);
+    static_assert(kStandsAt<TState::AskingEnded, TAskingEnded>);
+    static_assert(kStandsAt<TState::AskingToCloseEnded, TAskingToCloseEnded>);
+    static_assert(kStandsAt<TState::Finishing, TFinishing>);
+    static_assert(kStandsAt<TState::Closing, TClosing>);
+    static_assert(kStandsAt<TState::ClosingStopped, TClosingStopped>);
+    static_assert(kStandsAt<TState::Stopping, TStopping>);
+    static_assert(kStandsAt<TState::Closed, TClosed>);
 
     void BeginRun(std::vector<TInputFile> files, bool commandLine);
     void StartWorker(TRunPlan plan, std::vector<TInputFile> files);
+    // A run's end, its worker let go of: the drops that waited start the
+    // next run, or what follows the run follows.
+    void RunHasEnded(TRunPlan plan, const TIntakeResult& result);
     void EndRun(TAfterRun after);
-    // The worker a state owns, taken out of it; null where it has none, or
-    // where it has returned already (its end came while a box was open).
+    // The worker a state owns, taken out of it; null where it has none.
     TWorker TakeWorker();
     bool SaveAndClose(TWorker stopped);
     void SaveQuietly();
@@ -234,6 +255,7 @@ private:
     TFormView& view_;
     TEnvironment environment_;
     TSettingsLocation settings_;
+    TIntakeRules rules_;
     TSettingsOnDisk settingsOnDisk_;
     TMachine state_;
 };

@@ -186,6 +186,22 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
     return allConverted ? 0 : 1;
 }
 
+bool ConsoleClosesWithProgram(unsigned long consoleProcessCount, std::string_view parentProgram)
+{
+    if (consoleProcessCount != 1)
+        return false;
+    // The parents that mean nobody watches.
+    constexpr std::string_view kNoOneWatches[] = {"svchost.exe",     "taskeng.exe",    "taskhostw.exe", "services.exe",
+                                                  "cmd.exe",         "powershell.exe", "pwsh.exe",      "wt.exe",
+                                                  "openconsole.exe", "conhost.exe"};
+    const std::string parent = ToLowerAscii(parentProgram);
+    for (const std::string_view program : kNoOneWatches) {
+        if (parent == program)
+            return false;
+    }
+    return true;
+}
+
 void KeepTheConsoleForReading()
 {
     if (Interrupted() || !PersonAtTheTerminal()

@@ -82,4 +82,11 @@ int RunHeadless(const TCommandLine& commandLine, std::string_view program, const
 // read first.
 void KeepTheConsoleForReading();
 
+// A console that closes with the program and that a user watches: it is the
+// only process on it, and no service host (Task Scheduler's task would never
+// end, waiting unseen) and no console shell (which keeps the console open)
+// started it: Explorer, another file manager (あふｗ, Total Commander,
+// Directory Opus), a shortcut's launcher, or a parent that is gone.
+bool ConsoleClosesWithProgram(unsigned long consoleProcessCount, std::string_view parentProgram);
+
 } // namespace wayfold

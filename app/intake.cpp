@@ -1,16 +1,13 @@
 #include "app/intake.h"
 
+#include "app/formats.h"
 #include "app/messages.h"
 #include "conversion/messages.h"
 #include "conversion/refusal.h"
-#include "fit2kml/conversion_run.h"
-#include "gpx2kml/conversion_run.h"
-#include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
-#include "track2kml/conversion_run.h"
 
 #include <new>
 
@@ -18,55 +15,22 @@ namespace wayfold {
 
 namespace {
 
-// A box does not say which file it is about: its message names it (as
-// ConvertFile's for the files it did not convert).
-std::string NamedInBox(std::string_view why, const TInputFile& file, const TApplicationHost& host,
-                       const TEnvironment& environment)
-{
-    std::string message(why);
-    if (!host.NamesTheCurrentFile()) {
-        std::string scratch;
-        message += '\n';
-        AppendVisible(message, environment.FileNameCodePage.Decode(FileName(file.Path), scratch));
-    }
-    return message;
-}
-
-// The open tests, then the conversion its extension calls for.
+// The open tests, then the conversion its format's row calls for.
 TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
-                           const TEnvironment& environment)
+                           const TEnvironment& environment, const TIntakeRules& rules)
 {
     const std::string& path = file.Path;
-    if (IsInSubfolderOf(path, environment.ArchiveViewerFolder)
-        || LiesInFolderNamed(path, environment.HiddenFolderNames))
+    if (rules.Refuses(path))
         return TConversionOutcome::InsideTemporaryFolder;
     // Opened once, and held until the conversion ends.
     TInputFile opened = file;
     opened.Opened = TReadFile::OpenRegular(path);
     if (!opened.Opened)
         return TConversionOutcome::CannotOpen;
-    const std::string extension = ToLowerAscii(Extension(path));
-    if (extension == ".kml" || extension == ".kmz") {
-        if (options.ShiftTokyoDatum)
-            host.ShowMessage(messages::kNoDatumShiftForKml);
-        return extension == ".kml" ? ConvertKmlToPot(opened, options, host, environment)
-                                   : ConvertKmzToPot(opened, options, host, environment);
-    }
-    if (extension == ".gpx") { // WGS 84 by definition
-        if (options.ShiftTokyoDatum)
-            host.ShowMessage(messages::kNoDatumShiftForGpx);
-        return ConvertGpxToKml(opened, options, host, environment);
-    }
-    if (extension == ".fit") { // WGS 84 by definition
-        if (options.ShiftTokyoDatum)
-            host.ShowMessage(messages::kNoDatumShiftForFit);
-        TFitReport report;
-        const TConversionOutcome outcome = ConvertFitToKml(opened, options, host, environment, &report);
-        if (outcome == TConversionOutcome::Converted && report.Damaged)
-            host.ShowMessage(NamedInBox(messages::DamagedFit(report.Positions), file, host, environment));
-        return outcome;
-    }
-    return ConvertTrackToKml(opened, options, host, environment);
+    const TFormatRow& format = FormatOf(path);
+    if (options.ShiftTokyoDatum && !format.DatumNotice.empty())
+        host.ShowMessage(format.DatumNotice);
+    return ConvertAs(format.Format, opened, options, host, environment);
 }
 
 // The error that ends a batch, as the host shows it. A console's line names
@@ -104,13 +68,13 @@ std::string RunEndingMessage(const std::exception& error, const TInputFile& file
 } // namespace
 
 TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
-                               const TEnvironment& environment)
+                               const TEnvironment& environment, const TIntakeRules& rules)
 {
     // Shown once the conversion has let go of its input, output and progress.
     TConversionOutcome outcome;
     TRefusal refusal{};
     try {
-        outcome = Convert(file, options, host, environment);
+        outcome = Convert(file, options, host, environment, rules);
     } catch (TRefusal& refused) {
         outcome = TConversionOutcome::Refused;
         refusal = std::move(refused);
@@ -128,29 +92,19 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         why = messages::kCannotOpenFile;
         break;
     case TConversionOutcome::InsideTemporaryFolder:
-        why = LiesInFolderNamed(file.Path, environment.HiddenFolderNames) ? messages::kInsideRecycleBinOrCache
-                                                                          : messages::kInsideTemporaryFolder;
+        why = LiesInFolderNamed(file.Path, rules.HiddenFolderNames) ? messages::kInsideRecycleBinOrCache
+                                                                    : messages::kInsideTemporaryFolder;
         break;
     case TConversionOutcome::Refused:
         why = messages::Refusal(refusal);
         break;
-    case TConversionOutcome::NotFit:
-        why = messages::kNotFit;
-        break;
     }
-    // A box does not say which file it is about: its message names it.
-    std::string message(why);
-    if (!host.NamesTheCurrentFile()) {
-        std::string scratch;
-        message += '\n';
-        AppendVisible(message, environment.FileNameCodePage.Decode(FileName(file.Path), scratch));
-    }
-    host.ShowMessage(message);
+    host.ShowMessage(NamedInBox(why, file, host, environment));
     return outcome;
 }
 
 TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversionOptions& options,
-                           TApplicationHost& host, const TEnvironment& environment)
+                           TApplicationHost& host, const TEnvironment& environment, const TIntakeRules& rules)
 {
     TIntakeResult result;
     std::string scratch;
@@ -165,7 +119,7 @@ TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversi
         try {
             if (stop == TStopLevel::Now)
                 throw TConversionStopped{};
-            if (ConvertFile(file, options, host, environment) != TConversionOutcome::Converted)
+            if (ConvertFile(file, options, host, environment, rules) != TConversionOutcome::Converted)
                 result.AllConverted = false;
         } catch (const TConversionStopped&) {
             result.Stopped = true;

@@ -1,8 +1,10 @@
 // Every file enters here, whether dropped on the window or named on the
-// command line: an open test, then the conversion its extension calls for.
+// command line: an open test, then the conversion that its row in the table
+// of formats (app/formats.h) calls for.
 #pragma once
 
 #include "app/application_host.h"
+#include "app/intake_rules.h"
 #include "conversion/input_file.h"
 #include "conversion/options.h"
 #include "runtime/environment.h"
@@ -13,13 +15,17 @@
 
 namespace wayfold {
 
-// A ".kml" file (any case) becomes a POT file, every other file a KML
-// document. Anything that cannot be opened for reading as a regular file gets
-// the can't-open message; a file in a subfolder of the environment's
-// ArchiveViewerFolder, or in a folder named in HiddenFolderNames, a message
-// that it must be extracted first. Conversion errors travel to the caller.
+// A ".kml" or ".kmz" file (any case) becomes a POT file, a ".gpx" and every
+// other file a KML document; the format's datum notice is shown first where
+// the shift is asked for. Anything that cannot be opened for reading as a
+// regular file gets the can't-open message; a file that `rules` refuse, a
+// message that it must be extracted first. A document in an encoding that
+// cannot be read, and a KMZ whose document cannot be taken out, are refused
+// here with their message, and the batch goes on. The other errors travel to
+// the caller: ConversionError for a refused number, InOutError for a file
+// operation, TConversionStopped for a stop.
 TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
-                               const TEnvironment& environment);
+                               const TEnvironment& environment, const TIntakeRules& rules = {});
 
 struct TIntakeResult {
     bool Completed = true;    // false when an error ended the run (and was shown)
@@ -35,6 +41,6 @@ struct TIntakeResult {
 // is shown for it, nor for the error of a system call that the stop cut
 // short).
 TIntakeResult ConvertFiles(const std::vector<TInputFile>& files, const TConversionOptions& options,
-                           TApplicationHost& host, const TEnvironment& environment);
+                           TApplicationHost& host, const TEnvironment& environment, const TIntakeRules& rules = {});
 
 } // namespace wayfold

@@ -82,20 +82,14 @@ inline std::string Refusal(const TRefusal& refusal)
         return "KMZ ファイルが壊れています。";
     case TRefusal::TKind::ChangedWhileRead:
         return std::string(kChangedWhileRead) + "。このファイルは変換しませんでした。";
+    case TRefusal::TKind::NotFit:
+        return "FIT ファイルではないため、変換しませんでした。";
     }
     return {};
 }
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
 inline constexpr std::string_view kNoDatumShiftForGpx = "gpxでは測地系変換しません。";
 inline constexpr std::string_view kNoDatumShiftForFit = "fitでは測地系変換しません。";
-// A ".fit" file that is no FIT file, then, in a box, its name.
-inline constexpr std::string_view kNotFit = "FIT ファイルではないため、変換しませんでした。";
-// A FIT file converted as far as it could be read (cut short, a wrong
-// CRC), then, in a box, its name.
-inline std::string DamagedFit(std::uint64_t positions)
-{
-    return "FIT ファイルが壊れています。読めた " + std::to_string(positions) + " 個の位置を変換しました。";
-}
 
 // Information and error boxes carry the application's title.
 inline constexpr std::string_view kApplicationCaption = "Wayfold";

@@ -10,9 +10,13 @@
 namespace wayfold {
 
 struct TWindowRun::TShared {
-    explicit TShared(TPostToWindow post, TRunWindowSide& window) : Post(std::move(post)), Window(&window) {}
+    TShared(TPostToWindow post, std::chrono::milliseconds boxPatience, TRunWindowSide& window)
+        : Post(std::move(post)), BoxPatience(boxPatience), Window(&window)
+    {
+    }
 
     const TPostToWindow Post;
+    const std::chrono::milliseconds BoxPatience;
     // On the window's thread only: the window while the run lives. A task
     // that comes after the run is gone does nothing.
     TRunWindowSide* Window;
@@ -46,10 +50,6 @@ struct TWindowRun::TShared {
 namespace {
 
 using TShared = TWindowRun::TShared;
-
-// How long a box's post is tried again before the box counts as answered
-// Cancel.
-constexpr std::chrono::milliseconds kBoxPatience{5000};
 
 // The conversions' host on the worker: boxes and hints are posted to the
 // window's thread, the stop read from the atomic the window sets.
@@ -109,7 +109,7 @@ private:
                     shared->Answered.notify_all();
                 }
             },
-            kBoxPatience);
+            shared_->BoxPatience);
         lock.lock();
         if (!posted)
             shared_->Answer = false;
@@ -156,23 +156,24 @@ private:
 } // namespace
 
 TWindowRun::TWindowRun(std::vector<TInputFile> files, TConversionOptions options, TEnvironment environment,
-                       TPostToWindow post, TRunWindowSide& window)
-    : shared_(std::make_shared<TShared>(std::move(post), window))
+                       TIntakeRules rules, TPostToWindow post, std::chrono::milliseconds boxPatience,
+                       TRunWindowSide& window)
+    : shared_(std::make_shared<TShared>(std::move(post), boxPatience, window))
 {
-    worker_ = std::make_unique<TWorkerThread>(
-        [shared = shared_, files = std::move(files), options, environment = std::move(environment)] {
-            TWorkerHost host(shared);
-            const TIntakeResult result = ConvertFiles(files, options, host, environment);
-            // Never lost while the window waits for it: a stop at once is
-            // the only thing that ends the tries (the window then needs it
-            // no more, or destroys the run itself).
-            shared->Deliver(
-                [shared, result] {
-                    if (shared->Window)
-                        shared->Window->RunEnded(result);
-                },
-                std::chrono::milliseconds::max());
-        });
+    worker_ = std::make_unique<TWorkerThread>([shared = shared_, files = std::move(files), options,
+                                               environment = std::move(environment), rules = std::move(rules)] {
+        TWorkerHost host(shared);
+        const TIntakeResult result = ConvertFiles(files, options, host, environment, rules);
+        // Never lost while the window waits for it: a stop at once is
+        // the only thing that ends the tries (the window then needs it
+        // no more, or destroys the run itself).
+        shared->Deliver(
+            [shared, result] {
+                if (shared->Window)
+                    shared->Window->RunEnded(result);
+            },
+            std::chrono::milliseconds::max());
+    });
 }
 
 TWindowRun::~TWindowRun()

@@ -39,6 +39,10 @@ namespace wayfold {
 // is dropped, and the caller may try again.
 using TPostToWindow = std::function<bool(std::function<void()> task)>;
 
+// How long a box's post is tried again while the window refuses it (a full
+// queue) before the box counts as answered Cancel.
+inline constexpr std::chrono::milliseconds kBoxPostPatience{5000};
+
 // The run's boxes, as the intake asks for them.
 enum class TBoxKind { Message, Question, Error };
 
@@ -63,9 +67,10 @@ public:
 
 class TWindowRun {
 public:
-    // Starts converting `files` on a worker thread at once.
-    TWindowRun(std::vector<TInputFile> files, TConversionOptions options, TEnvironment environment, TPostToWindow post,
-               TRunWindowSide& window);
+    // Starts converting `files` on a worker thread at once, where `rules`
+    // allow; a box's post is tried for `boxPatience`.
+    TWindowRun(std::vector<TInputFile> files, TConversionOptions options, TEnvironment environment, TIntakeRules rules,
+               TPostToWindow post, std::chrono::milliseconds boxPatience, TRunWindowSide& window);
     // Stops the worker at once and waits until it has let go of its file.
     ~TWindowRun();
     TWindowRun(const TWindowRun&) = delete;

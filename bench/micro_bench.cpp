@@ -1,5 +1,6 @@
 // The hot functions on their own: line reading, the NMEA reader, number
 // reading, the fixed-point and POT angle formatters and the KML scanner.
+#include "geo/angles.h"
 #include "kml2pot/kml_scanner.h"
 #include "kml2pot/pot_writer.h"
 #include "runtime/fixed_format.h"

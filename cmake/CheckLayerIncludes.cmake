@@ -5,7 +5,8 @@ cmake_policy(SET CMP0057 NEW)
 # where the compiler targets SSE2). A file written for one system also that
 # system's headers: POSIX's in *_posix.cpp and qt/ (the Linux window and its
 # entry points), Windows' in *_windows.cpp and win32/; and the Qt window's
-# files (the layer whose toolkit is qt) Qt's and its display's. System header
+# files (the layer whose toolkit is qt) Qt's and its display's; a layer's files
+# the headers of a library its own line names (SYSTEM_HEADERS). System header
 # names are compared without regard to case: <Windows.h> is <windows.h>.
 include(${RULES})
 
@@ -52,7 +53,7 @@ foreach(file IN LISTS FILES)
                 continue()
             elseif(TOOLKIT STREQUAL "qt" AND header MATCHES "${toolkit_headers}")
                 continue()
-            elseif(LAYER STREQUAL "wayfold_zip" AND header STREQUAL "zlib.h") # zlib, for the zip layer alone
+            elseif(header IN_LIST SYSTEM_HEADERS)
                 continue()
             endif()
             if(header MATCHES "${toolkit_headers}")

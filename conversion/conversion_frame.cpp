@@ -3,6 +3,8 @@
 #include "conversion/file_code_page.h"
 #include "conversion/refusal.h"
 #include "conversion/xml_encoding.h"
+#include "runtime/paths.h"
+#include "runtime/text.h"
 
 #include <memory>
 
@@ -27,7 +29,8 @@ TConversionOutcome ReadAndCommit(const TInputFile& file, const std::string& outp
     };
     std::optional<TCodePage> declared;
     const TCodePage& codePage = ReadInDeclaredCodePage(input, encoding, declared, environment, progress, read);
-    if (reading.ReadsAgain()) {
+    if (reading.WantsSecondReading()) {
+        reading.PrepareSecondReading();
         progress.ReadAgain();
         input.Rewind();
         TFileCodePage known = TFileCodePage::Fixed(codePage);
@@ -59,6 +62,28 @@ TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kin
     } catch (const TFileChanged&) {
         throw TRefusal{TRefusal::TKind::ChangedWhileRead, {}};
     }
+}
+
+std::string NamedInBox(std::string_view message, const TInputFile& file, const TConversionHost& host,
+                       const TEnvironment& environment)
+{
+    std::string named(message);
+    if (!host.NamesTheCurrentFile()) {
+        std::string scratch;
+        named += '\n';
+        AppendVisible(named, environment.FileNameCodePage.Decode(FileName(file.Path), scratch));
+    }
+    return named;
+}
+
+TConversionOutcome ConvertAs(const TFormat& format, const TInputFile& file, const TConversionOptions& options,
+                             TConversionHost& host, const TEnvironment& environment)
+{
+    const std::unique_ptr<TFormatReading> reading = format.MakeReading(file, options, host, environment);
+    const TConversionOutcome outcome = ConvertInFrame(file, format.Output, *reading, host, environment);
+    if (const std::string notice = reading->Notice(outcome); !notice.empty())
+        host.ShowMessage(NamedInBox(notice, file, host, environment));
+    return outcome;
 }
 
 } // namespace wayfold

@@ -8,6 +8,7 @@
 
 #include "conversion/conversion_host.h"
 #include "conversion/input_file.h"
+#include "conversion/options.h"
 #include "conversion/progress.h"
 #include "runtime/environment.h"
 #include "runtime/output_file.h"
@@ -86,8 +87,13 @@ public:
     virtual bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter& progress) = 0;
     // Once a reading went through: whether the input must be read once more,
     // in the same code page, with what the reading learned (a GPX document
-    // lifted by its lowest altitude).
-    virtual bool ReadsAgain() { return false; }
+    // lifted by its lowest altitude); then the reading is told to take it in
+    // before that second reading.
+    virtual bool WantsSecondReading() const { return false; }
+    virtual void PrepareSecondReading() {}
+    // What the reading says once its conversion ended without an error
+    // (what it passed over, how far a damaged file read); empty: nothing.
+    virtual std::string Notice(TConversionOutcome) const { return {}; }
 };
 
 // Converts `file` into its output of `kind` through `reading`. Errors travel
@@ -97,5 +103,23 @@ public:
 // TConversionStopped for a stop.
 TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kind, TFormatReading& reading,
                                   TConversionHost& host, const TEnvironment& environment);
+
+// A format: the output its inputs become, and its reading, made afresh for
+// each input.
+struct TFormat {
+    TOutputKind Output;
+    std::unique_ptr<TFormatReading> (*MakeReading)(const TInputFile& file, const TConversionOptions& options,
+                                                   TConversionHost& host, const TEnvironment& environment);
+};
+
+// `message` about `file` as a box shows it: with the file's name on a line of
+// its own, where the host does not name the current file itself.
+std::string NamedInBox(std::string_view message, const TInputFile& file, const TConversionHost& host,
+                       const TEnvironment& environment);
+
+// Converts `file` as `format` says, in the frame, and shows what its reading
+// has to say after; its errors as ConvertInFrame's.
+TConversionOutcome ConvertAs(const TFormat& format, const TInputFile& file, const TConversionOptions& options,
+                             TConversionHost& host, const TEnvironment& environment);
 
 } // namespace wayfold

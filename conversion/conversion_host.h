@@ -57,7 +57,7 @@ public:
     virtual void EndProgress() {}
     // The one stop query: asked before each file (any stop ends the run
     // there), and after every block a conversion reads or a KMZ's document
-    // inflates to, during a KML document's replays and at the commit (a stop
+    // inflates to, and at the commit (a stop
     // at once abandons the file: Escape, a close, Ctrl+C). The conversion
     // then raises TConversionStopped (EndIfStopped).
     virtual TStopLevel StopLevel() const { return TStopLevel::None; }
@@ -65,6 +65,9 @@ public:
     void EndIfStopped() const;
     // An information box with one OK button.
     virtual void ShowMessage(std::string_view text) = 0;
+    // Whether every message is shown with the current file's name (a
+    // console's lines), so that a message about the file need not name it.
+    virtual bool NamesTheCurrentFile() const { return false; }
     // A box with OK and Cancel and no icon; true only for OK.
     virtual bool ConfirmOkCancel(std::string_view caption, std::string_view text) = 0;
     // The earlier output `outputName` (UTF-8, no folder) is held by another
@@ -87,7 +90,6 @@ enum class TConversionOutcome {
     CannotOpen,
     InsideTemporaryFolder,
     Refused, // the reading refused the file (TRefusal), as the intake says
-    NotFit,  // a ".fit" file that is no FIT file
 };
 
 // A conversion abandoned because its host asked it to stop at once: its

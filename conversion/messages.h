@@ -34,6 +34,13 @@ inline std::string PositionsOutOfRange(std::string_view first, std::uint64_t cou
     return message;
 }
 
+// A FIT file converted as far as it could be read (cut short, a wrong
+// CRC), then, in a box, its name.
+inline std::string DamagedFit(std::uint64_t positions)
+{
+    return "FIT ファイルが壊れています。読めた " + std::to_string(positions) + " 個の位置を変換しました。";
+}
+
 // An earlier output that another program holds so that it cannot be replaced
 // (an editor's exclusive lock, Excel): after "出力ファイル: " and its name.
 // The window asks; the console says the file was skipped.

@@ -16,6 +16,7 @@ struct TRefusal {
         DocumentMethod,     // a KMZ whose document is compressed by a method other than stored or deflate
         DamagedArchive,     // a KMZ whose directory or document does not agree with itself
         ChangedWhileRead,   // what was read of the file changed while it was read
+        NotFit,             // a ".fit" whose bytes are no FIT file
     };
     TKind Kind;
     std::string Detail;

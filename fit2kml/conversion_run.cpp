@@ -2,6 +2,8 @@
 
 #include "conversion/conversion_frame.h"
 #include "conversion/file_code_page.h"
+#include "conversion/messages.h"
+#include "conversion/refusal.h"
 #include "fit2kml/fit_reader.h"
 #include "kml/kml_writer.h"
 
@@ -84,8 +86,6 @@ private:
     TTrackPoint point_;
 };
 
-struct TNotFit {};
-
 // A FIT file's reading: its bytes in the frame's blocks, never its lines,
 // so that the code-page step never reads it again. Read a second time,
 // lifted, where its lowest altitude is below 0 m and altitudes are kept.
@@ -107,23 +107,22 @@ public:
         }
         reader.Finish();
         if (!reader.IsFit())
-            throw TNotFit{};
+            throw TRefusal{TRefusal::TKind::NotFit, {}};
         const bool found = writer.Finish();
         lowest_ = writer.LowestFound();
-        report_.Damaged = reader.Damage() != TFitDamage::None;
-        report_.Positions = writer.Positions();
+        damaged_ = reader.Damage() != TFitDamage::None;
+        positions_ = writer.Positions();
         return found;
     }
 
-    bool ReadsAgain() override
-    {
-        if (options_.FlattenAltitudes || lowest_ >= 0 || lift_ < 0)
-            return false;
-        lift_ = lowest_;
-        return true;
-    }
+    // Once, lifted by the lowest altitude below 0 m that the first found.
+    bool WantsSecondReading() const override { return !options_.FlattenAltitudes && lowest_ < 0 && lift_ >= 0; }
+    void PrepareSecondReading() override { lift_ = lowest_; }
 
-    const TFitReport& Report() const { return report_; }
+    std::string Notice(TConversionOutcome outcome) const override
+    {
+        return damaged_ && outcome == TConversionOutcome::Converted ? messages::DamagedFit(positions_) : std::string();
+    }
 
 private:
     const TInputFile& file_;
@@ -131,24 +130,18 @@ private:
     const TEnvironment& environment_;
     double lowest_ = 0; // the lowest altitude below 0 m of the last reading, or 0
     double lift_ = 0;   // what the reading lifts by: 0, then that lowest
-    TFitReport report_;
+    bool damaged_ = false;
+    std::uint64_t positions_ = 0; // written to the document
 };
+
+std::unique_ptr<TFormatReading> MakeFitReading(const TInputFile& file, const TConversionOptions& options,
+                                               TConversionHost&, const TEnvironment& environment)
+{
+    return std::make_unique<TFitReading>(file, options, environment);
+}
 
 } // namespace
 
-TConversionOutcome ConvertFitToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
-                                   const TEnvironment& environment, TFitReport* report)
-{
-    TFitReading reading(file, options, environment);
-    TConversionOutcome outcome;
-    try {
-        outcome = ConvertInFrame(file, kKmlOutput, reading, host, environment);
-    } catch (const TNotFit&) {
-        return TConversionOutcome::NotFit;
-    }
-    if (report)
-        *report = reading.Report();
-    return outcome;
-}
+constinit const TFormat kFitToKml{kKmlOutput, MakeFitReading};
 
 } // namespace wayfold

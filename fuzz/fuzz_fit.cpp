@@ -4,6 +4,7 @@
 // whole conversion of the bytes as a ".fit", in both forms and with
 // altitudes kept or flattened, must end cleanly.
 #include "fuzz_support.h"
+#include "conversion/refusal.h"
 #include "fit2kml/conversion_run.h"
 #include "fit2kml/fit_reader.h"
 #include "runtime/errors.h"
@@ -95,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.FlattenAltitudes = choice & 0x80;
     TEnvironment environment;
     try {
-        ConvertFitToKml(input, options, host, environment);
+        ConvertAs(kFitToKml, input, options, host, environment);
+    } catch (const TRefusal&) { // no FIT file: skipped
     } catch (const InOutError&) {
         std::abort(); // the scratch folder is always writable
     }

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TEnvironment environment;
     environment.FallbackCodePage = TCodePage::Named("CP932");
     try {
-        ConvertGpxToKml(input, options, host, environment);
+        ConvertAs(kGpxToKml, input, options, host, environment);
     } catch (const ConversionError&) {
     } catch (const TRefusal&) { // a declaration the program cannot read: the file is skipped
     } catch (const InOutError&) {

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string converted = "none";
     TConversionOutcome outcome = TConversionOutcome::NoData;
     try {
-        outcome = ConvertKmlToPot(input, options, host, environment);
+        outcome = ConvertAs(kKmlToPot, input, options, host, environment);
     } catch (const ConversionError& raised) {
         converted = raised.what();
     } catch (const TRefusal&) { // a declaration the program cannot read: the file is skipped

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TEnvironment environment;
     environment.FallbackCodePage = TCodePage::Named("CP932");
     try {
-        ConvertKmzToPot(input, options, host, environment);
+        ConvertAs(kKmzToPot, input, options, host, environment);
     } catch (const ConversionError&) {
     } catch (const TRefusal&) { // a damaged archive, an encoding the program cannot read: the file is skipped
     } catch (const InOutError&) {

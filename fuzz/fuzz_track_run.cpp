@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         environment.FallbackCodePage = TCodePage::Named("CP932");
     environment.Locale.DecimalSeparator = (data[0] & 32) ? ',' : '.';
     try {
-        ConvertTrackToKml(input, options, host, environment);
+        ConvertAs(kTrackLogToKml, input, options, host, environment);
     } catch (const ConversionError&) {
     } catch (const InOutError&) {
         std::abort(); // the scratch folder is always writable

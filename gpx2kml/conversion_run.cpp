@@ -107,16 +107,17 @@ public:
         return document.PointCount() > 0;
     }
 
-    // Of the last reading: the points passed over as out of range.
-    std::uint64_t OutOfRangeCount() const { return outOfRange_; }
-    const std::string& FirstOutOfRange() const { return firstOutOfRange_; }
+    // Once, lifted by the lowest "ele" below 0 m that the first found.
+    bool WantsSecondReading() const override { return !options_.FlattenAltitudes && lowest_ < 0 && lift_ >= 0; }
+    void PrepareSecondReading() override { lift_ = lowest_; }
 
-    bool ReadsAgain() override
+    // Said once the document is made (or found to hold no other position):
+    // the points passed over as out of range.
+    std::string Notice(TConversionOutcome outcome) const override
     {
-        if (options_.FlattenAltitudes || lowest_ >= 0 || lift_ < 0)
-            return false;
-        lift_ = lowest_;
-        return true;
+        if (outOfRange_ == 0 || (outcome != TConversionOutcome::Converted && outcome != TConversionOutcome::NoData))
+            return {};
+        return messages::PositionsOutOfRange(firstOutOfRange_, outOfRange_);
     }
 
 private:
@@ -129,18 +130,14 @@ private:
     std::string firstOutOfRange_;
 };
 
+std::unique_ptr<TFormatReading> MakeGpxReading(const TInputFile& file, const TConversionOptions& options,
+                                               TConversionHost&, const TEnvironment& environment)
+{
+    return std::make_unique<TGpxReading>(file, options, environment);
+}
+
 } // namespace
 
-TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
-                                   const TEnvironment& environment)
-{
-    TGpxReading reading(file, options, environment);
-    const TConversionOutcome outcome = ConvertInFrame(file, kKmlOutput, reading, host, environment);
-    // Said once the document is made (or found to hold no other position).
-    if (reading.OutOfRangeCount() > 0
-        && (outcome == TConversionOutcome::Converted || outcome == TConversionOutcome::NoData))
-        host.ShowMessage(messages::PositionsOutOfRange(reading.FirstOutOfRange(), reading.OutOfRangeCount()));
-    return outcome;
-}
+constinit const TFormat kGpxToKml{kKmlOutput, MakeGpxReading};
 
 } // namespace wayfold

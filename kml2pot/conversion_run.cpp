@@ -125,22 +125,19 @@ public:
     }
 };
 
+template <typename TReading>
+std::unique_ptr<TFormatReading> MakeReading(const TInputFile&, const TConversionOptions& options, TConversionHost& host,
+                                            const TEnvironment& environment)
+{
+    return std::make_unique<TReading>(options, host, environment);
+}
+
+// A POT file beside its input, and the question before one is replaced.
+constexpr TOutputKind kPotOutput{".pot", messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion};
+
 } // namespace
 
-TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
-                                   const TEnvironment& environment)
-{
-    TKmlReading reading(options, host, environment);
-    return ConvertInFrame(file, {".pot", messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion}, reading,
-                          host, environment);
-}
-
-TConversionOutcome ConvertKmzToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
-                                   const TEnvironment& environment)
-{
-    TKmzReading reading(options, host, environment);
-    return ConvertInFrame(file, {".pot", messages::kPotOverwriteCaption, messages::kPotOverwriteQuestion}, reading,
-                          host, environment);
-}
+constinit const TFormat kKmlToPot{kPotOutput, MakeReading<TKmlReading>};
+constinit const TFormat kKmzToPot{kPotOutput, MakeReading<TKmzReading>};
 
 } // namespace wayfold

@@ -4,23 +4,16 @@
 // (NoData): an earlier POT stays.
 #pragma once
 
-#include "conversion/conversion_host.h"
-#include "conversion/input_file.h"
-#include "conversion/options.h"
-#include "runtime/environment.h"
-
-#include <string>
+#include "conversion/conversion_frame.h"
 
 namespace wayfold {
 
-TConversionOutcome ConvertKmlToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
-                                   const TEnvironment& environment);
+extern const TFormat kKmlToPot;
 
 // A KMZ archive's root document (the first ".kml" entry in the archive's
 // order) to a POT beside the archive, as the same document would convert as
 // a ".kml". Raises TRefusal where the document cannot be taken out of the
 // archive.
-TConversionOutcome ConvertKmzToPot(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
-                                   const TEnvironment& environment);
+extern const TFormat kKmzToPot;
 
 } // namespace wayfold

@@ -45,26 +45,6 @@ unsigned long ConsoleProcessCount();
 // the system has it (Windows); empty where it is gone or unknown (POSIX).
 std::string ParentProgramName();
 
-// A console that closes with the program and that a user watches: it is the
-// only process on it, and no service host (Task Scheduler's task would never
-// end, waiting unseen) and no console shell (which keeps the console open)
-// started it: Explorer, another file manager (あふｗ, Total Commander,
-// Directory Opus), a shortcut's launcher, or a parent that is gone.
-inline bool ConsoleClosesWithProgram(unsigned long consoleProcessCount, std::string_view parentProgram)
-{
-    if (consoleProcessCount != 1)
-        return false;
-    constexpr std::string_view kNoOneWatches[] = {"svchost.exe",     "taskeng.exe",    "taskhostw.exe", "services.exe",
-                                                  "cmd.exe",         "powershell.exe", "pwsh.exe",      "wt.exe",
-                                                  "openconsole.exe", "conhost.exe"};
-    const std::string parent = ToLowerAscii(parentProgram);
-    for (const std::string_view program : kNoOneWatches) {
-        if (parent == program)
-            return false;
-    }
-    return true;
-}
-
 // UTF-8 text to `stream`: as wide text to a Windows console, as it is elsewhere;
 // redirected on Windows, in the console's code page (the ANSI one without a
 // console), as Windows' console programs write. False when the stream did

@@ -52,16 +52,6 @@ struct TEnvironment {
     bool ChoosesCodePagePerFile() const { return !FallbackCodePage.IsUtf8(); }
     TLocaleSettings Locale;
     std::function<std::time_t()> Now = SystemClockSeconds;
-    // Below which the window converts nothing: the user's temporary folder on
-    // Windows, in whose subfolders zip viewers extract the items dragged out
-    // of an archive (Explorer's Temp1_name.zip, 7-Zip's 7zO...), so that an
-    // output would vanish with them. Empty: anywhere (the console program,
-    // POSIX, a temporary folder that is a drive's root or the profile).
-    std::string ArchiveViewerFolder;
-    // Folders, by name, in which a file is refused as one in ArchiveViewerFolder
-    // is: its output would land where the user never looks (the Recycle Bin,
-    // the browser's and Outlook's cache of opened attachments). None: anywhere.
-    std::vector<std::string> HiddenFolderNames;
     // How output files are written and named (the system's calls when empty).
     TOutputSeams Output;
     // Local time of a clock reading.

@@ -71,9 +71,6 @@ std::size_t CharacterLength(std::string_view text, std::size_t at)
 
 } // namespace
 
-namespace {
-
-// The same names, in either case where file names ignore case.
 bool SameNames(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -85,8 +82,6 @@ bool SameNames(std::string_view a, std::string_view b)
     }
     return true;
 }
-
-} // namespace
 
 bool IsInsideFolder(std::string_view path, std::string_view folder)
 {
@@ -165,18 +160,6 @@ bool LiesInFolderNamed(std::string_view path, const std::vector<std::string>& na
         folders.remove_prefix(std::min(end + 1, folders.size()));
     }
     return false;
-}
-
-std::string ArchiveViewerFolder(std::string_view temporaryFolder, std::string_view profileFolder)
-{
-    while (!temporaryFolder.empty() && IsPathSeparator(temporaryFolder.back()))
-        temporaryFolder.remove_suffix(1);
-    while (!profileFolder.empty() && IsPathSeparator(profileFolder.back()))
-        profileFolder.remove_suffix(1);
-    // A drive's root ("R:", "") holds no separator once its own is gone.
-    const bool root = FileName(temporaryFolder).size() == temporaryFolder.size();
-    const bool profile = !profileFolder.empty() && SameNames(temporaryFolder, profileFolder);
-    return root || profile ? std::string() : std::string(temporaryFolder);
 }
 
 } // namespace wayfold

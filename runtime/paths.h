@@ -29,6 +29,9 @@ std::string FolderOf(std::string_view path);
 std::string WithFileName(std::string_view path, std::string_view name);
 // Keeps everything before the extension's dot, or appends when there is none.
 std::string ChangeExtension(std::string_view path, std::string_view extension);
+// Whether two names or paths are the same, in either case where file names
+// ignore case.
+bool SameNames(std::string_view a, std::string_view b);
 // Whether `path` lies in `folder` or below it (names in either case where
 // file names ignore case); never for an empty folder.
 bool IsInsideFolder(std::string_view path, std::string_view folder);
@@ -39,11 +42,6 @@ bool IsInSubfolderOf(std::string_view path, std::string_view folder);
 // `names`, ignoring ASCII case.
 bool LiesInFolderNamed(std::string_view path, const std::vector<std::string>& names);
 
-// The folder whose subfolders hold what an archive viewer (Explorer, 7-Zip,
-// WinRAR) extracts for a drag out of an opened archive: the temporary
-// folder, unless that is a drive's root (TMP=R:\, a RAM disk) or the user's
-// profile folder (no TEMP), where the rule would refuse far more; empty then.
-std::string ArchiveViewerFolder(std::string_view temporaryFolder, std::string_view profileFolder);
 // Whether a file's name matches a command line's pattern, as cmd.exe's
 // wildcards mean it: "*" any run of characters, "?" one character (not
 // byte), ASCII letters in either case; ".*" at the end also takes a name

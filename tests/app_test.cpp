@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -95,44 +96,68 @@ TEST(Settings, ValueWithLettersIsRefusedAfterTheEarlierValuesTookEffect)
     EXPECT_TRUE(options.Conversion.FlattenAltitudes);
 }
 
-TEST(Intake, KmlInAnyCaseGoesToPotWithTheDatumNoticeOnlyWhenChecked)
+// The table of formats as the intake walks it: each extension, in any case,
+// becomes its output, with its datum notice only where the shift is asked for.
+TEST(Intake, EachFormatInAnyCaseBecomesItsOutputWithItsDatumNotice)
 {
-    for (const char* name : {"route.KML", "route.Kml", "route.kml"}) {
-        for (const bool transGeo : {false, true}) {
-            TTempDir dir;
-            WriteFile(dir / name, "<coordinates>139.1,35.2,10</coordinates>");
-            TScriptedAppHost host;
-            TConversionOptions options;
-            options.ShiftTokyoDatum = transGeo;
-            EXPECT_EQ(ConvertFile((dir / name).string(), options, host, test::TestEnvironment()),
-                      TConversionOutcome::Converted);
-            EXPECT_TRUE(std::filesystem::exists(dir / "route.pot")) << name;
-            ASSERT_EQ(host.Shown.size(), transGeo ? 1u : 0u) << name;
-            if (transGeo) {
-                EXPECT_EQ(host.Shown[0].Text, "kmlでは測地系変換しません。");
+    const std::string kml = "<coordinates>139.1,35.2,10</coordinates>";
+    const struct {
+        const char* name;
+        const char* stem;
+        const char* extension;
+        std::string content;
+        const char* output;
+        const char* written; // a piece of the output
+        const char* notice;
+    } formats[] = {
+        {"KML", "route", ".kml", kml, "route.pot", "ido=35'12'00'0'", "kmlでは測地系変換しません。"},
+        {"KMZ", "route", ".kmz", test::Archive({{"doc.kml", kml}}), "route.pot", "ido=35'12'00'0'",
+         "kmlでは測地系変換しません。"},
+        {"GPX", "walk", ".gpx", "<gpx><trk><trkseg><trkpt lat=\"35.2\" lon=\"139.1\"/></trkseg></trk></gpx>",
+         "walk.kml", "139.10000000,35.20000000,0.0", "gpxでは測地系変換しません。"},
+    };
+    for (const auto& format : formats) {
+        const std::string lower = format.extension;
+        std::string upper = lower;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string mixed = lower;
+        mixed[1] = upper[1];
+        for (const std::string& extension : {lower, upper, mixed}) {
+            for (const bool shiftDatum : {false, true}) {
+                const std::string row = std::string(format.name) + " as " + extension + (shiftDatum ? ", shift" : "");
+                TTempDir dir;
+                const std::string name = format.stem + extension;
+                WriteFile(dir / name, format.content);
+                TScriptedAppHost host;
+                TConversionOptions options;
+                options.ShiftTokyoDatum = shiftDatum;
+                EXPECT_EQ(ConvertFile((dir / name).string(), options, host, test::TestEnvironment()),
+                          TConversionOutcome::Converted)
+                    << row;
+                EXPECT_NE(ReadFile(dir / format.output).find(format.written), std::string::npos) << row;
+                ASSERT_EQ(host.Shown.size(), shiftDatum ? 1u : 0u) << row;
+                if (shiftDatum) {
+                    EXPECT_EQ(host.Shown[0].Text, format.notice) << row;
+                }
             }
         }
     }
 }
 
-TEST(Intake, GpxInAnyCaseGoesToKmlWithTheDatumNoticeOnlyWhenChecked)
+// Only a subfolder of the temporary folder holds what an archive viewer
+// extracts; a file kept in the folder itself is the user's. A temporary
+// folder that is a drive's root or the profile folder refuses nothing.
+TEST(IntakeRules, TheArchiveViewersFolder)
 {
-    for (const char* name : {"walk.GPX", "walk.Gpx", "walk.gpx"}) {
-        for (const bool transGeo : {false, true}) {
-            TTempDir dir;
-            WriteFile(dir / name, "<gpx><trk><trkseg><trkpt lat=\"35.2\" lon=\"139.1\"/></trkseg></trk></gpx>");
-            TScriptedAppHost host;
-            TConversionOptions options;
-            options.ShiftTokyoDatum = transGeo;
-            EXPECT_EQ(ConvertFile((dir / name).string(), options, host, test::TestEnvironment()),
-                      TConversionOutcome::Converted);
-            EXPECT_NE(ReadFile(dir / "walk.kml").find("139.10000000,35.20000000,0.0"), std::string::npos) << name;
-            ASSERT_EQ(host.Shown.size(), transGeo ? 1u : 0u) << name;
-            if (transGeo) {
-                EXPECT_EQ(host.Shown[0].Text, "gpxでは測地系変換しません。");
-            }
-        }
-    }
+    const bool windows = IsPathSeparator('\\');
+    const std::string root = windows ? "R:\\" : "/";
+    const std::string profile = windows ? "C:\\Users\\kazu" : "/home/kazu";
+    const std::string temporary = windows ? "C:\\Users\\kazu\\AppData\\Local\\Temp\\" : "/home/kazu/tmp/";
+    EXPECT_EQ(ArchiveViewerFolder(root, profile), "");
+    EXPECT_EQ(ArchiveViewerFolder(profile + (windows ? "\\" : "/"), profile), "");
+    EXPECT_EQ(ArchiveViewerFolder(temporary, profile), temporary.substr(0, temporary.size() - 1));
+    EXPECT_EQ(ArchiveViewerFolder(temporary, ""), temporary.substr(0, temporary.size() - 1));
 }
 
 std::string OneFitRecord()

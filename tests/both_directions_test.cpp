@@ -28,9 +28,9 @@ TEST(KmlToPot, RoundTripThroughPot)
     WriteFile(dir / "samples.kml", kml);
     TScriptedHost host;
     const TConversionOptions options{false, TDisplayForm::Line, true};
-    ConvertKmlToPot((dir / "samples.kml").string(), options, host, TEnvironment());
+    ConvertAs(kKmlToPot, (dir / "samples.kml").string(), options, host, TEnvironment());
     std::filesystem::rename(dir / "samples.kml", dir / "original.kml");
-    ConvertTrackToKml((dir / "samples.pot").string(), options, host, TEnvironment());
+    ConvertAs(kTrackLogToKml, (dir / "samples.pot").string(), options, host, TEnvironment());
 
     const auto original = ScanKmlCoordinates((dir / "original.kml").string(), TCodePage::Named("UTF-8"));
     const auto again = ScanKmlCoordinates((dir / "samples.kml").string(), TCodePage::Named("UTF-8"));
@@ -78,11 +78,10 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         const std::string& content;
         TConversionOptions options;
         std::uint64_t total;
-        TConversionOutcome (*convert)(const TInputFile&, const TConversionOptions&, TConversionHost&,
-                                      const TEnvironment&);
-    } directions[] = {{"walk.nmea", log, keepAltitudes, 2 * log.size(), ConvertTrackToKml},
-                      {"walk.nmea", log, TConversionOptions{}, log.size() + block, ConvertTrackToKml},
-                      {"route.kml", kml, TConversionOptions{}, kml.size(), ConvertKmlToPot}};
+        const TFormat* format;
+    } directions[] = {{"walk.nmea", log, keepAltitudes, 2 * log.size(), &kTrackLogToKml},
+                      {"walk.nmea", log, TConversionOptions{}, log.size() + block, &kTrackLogToKml},
+                      {"route.kml", kml, TConversionOptions{}, kml.size(), &kKmlToPot}};
     for (const auto& direction : directions) {
         TTempDir dir;
         WriteFile(dir / direction.name, direction.content);
@@ -90,7 +89,7 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         auto now = std::chrono::steady_clock::time_point();
         environment.Clock = [&] { return now += std::chrono::milliseconds(150); };
         TRecordingHost host;
-        EXPECT_EQ(direction.convert(test::Utf8(dir / direction.name), direction.options, host, environment),
+        EXPECT_EQ(ConvertAs(*direction.format, test::Utf8(dir / direction.name), direction.options, host, environment),
                   TConversionOutcome::Converted);
         const std::uint64_t total = direction.total;
         ASSERT_GE(host.Told.size(), 3u) << direction.name;
@@ -108,7 +107,7 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         // A declined conversion tells nothing; one that fails part-way ends its progress too.
         TRecordingHost declining;
         declining.Answers = {false};
-        direction.convert(test::Utf8(dir / direction.name), TConversionOptions{}, declining, environment);
+        ConvertAs(*direction.format, test::Utf8(dir / direction.name), TConversionOptions{}, declining, environment);
         EXPECT_TRUE(declining.Told.empty());
         EXPECT_EQ(declining.Ends, 0);
     }

@@ -75,13 +75,13 @@ struct TDirection {
     const char* input;
     const char* output;
     std::string content;
-    TConversionOutcome (*convert)(const TInputFile&, const TConversionOptions&, TConversionHost&, const TEnvironment&);
+    const TFormat* format;
 };
 
 std::vector<TDirection> BothDirections(int size)
 {
-    return {{"walk.nmea", "walk.kml", Fixes(size), ConvertTrackToKml},
-            {"route.kml", "route.pot", Tuples(size), ConvertKmlToPot}};
+    return {{"walk.nmea", "walk.kml", Fixes(size), &kTrackLogToKml},
+            {"route.kml", "route.pot", Tuples(size), &kKmlToPot}};
 }
 
 // Root may write a folder whose mode bits say read-only, so the read-only
@@ -109,7 +109,9 @@ TEST(Faults, ReadOnlyOutputFolder)
         }
         TScriptedAppHost host;
         test::ExpectError<InOutError>(
-            [&] { direction.convert((folder / direction.input).string(), {}, host, test::TestEnvironment()); },
+            [&] {
+                ConvertAs(*direction.format, (folder / direction.input).string(), {}, host, test::TestEnvironment());
+            },
             direction.output);
         std::error_code ignored;
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -127,7 +129,7 @@ TEST(Faults, FolderWritableDespiteItsModeBitsIsWritten)
         WriteFile(dir / direction.input, direction.content);
         fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
         TScriptedAppHost host;
-        EXPECT_EQ(direction.convert((dir / direction.input).string(), {}, host, test::TestEnvironment()),
+        EXPECT_EQ(ConvertAs(*direction.format, (dir / direction.input).string(), {}, host, test::TestEnvironment()),
                   TConversionOutcome::Converted);
         EXPECT_TRUE(fs::is_regular_file(dir / direction.output)) << direction.input;
         EXPECT_EQ(dir.Names().size(), 2u) << "a temporary file was left";
@@ -143,7 +145,7 @@ TEST(Faults, FolderAtTheOutputPath)
         fs::create_directories(dir / direction.output / "inside");
         TScriptedAppHost host;
         test::ExpectError<InOutError>(
-            [&] { direction.convert((dir / direction.input).string(), {}, host, test::TestEnvironment()); },
+            [&] { ConvertAs(*direction.format, (dir / direction.input).string(), {}, host, test::TestEnvironment()); },
             direction.output);
         EXPECT_TRUE(host.Shown.empty()) << direction.input << ": " << host.Shown[0].Text;
         EXPECT_TRUE(fs::is_directory(dir / direction.output / "inside"));
@@ -166,13 +168,13 @@ TEST(Faults, NamingTheUnnamedFileFailsAndTheNamedFallbackIsUsed)
             return false;
         };
         TScriptedAppHost host;
-        EXPECT_EQ(direction.convert((dir / direction.input).string(), {}, host, environment),
+        EXPECT_EQ(ConvertAs(*direction.format, (dir / direction.input).string(), {}, host, environment),
                   TConversionOutcome::Converted);
 
         // The same document as without the fault.
         TTempDir plain;
         WriteFile(plain / direction.input, direction.content);
-        direction.convert((plain / direction.input).string(), {}, host, test::TestEnvironment());
+        ConvertAs(*direction.format, (plain / direction.input).string(), {}, host, test::TestEnvironment());
         EXPECT_EQ(ReadFile(dir / direction.output), ReadFile(plain / direction.output)) << direction.input;
         EXPECT_EQ(dir.Names(), plain.Names()) << "a temporary file was left";
         EXPECT_GE(links, 1) << "the unnamed file was not used";
@@ -182,7 +184,8 @@ TEST(Faults, NamingTheUnnamedFileFailsAndTheNamedFallbackIsUsed)
         environment.Output.Write = DiskWithRoom(50000);
         const TSnapshot before = Snapshot(dir.Path());
         test::ExpectError<InOutError>(
-            [&] { direction.convert((dir / direction.input).string(), {}, host, environment); }, direction.output);
+            [&] { ConvertAs(*direction.format, (dir / direction.input).string(), {}, host, environment); },
+            direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
 }
@@ -202,7 +205,7 @@ TEST(Faults, ReplacedFileIsFlushedBeforeAndItsFolderAfterTheRename)
             return system();
         };
         TScriptedAppHost host;
-        EXPECT_EQ(direction.convert((dir / direction.input).string(), {}, host, environment),
+        EXPECT_EQ(ConvertAs(*direction.format, (dir / direction.input).string(), {}, host, environment),
                   TConversionOutcome::Converted);
         ASSERT_EQ(atPathWhenFlushed.size(), 2u) << direction.input;
         EXPECT_EQ(atPathWhenFlushed[0], "earlier") << "the file's data after the rename";
@@ -215,7 +218,8 @@ TEST(Faults, ReplacedFileIsFlushedBeforeAndItsFolderAfterTheRename)
             return false;
         };
         test::ExpectError<InOutError>(
-            [&] { direction.convert((dir / direction.input).string(), {}, host, environment); }, direction.output);
+            [&] { ConvertAs(*direction.format, (dir / direction.input).string(), {}, host, environment); },
+            direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
 }
@@ -260,7 +264,7 @@ TEST(Faults, ReadOnlyExistingOutput)
         const TSnapshot before = Snapshot(dir.Path());
         TScriptedAppHost host;
         test::ExpectError<InOutError>(
-            [&] { direction.convert((dir / direction.input).string(), {}, host, test::TestEnvironment()); },
+            [&] { ConvertAs(*direction.format, (dir / direction.input).string(), {}, host, test::TestEnvironment()); },
             direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
@@ -277,7 +281,8 @@ TEST(Faults, DiskFullDuringTheWrite)
         environment.Output.Write = DiskWithRoom(100000);
         TScriptedAppHost host;
         test::ExpectError<InOutError>(
-            [&] { direction.convert((dir / direction.input).string(), {}, host, environment); }, direction.output);
+            [&] { ConvertAs(*direction.format, (dir / direction.input).string(), {}, host, environment); },
+            direction.output);
         EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
     }
 }
@@ -300,7 +305,8 @@ TEST(Faults, FullTmpfs)
         const TConversionOptions points{false, TDisplayForm::Point, true}; // the document outgrows the disk
         test::ExpectError<InOutError>(
             [&] {
-                direction.convert((dir / "disk" / direction.input).string(), points, host, test::TestEnvironment());
+                ConvertAs(*direction.format, (dir / "disk" / direction.input).string(), points, host,
+                          test::TestEnvironment());
             },
             direction.output);
         EXPECT_EQ(Snapshot(dir / "disk"), before) << direction.input;
@@ -360,7 +366,7 @@ TEST(Faults, OutputFolderMovedAwayPartWay)
         };
         TScriptedAppHost host;
         test::ExpectError<InOutError>(
-            [&] { direction.convert((dir / "tracks" / direction.input).string(), {}, host, environment); },
+            [&] { ConvertAs(*direction.format, (dir / "tracks" / direction.input).string(), {}, host, environment); },
             direction.output);
         EXPECT_TRUE(moved);
         EXPECT_EQ(Snapshot(dir / "moved"), before) << direction.input;

@@ -1,3 +1,4 @@
+#include "conversion/refusal.h"
 #include "fit2kml/conversion_run.h"
 #include "fit2kml/fit_reader.h"
 #include "fit_builder.h"
@@ -5,6 +6,8 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cstdio>
 #include <filesystem>
@@ -297,9 +300,8 @@ TConversionOptions OptionsOf(TDisplayForm form, bool flatten, bool shiftDatum = 
 }
 
 struct TConverted {
-    TConversionOutcome Outcome;
+    std::optional<TConversionOutcome> Outcome; // none: refused
     std::string Document;
-    TFitReport Report;
     std::vector<std::string> Shown;
 };
 
@@ -310,7 +312,11 @@ TConverted Convert(const std::string& content, const TConversionOptions& options
     WriteFile(dir / "ride.fit", content);
     TScriptedHost host;
     TConverted result;
-    result.Outcome = ConvertFitToKml(test::Utf8(dir / "ride.fit"), options, host, environment, &result.Report);
+    try {
+        result.Outcome = ConvertAs(kFitToKml, test::Utf8(dir / "ride.fit"), options, host, environment);
+    } catch (const TRefusal& refusal) {
+        EXPECT_EQ(refusal.Kind, TRefusal::TKind::NotFit);
+    }
     if (std::filesystem::exists(dir / "ride.kml"))
         result.Document = ReadFile(dir / "ride.kml");
     for (const auto& shown : host.Shown)
@@ -353,8 +359,6 @@ TEST(FitToKml, ARideInBothFormsAndTheAltitudeOptions)
         const TConverted converted = Convert(Ride(), c.options);
         EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted) << c.golden;
         EXPECT_TRUE(converted.Shown.empty());
-        EXPECT_FALSE(converted.Report.Damaged);
-        EXPECT_EQ(converted.Report.Positions, 5u);
         test::ExpectMatchesGolden(converted.Document, c.golden);
     }
 }
@@ -367,32 +371,37 @@ TEST(FitToKml, SmallBlocksGiveTheSameDocument)
                               "fit-ride-point.kml");
 }
 
-TEST(FitToKml, OutcomesAndReports)
+TEST(FitToKml, OutcomesAndWhatIsSaidAfter)
 {
     const std::string ride = Ride();
     const struct {
         const char* name;
         std::string bytes;
-        TConversionOutcome outcome;
-        bool damaged;
-        std::uint64_t positions;
+        std::optional<TConversionOutcome> outcome; // none: refused as no FIT file
+        std::vector<std::string> shown;            // what the conversion says after
     } cases[] = {
-        {"whole", ride, TConversionOutcome::Converted, false, 5},
+        {"whole", ride, TConversionOutcome::Converted, {}},
         // inside the record after the pause: two records and the location before it
-        {"cut short", ride.substr(0, ride.find(std::string("\x01\x14\x05\x00\x00", 5)) + 5),
-         TConversionOutcome::Converted, true, 3},
-        {"a bad CRC", ride.substr(0, ride.size() - 1) + static_cast<char>(ride.back() ^ 1),
-         TConversionOutcome::Converted, true, 5},
-        {"no position", FitFile(TFitMessages().Define(0, kFileId, {{0, 1, test::kFitEnum}}).Data(0, {2})),
-         TConversionOutcome::NoData, false, 0},
-        {"damaged before any position", ride.substr(0, 40), TConversionOutcome::NoData, true, 0},
-        {"not a FIT", "<?xml version=\"1.0\"?><gpx/>", TConversionOutcome::NotFit, false, 0},
+        {"cut short",
+         ride.substr(0, ride.find(std::string("\x01\x14\x05\x00\x00", 5)) + 5),
+         TConversionOutcome::Converted,
+         {"FIT ファイルが壊れています。読めた 3 個の位置を変換しました。\nride.fit"}},
+        {"a bad CRC",
+         ride.substr(0, ride.size() - 1) + static_cast<char>(ride.back() ^ 1),
+         TConversionOutcome::Converted,
+         {"FIT ファイルが壊れています。読めた 5 個の位置を変換しました。\nride.fit"}},
+        {"no position",
+         FitFile(TFitMessages().Define(0, kFileId, {{0, 1, test::kFitEnum}}).Data(0, {2})),
+         TConversionOutcome::NoData,
+         {}},
+        // no position after all: the intake says so, not that the file is damaged
+        {"damaged before any position", ride.substr(0, 40), TConversionOutcome::NoData, {}},
+        {"not a FIT", "<?xml version=\"1.0\"?><gpx/>", std::nullopt, {}},
     };
     for (const auto& c : cases) {
         const TConverted converted = Convert(c.bytes, OptionsOf(TDisplayForm::Line, true));
         EXPECT_EQ(converted.Outcome, c.outcome) << c.name;
-        EXPECT_EQ(converted.Report.Damaged, c.damaged) << c.name;
-        EXPECT_EQ(converted.Report.Positions, c.positions) << c.name;
+        EXPECT_EQ(converted.Shown, c.shown) << c.name;
         EXPECT_EQ(converted.Document.empty(), c.outcome != TConversionOutcome::Converted) << c.name;
     }
 }
@@ -403,9 +412,9 @@ TEST(FitToKml, NoFitKeepsAnEarlierDocument)
     WriteFile(dir / "notes.fit", "shopping list\n");
     WriteFile(dir / "notes.kml", "earlier");
     TScriptedHost host;
-    EXPECT_EQ(ConvertFitToKml(test::Utf8(dir / "notes.fit"), OptionsOf(TDisplayForm::Line, false), host,
-                              test::TestEnvironment()),
-              TConversionOutcome::NotFit);
+    EXPECT_THROW(ConvertAs(kFitToKml, test::Utf8(dir / "notes.fit"), OptionsOf(TDisplayForm::Line, false), host,
+                           test::TestEnvironment()),
+                 TRefusal);
     EXPECT_EQ(ReadFile(dir / "notes.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"notes.fit", "notes.kml"}));
 }

@@ -128,6 +128,9 @@ public:
     // Whether the queue refuses the n-th post (from 1), as a full Windows
     // queue does; set before the run. None refused when empty.
     std::function<bool(int post)> Refuses;
+    // How long a run's box is posted again, as the window's 5 s.
+    std::chrono::milliseconds Patience = kBoxPostPatience;
+    std::chrono::milliseconds BoxPostPatience() const override { return Patience; }
 
     TPostToWindow PostToWindow() override
     {
@@ -279,7 +282,9 @@ TEST_F(FormLogic, TheRunConvertsBesideTheWindow)
 // Every state against every event: where the logic goes and what it does.
 // A command-line batch is begun, its start not yet run (Begun); a run is held
 // at its third block (Running), in its overwrite question (Asking), there
-// with a close asked (AskingToClose), or at its third block after that
+// with a close asked (AskingToClose), in either of those two stopped at once
+// by a logout that may still be cancelled, its end come while the question
+// is open (AskingEnded, AskingToCloseEnded), or at its third block after that
 // question was answered OK (Finishing); the close's settings error box is
 // open over no run (Closing) or over the run it stopped, still held at its
 // block (ClosingStopped); a quit stopped the run, still held (Stopping); or
@@ -332,6 +337,29 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::AskingToClose, TEvent::Tick, TState::AskingToClose, ""},
         {TState::AskingToClose, TEvent::EndSession, TState::Stopping, ""},
         {TState::AskingToClose, TEvent::Quit, TState::Stopping, ""},
+        // The run has ended under the open box: its end waits for the answer.
+        {TState::AskingEnded, TEvent::Start, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::Drop, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::Paste, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::Close, TState::AskingToCloseEnded, "", false},
+        {TState::AskingEnded, TEvent::Tick, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::SessionMayEnd, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::EndSession, TState::Closed, "idle"},
+        {TState::AskingEnded, TEvent::Quit, TState::Closed, "idle"},
+        {TState::AskingEnded, TEvent::Hint, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::Box, TState::AskingEnded, ""},
+        {TState::AskingEnded, TEvent::RunEnd, TState::AskingEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::Start, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::Drop, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::Paste, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::Close, TState::AskingToCloseEnded, "", false},
+        {TState::AskingToCloseEnded, TEvent::Tick, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::SessionMayEnd, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::EndSession, TState::Closed, "idle"},
+        {TState::AskingToCloseEnded, TEvent::Quit, TState::Closed, "idle"},
+        {TState::AskingToCloseEnded, TEvent::Hint, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::Box, TState::AskingToCloseEnded, ""},
+        {TState::AskingToCloseEnded, TEvent::RunEnd, TState::AskingToCloseEnded, ""},
         {TState::Finishing, TEvent::Drop, TState::Finishing, ""},
         {TState::Finishing, TEvent::Close, TState::Stopping, "hide", true}, // at once, as any close during a run
         {TState::Finishing, TEvent::Tick, TState::Finishing, ""},
@@ -407,8 +435,8 @@ TEST_F(FormLogic, EachEventInEachState)
         {TState::Idle, TEvent::RunEnd, TState::Idle, ""},
         {TState::Begun, TEvent::RunEnd, TState::Begun, ""},
         {TState::Running, TEvent::RunEnd, TState::Idle, "idle"},
-        {TState::Asking, TEvent::RunEnd, TState::Asking, ""},
-        {TState::AskingToClose, TEvent::RunEnd, TState::AskingToClose, ""},
+        {TState::Asking, TEvent::RunEnd, TState::AskingEnded, ""},
+        {TState::AskingToClose, TEvent::RunEnd, TState::AskingToCloseEnded, ""},
         {TState::Finishing, TEvent::RunEnd, TState::Idle, "idle, close window"},
         {TState::Closing, TEvent::RunEnd, TState::Closing, ""}, // no run here: closed from Idle
         {TState::ClosingStopped, TEvent::RunEnd, TState::Closing, "idle"},
@@ -417,8 +445,18 @@ TEST_F(FormLogic, EachEventInEachState)
     };
     const char* eventNames[] = {"start",          "drop", "paste", "close", "tick",     "logout asked",
                                 "end of session", "quit", "hint",  "box",   "run's end"};
-    const char* stateNames[] = {"idle",      "begun",   "running",         "asking",   "asking to close",
-                                "finishing", "closing", "closing stopped", "stopping", "closed"};
+    const char* stateNames[] = {"idle",
+                                "begun",
+                                "running",
+                                "asking",
+                                "asking to close",
+                                "asking, the run ended",
+                                "asking to close, the run ended",
+                                "finishing",
+                                "closing",
+                                "closing stopped",
+                                "stopping",
+                                "closed"};
     for (int state = 0; state <= static_cast<int>(TState::Closed); ++state)
         for (int event = 0; event <= static_cast<int>(TEvent::RunEnd); ++event)
             EXPECT_EQ(std::count_if(std::begin(cases), std::end(cases),
@@ -517,10 +555,16 @@ TEST_F(FormLogic, EachEventInEachState)
             break;
         case TState::Asking:
         case TState::AskingToClose:
+        case TState::AskingEnded:
+        case TState::AskingToCloseEnded:
             view.During = [&] {
                 EXPECT_EQ(logic.State(), TState::Asking);
-                if (row.state == TState::AskingToClose) {
+                if (row.state == TState::AskingToClose || row.state == TState::AskingToCloseEnded) {
                     EXPECT_FALSE(logic.Close());
+                }
+                if (row.state == TState::AskingEnded || row.state == TState::AskingToCloseEnded) {
+                    logic.SessionMayEnd(); // the worker stopped at once, its end posted
+                    view.RunPending();
                 }
                 ASSERT_EQ(logic.State(), row.state);
                 event();
@@ -602,15 +646,16 @@ TEST_F(FormLogic, PostsThatAreRefusedAreTriedAgain)
     }
     WriteFile(dir / "walk.kml", "earlier");
     {
-        // Refused longer than a box's post is tried (5 s): the question
+        // Refused ten times longer than a box's post is tried: the question
         // gives up, the run's end is tried until it goes through.
         TFakeView view;
+        view.Patience = std::chrono::milliseconds(100);
         auto first = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
         view.Refuses = [first](int) {
             const auto now = std::chrono::steady_clock::now();
             if (!*first)
                 *first = now;
-            return now - **first < std::chrono::milliseconds(6000);
+            return now - **first < std::chrono::milliseconds(1000);
         };
         TFormLogic logic(view, test::TestEnvironment(), settings);
         logic.ConvertDropped({Path("walk.nmea")});
@@ -933,11 +978,11 @@ TEST_F(FormLogic, AFileFromTheTemporaryFolderIsNotConverted)
         WriteFile(dir / folder / "walk.nmea", kOneFix);
     }
     WriteFile(dir / "ride.nmea", kOneFix);
-    TEnvironment environment = test::TestEnvironment();
-    environment.ArchiveViewerFolder = Path("Temp");
-    environment.HiddenFolderNames = {"$Recycle.Bin", "INetCache"};
+    TIntakeRules rules;
+    rules.ArchiveViewerFolder = Path("Temp");
+    rules.HiddenFolderNames = {"$Recycle.Bin", "INetCache"};
     TFakeView view;
-    TFormLogic logic(view, environment, settings);
+    TFormLogic logic(view, test::TestEnvironment(), settings, rules);
     logic.ConvertDropped({Path("Temp/Temp1_logs.zip/walk.nmea"), Path("$RECYCLE.BIN/S-1-5-21/walk.nmea"),
                           Path("INetCache/Content.Outlook/AB12/walk.nmea"), Path("ride.nmea")});
     ASSERT_TRUE(RunEnds(view));
@@ -1018,7 +1063,7 @@ TEST_F(FormLogic, AQuitAfterARunEndedUnderItsBoxLeavesNothingToWaitFor)
         view.During = {};
         logic.SessionMayEnd(); // the worker, released from the box, returns
         view.RunPending();     // and its end arrives while the box is still open
-        EXPECT_EQ(logic.State(), TState::Asking);
+        EXPECT_EQ(logic.State(), TState::AskingEnded);
         logic.Quit();
         EXPECT_EQ(logic.State(), TState::Closed);
     };

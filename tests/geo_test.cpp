@@ -32,6 +32,44 @@ TEST(Angles, UnpackDegreesAndMinutes)
         EXPECT_EQ(FormatFixed(row.function(row.value), 8), FormatFixed(row.degrees, 8)) << row.name;
 }
 
+// POT's notation, written and read back: each angle writes its row's text,
+// which reads back as the angle to the tenth of a second and writes that
+// text again; where the seconds were rounded up to an uncarried 60, the
+// angle read may lie just past the minute and write the carried form.
+TEST(PotAngle, WrittenAndReadBack)
+{
+    const struct {
+        const char* name;
+        double degrees;
+        const char* text;
+        const char* rewritten = nullptr; // what the angle read writes, where not `text`
+    } cases[] = {
+        {"latitude", 35.6586, "35'39'31'0'"},
+        {"longitude", 139.74543, "139'44'43'5'"},
+        {"seconds below ten", 139.76713, "139'46'01'7'"},
+        {"a half tenth", 35.68125, "35'40'52'5'"},
+        {"past 140", 140.08447, "140'05'04'1'"},
+        {"half a degree", 35.5, "35'30'00'0'"},
+        {"whole degrees", 35, "35'00'00'0'"},
+        {"seconds rounded to 60", 35.3, "35'17'60'0'"},
+        {"seconds rounded to 60, read past the minute", 139.7, "139'41'60'0'", "139'42'00'0'"},
+        {"zero", 0, "0'00'00'0'"},
+        {"negative", -35.51, "-35'30'36'0'"},
+        {"negative longitude", -139.74543, "-139'44'43'5'"},
+        {"negative below one degree", -0.5, "-0'30'00'0'"},
+        {"one-digit degrees", 5.25, "5'15'00'0'"},
+        {"four-digit degrees", 1000.5, "1000'30'00'0'"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FormatPotAngle(row.degrees), row.text);
+        const TPotAngle read = ReadPotAngle(row.text);
+        ASSERT_TRUE(read.Complete);
+        EXPECT_NEAR(read.Degrees, row.degrees, 0.05 / 3600);
+        EXPECT_EQ(FormatPotAngle(read.Degrees), row.rewritten ? row.rewritten : row.text);
+    }
+}
+
 // Expected values from PROJ's cs2cs with the same parameters:
 //   cs2cs +proj=longlat +ellps=bessel +towgs84=-147.54,507.26,680.47
 //         +to +proj=longlat +ellps=GRS80

@@ -216,7 +216,7 @@ TConverted Convert(std::string_view content, const TConversionOptions& options,
     WriteFile(dir / "walk.gpx", content);
     TScriptedHost host;
     TConverted result;
-    result.Outcome = ConvertGpxToKml(test::Utf8(dir / "walk.gpx"), options, host, environment);
+    result.Outcome = ConvertAs(kGpxToKml, test::Utf8(dir / "walk.gpx"), options, host, environment);
     if (std::filesystem::exists(dir / "walk.kml"))
         result.Document = ReadFile(dir / "walk.kml");
     for (const auto& shown : host.Shown)
@@ -250,7 +250,7 @@ TEST(GpxToKml, APositionOutOfRangeIsPassedOverAndSaid)
         EXPECT_EQ(converted.Shown,
                   (std::vector<std::string>{"範囲外の位置 " + std::string(c.quoted)
                                             + " は変換しませんでした (緯度は -90～90、経度は "
-                                              "-180～180)。"}))
+                                              "-180～180)。\nwalk.gpx"})) // a box names its file
             << c.name;
     }
     // Their edges are in range; a document of such points alone holds none.
@@ -261,7 +261,7 @@ TEST(GpxToKml, APositionOutOfRangeIsPassedOverAndSaid)
     EXPECT_EQ(none.Outcome, TConversionOutcome::NoData);
     EXPECT_EQ(none.Shown,
               (std::vector<std::string>{"範囲外の位置 lat=\"91\" は変換しませんでした (緯度は -90～90、経度は "
-                                        "-180～180)。ほかにも 1 個の範囲外の位置を変換しませんでした。"}));
+                                        "-180～180)。ほかにも 1 個の範囲外の位置を変換しませんでした。\nwalk.gpx"}));
 }
 
 TEST(GpxToKml, DocumentsOfBothFormsAndTheAltitudeOptions)
@@ -359,8 +359,8 @@ TEST(GpxToKml, NoPositionMakesNoDocumentAndKeepsAnEarlierOne)
     WriteFile(dir / "empty.gpx", "<gpx><metadata><name>x</name></metadata><trk><trkseg/></trk></gpx>");
     WriteFile(dir / "empty.kml", "earlier");
     TScriptedHost host;
-    EXPECT_EQ(ConvertGpxToKml(test::Utf8(dir / "empty.gpx"), OptionsOf(TDisplayForm::Line, false), host,
-                              test::TestEnvironment()),
+    EXPECT_EQ(ConvertAs(kGpxToKml, test::Utf8(dir / "empty.gpx"), OptionsOf(TDisplayForm::Line, false), host,
+                        test::TestEnvironment()),
               TConversionOutcome::NoData);
     EXPECT_EQ(ReadFile(dir / "empty.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"empty.gpx", "empty.kml"}));
@@ -373,8 +373,8 @@ TEST(GpxToKml, ABadNumberEndsTheRunAndLeavesNoDocument)
     TScriptedHost host;
     test::ExpectErrorMessage<ConversionError>(
         [&] {
-            ConvertGpxToKml(test::Utf8(dir / "bad.gpx"), OptionsOf(TDisplayForm::Line, true), host,
-                            test::TestEnvironment());
+            ConvertAs(kGpxToKml, test::Utf8(dir / "bad.gpx"), OptionsOf(TDisplayForm::Line, true), host,
+                      test::TestEnvironment());
         },
         "'high' は浮動小数点数ではありません");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"bad.gpx"});

@@ -238,22 +238,6 @@ TEST(KmlScanner, RefusedFields)
     }
 }
 
-TEST(PotAngle, Notation)
-{
-    const struct {
-        double degrees;
-        const char* text;
-    } cases[] = {
-        {35.6586, "35'39'31'0'"},  {139.74543, "139'44'43'5'"}, {139.76713, "139'46'01'7'"},
-        {35.68125, "35'40'52'5'"}, {140.08447, "140'05'04'1'"}, {35.5, "35'30'00'0'"},
-        {35, "35'00'00'0'"},       {35.3, "35'17'60'0'"},       {139.7, "139'41'60'0'"},
-        {0, "0'00'00'0'"},         {-35.51, "-35'30'36'0'"},    {-139.74543, "-139'44'43'5'"},
-        {-0.5, "-0'30'00'0'"},     {5.25, "5'15'00'0'"},        {1000.5, "1000'30'00'0'"},
-    };
-    for (const auto& row : cases)
-        EXPECT_EQ(FormatPotAngle(row.degrees), row.text) << row.degrees;
-}
-
 // The record number is kept as text and counted on digit by digit; a
 // rollback goes back to a copy.
 TEST(PotRecords, NumbersCountOnAcrossEveryCarry)
@@ -316,7 +300,7 @@ TEST(KmlToPot, RealDocumentInBothForms)
         TScriptedHost host;
         TConversionOptions options;
         options.Form = style == 0 ? TDisplayForm::Line : TDisplayForm::Point;
-        EXPECT_EQ(ConvertKmlToPot((dir / "outline.kml").string(), options, host, TEnvironment()),
+        EXPECT_EQ(ConvertAs(kKmlToPot, (dir / "outline.kml").string(), options, host, TEnvironment()),
                   TConversionOutcome::Converted);
         EXPECT_TRUE(host.Shown.empty());
         const std::string pot = ReadFile(dir / "outline.pot");
@@ -336,7 +320,7 @@ TEST(KmlToPot, TimeStampUsesTheTimeSeparator)
     TScriptedHost host;
     TEnvironment environment = test::TestEnvironment();
     environment.Locale.TimeSeparator = '.';
-    ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, environment);
+    ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host, environment);
     EXPECT_EQ(ReadFile(dir / "a.pot"),
               "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
               "ORD=POI/tex=1/ido=35'39'31'0'/kei=139'44'43'5'/alt=12.30/adr=1/ptime=14.03.27\r\n");
@@ -357,9 +341,9 @@ TEST(KmlToPot, ShiftJisDocumentUnderAUtf8Locale)
         TTempDir dir;
         WriteFile(dir / "a.kml", kml);
         TScriptedHost host;
-        EXPECT_EQ(
-            ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, i == 0 ? utf8Locale : shiftJisLocale),
-            TConversionOutcome::Converted);
+        EXPECT_EQ(ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host,
+                            i == 0 ? utf8Locale : shiftJisLocale),
+                  TConversionOutcome::Converted);
         pots[i] = ReadFile(dir / "a.pot");
     }
     EXPECT_EQ(pots[0], pots[1]);
@@ -380,14 +364,14 @@ TEST(KmlToPot, ALaterLineDecidesTheCodePageOfTheWholeDocument)
     WriteFile(dir / "a.kml",
               "<name>\xC3\xA9</name>\r\n<coordinates>139.74543,35.6586,12.3</coordinates>\r\n" + shiftJisName);
     TScriptedHost host;
-    EXPECT_EQ(ConvertKmlToPot(test::Utf8(dir / "a.kml"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kKmlToPot, test::Utf8(dir / "a.kml"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
     EXPECT_NE(ReadFile(dir / "a.pot").find("/kei=139'44'43'5'/"), std::string::npos);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.pot"}));
 
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,1\xC3\xA9</coordinates>\r\n" + shiftJisName);
     test::ExpectErrorMessage<ConversionError>(
-        [&] { ConvertKmlToPot(test::Utf8(dir / "b.kml"), TConversionOptions{}, host, environment); },
+        [&] { ConvertAs(kKmlToPot, test::Utf8(dir / "b.kml"), TConversionOptions{}, host, environment); },
         "'1ﾃｩ' は浮動小数点数ではありません");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "a.pot", "b.kml"}));
 }
@@ -415,8 +399,8 @@ TEST(KmlToPot, AUtf16DocumentIsReadAsItsText)
     WriteFile(dir / "wide.kml", utf16);
     TScriptedHost host;
     for (const char* name : {"twin.kml", "wide.kml"})
-        EXPECT_EQ(ConvertKmlToPot(test::Utf8(dir / name), TConversionOptions{false, TDisplayForm::Point, true}, host,
-                                  test::TestEnvironment()),
+        EXPECT_EQ(ConvertAs(kKmlToPot, test::Utf8(dir / name), TConversionOptions{false, TDisplayForm::Point, true},
+                            host, test::TestEnvironment()),
                   TConversionOutcome::Converted);
     EXPECT_EQ(ReadFile(dir / "wide.pot"), ReadFile(dir / "twin.pot"));
     EXPECT_NE(ReadFile(dir / "wide.pot").find("/kei=139'44'43'5'/"), std::string::npos);
@@ -443,9 +427,9 @@ TEST(KmlToPot, AUtf16DocumentWithACommentInItsCoordinates)
     WriteFile(dir / "undeclared.kml", wide(body));
     TScriptedHost host;
     for (const char* name : {"twin.kml", "declared.kml", "undeclared.kml"})
-        EXPECT_EQ(
-            ConvertKmlToPot(test::Utf8(dir / name), {false, TDisplayForm::Point, true}, host, test::TestEnvironment()),
-            TConversionOutcome::Converted)
+        EXPECT_EQ(ConvertAs(kKmlToPot, test::Utf8(dir / name), {false, TDisplayForm::Point, true}, host,
+                            test::TestEnvironment()),
+                  TConversionOutcome::Converted)
             << name;
     const std::string twin = ReadFile(dir / "twin.pot");
     EXPECT_EQ(std::count(twin.begin(), twin.end(), '\n'), 1 + 3);
@@ -464,7 +448,7 @@ TEST(KmlToPot, NoPositionWritesNothingAndKeepsTheEarlierPot)
         WriteFile(dir / "a.kml", document);
         WriteFile(dir / "a.pot", "earlier");
         TScriptedHost host;
-        EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+        EXPECT_EQ(ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
                   TConversionOutcome::NoData)
             << document;
         EXPECT_EQ(ReadFile(dir / "a.pot"), "earlier") << document;
@@ -479,7 +463,7 @@ TEST(KmlToPot, DeclinedPromptLeavesTheOldFile)
     WriteFile(dir / "a.pot", "old waypoints\r\n");
     TScriptedHost host;
     host.Answers = {false};
-    EXPECT_EQ(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+    EXPECT_EQ(ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
               TConversionOutcome::Declined);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Caption, "Look");
@@ -494,9 +478,9 @@ TEST(KmlToPot, ScanErrorCreatesNoFile)
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10 139.3,,30</coordinates>");
     WriteFile(dir / "b.pot", "old");
     TScriptedHost host;
-    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+    EXPECT_THROW(ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
                  ConversionError);
-    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()),
+    EXPECT_THROW(ConvertAs(kKmlToPot, (dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()),
                  ConversionError);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.kml", "b.kml", "b.pot"}));
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
@@ -509,11 +493,12 @@ TEST(KmlToPot, ScanErrorOutranksAnUnwritableOutput)
     WriteFile(dir / "a.pot", "old");
     std::filesystem::permissions(dir / "a.pot", std::filesystem::perms::owner_read);
     TScriptedHost host;
-    EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
+    EXPECT_THROW(ConvertAs(kKmlToPot, (dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
                  ConversionError);
     WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10</coordinates>");
     std::filesystem::copy_file(dir / "a.pot", dir / "b.pot");
-    EXPECT_THROW(ConvertKmlToPot((dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()), InOutError);
+    EXPECT_THROW(ConvertAs(kKmlToPot, (dir / "b.kml").string(), TConversionOptions{}, host, TEnvironment()),
+                 InOutError);
     EXPECT_EQ(ReadFile(dir / "a.pot"), "old");
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
 }
@@ -579,7 +564,7 @@ TEST(KmlToPot, APathOnOneLineAsWithATupleALine)
                       "<kml><Placemark><LineString><coordinates>" + tuples[layout]
                           + "</coordinates></LineString></Placemark></kml>\r\n");
             TScriptedHost host;
-            ASSERT_EQ(ConvertKmlToPot((dir / "path.kml").string(), {false, form, true}, host, environment),
+            ASSERT_EQ(ConvertAs(kKmlToPot, (dir / "path.kml").string(), {false, form, true}, host, environment),
                       TConversionOutcome::Converted);
             pots[layout] = ReadFile(dir / "path.pot");
         }
@@ -597,7 +582,7 @@ TEST(KmlToPot, LongElementCutOffByTheEndOfTheFileGivesNoRecord)
     TTempDir dir;
     WriteFile(dir / "cut.kml", document);
     TScriptedHost host;
-    ConvertKmlToPot((dir / "cut.kml").string(), {false, TDisplayForm::Point, true}, host, TEnvironment());
+    ConvertAs(kKmlToPot, (dir / "cut.kml").string(), {false, TDisplayForm::Point, true}, host, TEnvironment());
     EXPECT_EQ(ReadFile(dir / "cut.pot"),
               "DAT=WGS84/WGS84/0.000/0.00000000/0/0/0\r\n"
               "ORD=POI/tex=1/ido=35'00'00'0'/kei=139'00'00'0'/alt=1.00\r\n");
@@ -616,7 +601,7 @@ TEST(KmlToPot, TagsInsideAnElementGiveEachTupleOnce)
     TTempDir dir;
     WriteFile(dir / "tags.kml", document);
     TScriptedHost host;
-    ASSERT_EQ(ConvertKmlToPot((dir / "tags.kml").string(), TConversionOptions{}, host, test::TestEnvironment()),
+    ASSERT_EQ(ConvertAs(kKmlToPot, (dir / "tags.kml").string(), TConversionOptions{}, host, test::TestEnvironment()),
               TConversionOutcome::Converted);
     const std::string pot = ReadFile(dir / "tags.pot");
     EXPECT_EQ(std::count(pot.begin(), pot.end(), '\n'), 1 + 20000);
@@ -628,7 +613,7 @@ TEST(KmlToPot, TagsInsideAnElementGiveEachTupleOnce)
     } stopping;
     TEnvironment environment = test::TestEnvironment();
     environment.Reading.BlockSize = 4096; // the element spans many blocks
-    EXPECT_THROW(ConvertKmlToPot((dir / "tags.kml").string(), TConversionOptions{}, stopping, environment),
+    EXPECT_THROW(ConvertAs(kKmlToPot, (dir / "tags.kml").string(), TConversionOptions{}, stopping, environment),
                  TConversionStopped);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"tags.kml"}));
 }
@@ -646,7 +631,8 @@ TEST(KmlToPot, ADocumentReplacedDuringItsRunIsReadAsOpened)
     TTempDir dir;
     WriteFile(dir / "route.kml", document("139"));
     TScriptedHost host;
-    ConvertKmlToPot((dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host, test::TestEnvironment());
+    ConvertAs(kKmlToPot, (dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host,
+              test::TestEnvironment());
     const std::string expected = ReadFile(dir / "route.pot");
     std::filesystem::remove(dir / "route.pot");
 
@@ -660,7 +646,7 @@ TEST(KmlToPot, ADocumentReplacedDuringItsRunIsReadAsOpened)
             std::filesystem::rename(dir / "other.kml", dir / "route.kml");
         }
     };
-    ConvertKmlToPot((dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host, environment);
+    ConvertAs(kKmlToPot, (dir / "route.kml").string(), {false, TDisplayForm::Point, true}, host, environment);
     EXPECT_TRUE(replaced);
     EXPECT_TRUE(ReadFile(dir / "route.pot") == expected) << "the first document's records only";
 }

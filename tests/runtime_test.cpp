@@ -811,25 +811,14 @@ TEST(Paths, InsideAFolder)
         EXPECT_EQ(IsInsideFolder(row.path, row.folder), row.inside) << row.path << " in " << row.folder;
 }
 
-// Only a subfolder of the temporary folder holds what an archive viewer
-// extracts; a file kept in the folder itself is the user's. A temporary
-// folder that is a drive's root or the profile folder refuses nothing.
-TEST(Paths, TheArchiveViewersFolders)
+// Only a subfolder of a folder lies below it; the folder's own files do not.
+TEST(Paths, SubfoldersOfAFolder)
 {
     EXPECT_TRUE(IsInSubfolderOf("/tmp/Temp1_a.zip/walk.log", "/tmp"));
     EXPECT_TRUE(IsInSubfolderOf("/tmp/7zO1234/day/walk.log", "/tmp/"));
     EXPECT_FALSE(IsInSubfolderOf("/tmp/walk.log", "/tmp"));
     EXPECT_FALSE(IsInSubfolderOf("/data/a/walk.log", "/tmp"));
     EXPECT_FALSE(IsInSubfolderOf("/tmp/a/walk.log", ""));
-
-    const bool windows = IsPathSeparator('\\');
-    const std::string root = windows ? "R:\\" : "/";
-    const std::string profile = windows ? "C:\\Users\\kazu" : "/home/kazu";
-    const std::string temporary = windows ? "C:\\Users\\kazu\\AppData\\Local\\Temp\\" : "/home/kazu/tmp/";
-    EXPECT_EQ(ArchiveViewerFolder(root, profile), "");
-    EXPECT_EQ(ArchiveViewerFolder(profile + (windows ? "\\" : "/"), profile), "");
-    EXPECT_EQ(ArchiveViewerFolder(temporary, profile), temporary.substr(0, temporary.size() - 1));
-    EXPECT_EQ(ArchiveViewerFolder(temporary, ""), temporary.substr(0, temporary.size() - 1));
 }
 
 TEST(Paths, FoldersNamedOnThePath)

@@ -35,7 +35,8 @@ std::string Convert(const std::string& name, std::string_view content, const TCo
     TTempDir dir;
     WriteFile(dir / name, content);
     TScriptedHost host;
-    EXPECT_EQ(ConvertTrackToKml(test::Utf8(dir / name), options, host, environment), TConversionOutcome::Converted);
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, test::Utf8(dir / name), options, host, environment),
+              TConversionOutcome::Converted);
     EXPECT_TRUE(host.Shown.empty());
     return ReadFile((dir / name).replace_extension(".kml"));
 }
@@ -169,8 +170,8 @@ TEST(ConversionRun, EveryOptionAsWithTheWholePreScan)
                     WriteFile(dir / name, content);
                     TScriptedHost host;
                     try {
-                        const TConversionOutcome outcome = ConvertTrackToKml(
-                            test::Utf8(dir / name), OptionsOf(form, flatten, shift), host, environment);
+                        const TConversionOutcome outcome = ConvertAs(
+                            kTrackLogToKml, test::Utf8(dir / name), OptionsOf(form, flatten, shift), host, environment);
                         if (outcome == TConversionOutcome::Converted)
                             all += ReadFile((dir / name).replace_extension(".kml"));
                         else
@@ -218,7 +219,7 @@ TEST(ConversionRun, CsvTableInTheSystemCodePage)
     WriteFile(dir / "table.csv", table);
     TScriptedHost host;
     test::ExpectErrorMessage<ConversionError>(
-        [&] { ConvertTrackToKml((dir / "table.csv").string(), TConversionOptions{}, host, environment); },
+        [&] { ConvertAs(kTrackLogToKml, (dir / "table.csv").string(), TConversionOptions{}, host, environment); },
         "'503000000.5' は浮動小数点数ではありません");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"table.csv"});
 }
@@ -255,8 +256,8 @@ TEST(ConversionRun, EachFilesCodePage)
             TTempDir dir;
             WriteFile(dir / "table.csv", file.content);
             TScriptedHost host;
-            const TConversionOutcome outcome = ConvertTrackToKml(
-                test::Utf8(dir / "table.csv"), OptionsOf(TDisplayForm::Point, true), host, environment);
+            const TConversionOutcome outcome = ConvertAs(kTrackLogToKml, test::Utf8(dir / "table.csv"),
+                                                         OptionsOf(TDisplayForm::Point, true), host, environment);
             EXPECT_EQ(outcome == TConversionOutcome::Converted, file.converted[system]);
             if (outcome == TConversionOutcome::Converted && file.content != nmea)
                 test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
@@ -320,16 +321,18 @@ TEST(ConversionRun, ExistingOutputAndCancelLeavesItUntouched)
     WriteFile(dir / "walk.kml", "old document\n");
     TScriptedHost host;
     host.Answers = {false};
-    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()),
-              TConversionOutcome::Declined);
+    EXPECT_EQ(
+        ConvertAs(kTrackLogToKml, (dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()),
+        TConversionOutcome::Declined);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Caption, "Wayfold");
     EXPECT_EQ(host.Shown[0].Text, "出力ファイル: walk.kml がすでに存在します.   上書きしますか？");
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "old document\n");
 
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()),
-              TConversionOutcome::Converted);
+    EXPECT_EQ(
+        ConvertAs(kTrackLogToKml, (dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()),
+        TConversionOutcome::Converted);
     EXPECT_TRUE(ReadFile(dir / "walk.kml").starts_with("<?xml"));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
 }
@@ -349,8 +352,9 @@ TEST(ConversionRun, NoDataLeavesNoFile)
         TTempDir dir;
         WriteFile(dir / "log.txt", row.content);
         TScriptedHost host;
-        EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), TConversionOptions{}, host, test::TestEnvironment()),
-                  TConversionOutcome::NoData)
+        EXPECT_EQ(
+            ConvertAs(kTrackLogToKml, (dir / "log.txt").string(), TConversionOptions{}, host, test::TestEnvironment()),
+            TConversionOutcome::NoData)
             << row.name;
         EXPECT_TRUE(host.Shown.empty()) << row.name;
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"log.txt"}) << row.name;
@@ -363,8 +367,9 @@ TEST(ConversionRun, NoDataKeepsAnEarlierDocument)
     WriteFile(dir / "log.txt", "nothing here\n");
     WriteFile(dir / "log.kml", "earlier");
     TScriptedHost host;
-    EXPECT_EQ(ConvertTrackToKml((dir / "log.txt").string(), TConversionOptions{}, host, test::TestEnvironment()),
-              TConversionOutcome::NoData);
+    EXPECT_EQ(
+        ConvertAs(kTrackLogToKml, (dir / "log.txt").string(), TConversionOptions{}, host, test::TestEnvironment()),
+        TConversionOutcome::NoData);
     EXPECT_EQ(ReadFile(dir / "log.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"log.kml", "log.txt"}));
 }
@@ -377,7 +382,10 @@ TEST(ConversionRun, ReadOnlyExistingOutputRaisesInOutError)
     std::filesystem::permissions(dir / "walk.kml", std::filesystem::perms::owner_read);
     TScriptedHost host;
     test::ExpectError<InOutError>(
-        [&] { ConvertTrackToKml((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()); },
+        [&] {
+            ConvertAs(kTrackLogToKml, (dir / "walk.nmea").string(), TConversionOptions{}, host,
+                      test::TestEnvironment());
+        },
         "walk.kml");
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "old");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
@@ -392,7 +400,9 @@ TEST(ConversionRun, ErrorInTheRecordPassLeavesNoPartialFile)
     WriteFile(dir / "walk.kml", "earlier");
     TScriptedHost host;
     test::ExpectErrorMessage<ConversionError>(
-        [&] { ConvertTrackToKml((dir / "walk.log").string(), TConversionOptions{}, host, test::TestEnvironment()); },
+        [&] {
+            ConvertAs(kTrackLogToKml, (dir / "walk.log").string(), TConversionOptions{}, host, test::TestEnvironment());
+        },
         "'12.5m' は浮動小数点数ではありません");
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.log"}));
@@ -403,8 +413,9 @@ TEST(ConversionRun, ErrorInThePreScanCreatesNoFile)
     TTempDir dir;
     WriteFile(dir / "walk.nmea", "$GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,12.5m,M,46.9,M,,*47\r\n");
     TScriptedHost host;
-    EXPECT_THROW(ConvertTrackToKml((dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()),
-                 ConversionError);
+    EXPECT_THROW(
+        ConvertAs(kTrackLogToKml, (dir / "walk.nmea").string(), TConversionOptions{}, host, test::TestEnvironment()),
+        ConversionError);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"walk.nmea"});
 }
 
@@ -425,8 +436,8 @@ TEST(ConversionRun, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
         TScriptedHost host;
         test::ExpectErrorMessage<ConversionError>(
             [&] {
-                ConvertTrackToKml((dir / "walk.log").string(), {false, TDisplayForm::Line, false}, host,
-                                  test::TestEnvironment());
+                ConvertAs(kTrackLogToKml, (dir / "walk.log").string(), {false, TDisplayForm::Line, false}, host,
+                          test::TestEnvironment());
             },
             "'" + field + "' は、最も低い高度を 0 m に持ち上げると大きくなりすぎて扱えません");
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.log"}));
@@ -450,8 +461,8 @@ TEST(ConversionRun, ALineTheScanPassesOverStillDecidesTheCodePage)
         TScriptedHost host;
         test::ExpectErrorMessage<ConversionError>(
             [&] {
-                ConvertTrackToKml((dir / "walk.nmea").string(), OptionsOf(TDisplayForm::Line, flatten), host,
-                                  environment);
+                ConvertAs(kTrackLogToKml, (dir / "walk.nmea").string(), OptionsOf(TDisplayForm::Line, flatten), host,
+                          environment);
             },
             "'\uFF83\uFF69' は浮動小数点数ではありません");
     }

@@ -22,7 +22,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -454,13 +458,40 @@ TEST_F(LongRun, EscapeStopsTheRunAtOnceAndCloses)
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n");
 }
 
+// A system call that waits until the test lets it return (at most a minute).
+class TStalledCall {
+public:
+    void Wait()
+    {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        returned_.wait_for(lock, std::chrono::minutes(1), [&] { return open_; });
+    }
+    bool Entered()
+    {
+        const std::lock_guard lock(mutex_);
+        return entered_;
+    }
+    void Return()
+    {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        returned_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
 // A read, or the commit's flush, that waits in the system (an online-only
 // cloud file, a slow share, a USB stick): the window serves its timer all
 // through it; Escape closes it at once with the options saved, and the
 // worker abandons the file once the call returns (POSIX cannot cut it short).
 TEST_F(Window, TheWindowAnswersWhileTheWorkerWaitsInTheSystem)
 {
-    constexpr int kStall = 10000;
     for (const std::string where : {"read", "flush"}) {
         SCOPED_TRACE(where);
         TTempDir folder;
@@ -468,12 +499,13 @@ TEST_F(Window, TheWindowAnswersWhileTheWorkerWaitsInTheSystem)
         WriteFile(folder / "walk.kml", "earlier");
         TEnvironment environment = test::TestEnvironment();
         environment.Clock = [] { return std::chrono::steady_clock::now(); };
+        const auto stall = std::make_shared<TStalledCall>();
         if (where == "read")
-            environment.Reading.AfterBlock = [] { QThread::msleep(kStall); };
+            environment.Reading.AfterBlock = [stall] { stall->Wait(); };
         else
-            environment.Output.Sync = [](TOutputSyncTarget target, const TOutputStep& system) {
+            environment.Output.Sync = [stall](TOutputSyncTarget target, const TOutputStep& system) {
                 if (target == TOutputSyncTarget::FileData)
-                    QThread::msleep(kStall);
+                    stall->Wait();
                 return system();
             };
         TSettingsLocation settings;
@@ -493,14 +525,16 @@ TEST_F(Window, TheWindowAnswersWhileTheWorkerWaitsInTheSystem)
         clock.start();
         timer.start();
         window.ConvertDropped({(folder / "walk.nmea").string()});
-        QTest::qWait(1500); // into the stall
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stall->Entered(); }, 5000));
+        QTest::qWait(500); // the window's timer, while the worker waits
         EXPECT_LE(longestGap, 200) << "the window went without events";
         const qint64 escapedAt = clock.elapsed();
         QTest::keyClick(&window, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 1000));
         EXPECT_LT(clock.elapsed() - escapedAt, 1000) << "the window stayed after Escape";
         EXPECT_EQ(ReadFile(folder / "wayfold.ini"), "0\r\n0\r\n1\r\n") << "saved at the close";
-        EXPECT_TRUE(RunEnds(window, 2 * kStall));
+        stall->Return();
+        EXPECT_TRUE(RunEnds(window));
         timer.stop();
         EXPECT_LE(longestGap, 200) << "the window went without events";
         EXPECT_EQ(ReadFile(folder / "walk.kml"), "earlier");

@@ -221,7 +221,7 @@ TEST(Windows, TheTemporaryOutputOfAFileAtADrivesRoot)
         return system();
     };
     TScriptedAppHost host;
-    const TConversionOutcome outcome = ConvertTrackToKml(Utf8(log), TConversionOptions{}, host, environment);
+    const TConversionOutcome outcome = ConvertAs(kTrackLogToKml, Utf8(log), TConversionOptions{}, host, environment);
     SetCurrentDirectoryW(current);
     const bool kml = fs::exists(root / "walk.kml");
     fs::remove(log);
@@ -363,11 +363,14 @@ TEST(Windows, OutputsThatCannotBeReplaced)
         host.Answers = {true, true, false}; // replace it; try again; then leave it
         if (row.readOnly) {
             test::ExpectError<InOutError>(
-                [&] { ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()); },
+                [&] {
+                    ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment());
+                },
                 "walk.kml\" を作成できません。(");
         } else {
-            EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()),
-                      TConversionOutcome::OutputInUse)
+            EXPECT_EQ(
+                ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()),
+                TConversionOutcome::OutputInUse)
                 << row.name;
             ASSERT_EQ(host.Shown.size(), 3u) << row.name;
             EXPECT_EQ(host.Shown[1].Text,
@@ -429,7 +432,7 @@ TEST(Windows, AHolderIsAskedAboutBeforeTheReadingOnlyWhereNoRenameCouldReplaceIt
         TEnvironment environment = SystemEnvironment();
         environment.Reading.AfterBlock = [&host] { host.reading = true; };
         const TConversionOutcome outcome =
-            ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment);
+            ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment);
         CloseHandle(holder);
         if (outcome == TConversionOutcome::Converted) {
             // Windows 10 and 11's rename on NTFS replaced it.
@@ -508,7 +511,7 @@ TEST(Windows, AHeldEarlierOutputIsReplacedOnceLetGo)
     environment.Reading.AfterBlock = [] { Sleep(1400); }; // one block: a conversion of about 1.4 s
     TScriptedAppHost host;
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
     letGo.join();
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
@@ -567,7 +570,7 @@ TEST(Windows, NoOtherProgramCanTakeTheNewFileBeforeItsRename)
     };
     TScriptedAppHost host;
     host.Answers = {true};
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
     EXPECT_EQ(tried, 1) << "the temporary file, found once";
     EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos);
@@ -593,7 +596,7 @@ TEST(Windows, AnOutputHeldOnlyAtTheRenameIsAskedAbout)
     };
     TScriptedAppHost host;
     host.Answers = {true, false}; // replace it; then leave it
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::OutputInUse);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     CloseHandle(holder);
@@ -641,7 +644,7 @@ TEST(Windows, TheTemporaryFileIsMarkedForDeletionWhileTheUserIsAsked)
         return system();
     };
     host.Answers = {true, true, false}; // replace it; try again; then leave it
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::OutputInUse);
     CloseHandle(holder);
     EXPECT_EQ(host.Asked, 2);
@@ -955,7 +958,7 @@ TEST(Windows, FilesLeftByACrashOfTheSystemGoWithTheNextRun)
                                        0, nullptr));
     }
     TScriptedAppHost host;
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()),
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()),
               TConversionOutcome::Converted);
     for (const HANDLE handle : held)
         CloseHandle(handle);
@@ -985,7 +988,7 @@ TEST(Windows, TheTemporaryOutputIsHiddenAndTheOutputIsNot)
         return system();
     };
     TScriptedAppHost host;
-    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+    EXPECT_EQ(ConvertAs(kTrackLogToKml, Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
               TConversionOutcome::Converted);
     ASSERT_EQ(whileWritten.size(), 1u);
     EXPECT_TRUE(whileWritten[0] & FILE_ATTRIBUTE_HIDDEN);

@@ -61,18 +61,19 @@ const std::string kDocument = [] {
 TEST(ZipArchive, TheArchivesToolsWriteAreListedAndRead)
 {
     const std::string png(500, 'x');
-    const std::string googleEarth =
-        Archive({{"files/", "", false}, {"files/icon.png", png, false}, {"doc.kml", kDocument}});
-    const std::string zip64 = Archive({{"doc.kml", kDocument, true, false, true}}, "c", true);
+    const std::string googleEarth = Archive({{.Name = "files/", .Data = "", .Deflate = false},
+                                             {.Name = "files/icon.png", .Data = png, .Deflate = false},
+                                             {"doc.kml", kDocument}});
+    const std::string zip64 = Archive({{.Name = "doc.kml", .Data = kDocument, .Zip64 = true}}, "c", true);
     const struct {
         const char* name;
         std::string archive;
         std::vector<std::string> names;
     } cases[] = {
         {"as Google Earth saves one", googleEarth, {"files/", "files/icon.png", "doc.kml"}},
-        {"stored", Archive({{"doc.kml", kDocument, false}}), {"doc.kml"}},
-        {"a data descriptor", Archive({{"doc.kml", kDocument, true, true}}), {"doc.kml"}},
-        {"ZIP64", Archive({{"doc.kml", kDocument, true, false, true}}), {"doc.kml"}},
+        {"stored", Archive({{.Name = "doc.kml", .Data = kDocument, .Deflate = false}}), {"doc.kml"}},
+        {"a data descriptor", Archive({{.Name = "doc.kml", .Data = kDocument, .Descriptor = true}}), {"doc.kml"}},
+        {"ZIP64", Archive({{.Name = "doc.kml", .Data = kDocument, .Zip64 = true}}), {"doc.kml"}},
         {"a ZIP64 end record", zip64, {"doc.kml"}},
         {"an archive comment", Archive({{"doc.kml", kDocument}}, std::string(3000, 'c')), {"doc.kml"}},
         // As Python's zipfile, GDAL's /vsizip/ and Info-ZIP's unzip read them.
@@ -108,11 +109,11 @@ TEST(ZipArchive, WhatItCannotReadIsRefused)
         {"not a zip", "<kml></kml>", TKind::NotAZip},
         {"empty", "", TKind::NotAZip},
         {"cut short", good.substr(0, good.size() / 2), TKind::Damaged},
-        {"encrypted", Archive({{"doc.kml", kDocument, true, false, false, 1}}), TKind::Encrypted},
-        {"method 12 (bzip2)", Archive({{"doc.kml", kDocument, true, false, false, 0, 12}}), TKind::Method},
-        {"a CRC-32 mismatch", Archive({{"doc.kml", kDocument, true, false, false, 0, 0xFFFF, 1}}), TKind::Damaged},
-        {"stored with a CRC-32 mismatch", Archive({{"doc.kml", kDocument, false, false, false, 0, 0xFFFF, 1}}),
-         TKind::Damaged},
+        {"encrypted", Archive({{.Name = "doc.kml", .Data = kDocument, .Flags = 1}}), TKind::Encrypted},
+        {"method 12 (bzip2)", Archive({{.Name = "doc.kml", .Data = kDocument, .Method = 12}}), TKind::Method},
+        {"a CRC-32 mismatch", Archive({{.Name = "doc.kml", .Data = kDocument, .CrcDelta = 1}}), TKind::Damaged},
+        {"stored with a CRC-32 mismatch",
+         Archive({{.Name = "doc.kml", .Data = kDocument, .Deflate = false, .CrcDelta = 1}}), TKind::Damaged},
         // Offsets and sizes past the file's end, however far: a damaged
         // archive, never a system error that would end the batch.
         {"a ZIP64 locator at 2^63", Archive({{"doc.kml", kDocument}}, "", true, {.Zip64EndAt = far}), TKind::Damaged},

@@ -167,13 +167,14 @@ private:
     const TEnvironment& environment_;
 };
 
+std::unique_ptr<TFormatReading> MakeTrackReading(const TInputFile& file, const TConversionOptions& options,
+                                                 TConversionHost&, const TEnvironment& environment)
+{
+    return std::make_unique<TTrackReading>(file, options, environment);
+}
+
 } // namespace
 
-TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
-                                     const TEnvironment& environment)
-{
-    TTrackReading reading(file, options, environment);
-    return ConvertInFrame(file, kKmlOutput, reading, host, environment);
-}
+constinit const TFormat kTrackLogToKml{kKmlOutput, MakeTrackReading};
 
 } // namespace wayfold

@@ -1,8 +1,8 @@
+#include "geo/angles.h"
 #include "runtime/numbers.h"
 #include "runtime/text.h"
 #include "track2kml/record_readers.h"
 
-#include <cmath>
 #include <string>
 
 namespace wayfold {
@@ -13,50 +13,6 @@ template <typename View>
 View UpToSlash(View rest)
 {
     return rest.substr(0, rest.find('/'));
-}
-
-struct TPotAngle {
-    bool Complete = false; // false when the line ends before the fourth part
-    double Degrees = 0;
-};
-
-// The D'M'S'F notation starting right after "ido=" or "kei=" in `rest`.
-TPotAngle ReadPotAngle(std::string_view rest)
-{
-    // 35'39'29'9' is 35 degrees 39 minutes 29.9 seconds; "/" and the end of
-    // the line also end a part.
-    std::int32_t parts[4];
-    int count = 0;
-    std::size_t partStart = 0;
-    std::string_view fourth;
-    for (std::size_t i = 0; i <= rest.size() && count < 4; ++i) {
-        if (i < rest.size() && rest[i] != '\'' && rest[i] != '/')
-            continue;
-        const std::string_view part = rest.substr(partStart, i - partStart);
-        parts[count++] = ParseInteger(part);
-        if (count == 4)
-            fourth = part;
-        partStart = i + 1;
-    }
-    if (count < 4)
-        return {};
-
-    // The fourth part is the seconds' decimals: read as "0.<part>", which an
-    // error quotes.
-    std::string fractionText = "0.";
-    fractionText += fourth;
-    const double fraction = ParseReal(fractionText);
-
-    // A minus sign on the degrees makes the whole angle negative (as the POT
-    // writer spells negative angles); otherwise each part keeps its own sign.
-    const std::string_view degreesText = rest.substr(0, rest.find_first_of("'/"));
-    if (!degreesText.empty() && degreesText[0] == '-') {
-        const double magnitude = std::fabs(static_cast<double>(parts[0]))
-            + std::fabs(static_cast<double>(parts[1])) / 60 + std::fabs(static_cast<double>(parts[2])) / 3600
-            + fraction / 3600;
-        return {true, -magnitude};
-    }
-    return {true, parts[0] + parts[1] / 60.0 + parts[2] / 3600.0 + fraction / 3600};
 }
 
 // Hands each value of the line to `visit(key, rest)`, `key(lowerName)` telling

@@ -1,5 +1,6 @@
 // Program entry of the Windows window, wayfold.exe.
 #include "app/command_line.h"
+#include "app/intake_rules.h"
 #include "app/messages.h"
 #include "app/program_seams.h"
 #include "app/settings.h"
@@ -49,14 +50,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 
     // The taskbar button's progress is a COM object of the shell.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    TEnvironment environment = WithProgramSeams(ReadSystemEnvironment());
+    TIntakeRules rules;
     // What the window is given out of an opened zip lies there (the console
     // program converts wherever a script says).
-    environment.ArchiveViewerFolder = ArchiveViewerFolder(TemporaryFolder(), UserProfileFolder());
+    rules.ArchiveViewerFolder = ArchiveViewerFolder(TemporaryFolder(), UserProfileFolder());
     // A file opened from the Recycle Bin, or from a mail or a web page
     // (Outlook's "Open with" runs it from the cache).
-    environment.HiddenFolderNames = {"$Recycle.Bin", "INetCache", "Temporary Internet Files"};
-    TMainWindow window(environment, ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM));
+    rules.HiddenFolderNames = {"$Recycle.Bin", "INetCache", "Temporary Internet Files"};
+    TMainWindow window(WithProgramSeams(ReadSystemEnvironment()), ProgramSettings(WAYFOLD_SETTINGS_BESIDE_PROGRAM),
+                       std::move(rules));
     if (!window.Create(instance))
         return 1;
     window.Start(commandLine.Files, show);

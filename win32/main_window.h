@@ -33,8 +33,8 @@ using TTaskbar = std::unique_ptr<ITaskbarList3, TComReleaser>;
 
 class TMainWindow : public TFormView {
 public:
-    TMainWindow(TEnvironment environment, TSettingsLocation settings)
-        : logic_(*this, std::move(environment), std::move(settings))
+    TMainWindow(TEnvironment environment, TSettingsLocation settings, TIntakeRules rules)
+        : logic_(*this, std::move(environment), std::move(settings), std::move(rules))
     {
     }
 

@@ -636,20 +636,25 @@ int wmain(int argc, wchar_t** argv)
         finishing.Close();
     }
 
-    // A read, and the commit's flush, that wait 10 s in the system (the
-    // tests' build stalls them; Wine cannot make a real file wait so): the
-    // window answers every second, never hung; Escape closes it within a
-    // second, and once the stalled call returns the process ends, the
-    // earlier output byte for byte, nothing else beside it, the options saved.
+    // A read, and the commit's flush, that wait in the system until the
+    // driver lets them return (the tests' build stalls them; Wine cannot
+    // make a real file wait so): the window answers every second, never
+    // hung; Escape closes it within a second, and once the stalled call
+    // returns the process ends, the earlier output byte for byte, nothing
+    // else beside it, the options saved.
     Write(slow / "walk.nmea", log);
+    const fs::path returned = folder / "returned";
     for (const wchar_t* stall : {L"WAYFOLD_TEST_STALL_READ_MS", L"WAYFOLD_TEST_STALL_FLUSH_MS"}) {
         const std::string name = Narrow(stall);
         Write(slow / "walk.kml", "earlier");
         fs::remove(slow / "wayfold.ini");
-        SetEnvironmentVariableW(stall, L"10000");
+        fs::remove(returned);
+        SetEnvironmentVariableW(stall, L"60000");
+        SetEnvironmentVariableW(L"WAYFOLD_TEST_STALL_UNTIL", returned.wstring().c_str());
         TProgram stalled;
         Check(stalled.Start(slow / "wayfold.exe", L"walk.nmea"), name + ": started");
         SetEnvironmentVariableW(stall, nullptr);
+        SetEnvironmentVariableW(L"WAYFOLD_TEST_STALL_UNTIL", nullptr);
         if (const HWND question = stalled.Box())
             Answer(question, IDOK);
         Check(stalled.FindWindowOf(), name + ": the window is shown");
@@ -675,6 +680,8 @@ int wmain(int argc, wchar_t** argv)
         // Hidden first, then saved: the file may come a moment after.
         Check(WaitFor([&] { return Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n"; }),
               name + ": the options are saved at the close");
+        Check(!stalled.Ended(0), name + ": the program waits in the call");
+        Write(returned, "");
         Check(stalled.Ended(), name + ": the program ends after the stall");
         Check(Read(slow / "walk.kml") == "earlier", name + ": the earlier output stays byte for byte");
         std::string besides;
