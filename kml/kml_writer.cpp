@@ -137,11 +137,7 @@ void TKmlDocument::WritePlacemark(const TTrackPoint& point)
     if (point.Name.empty()) {
         char text[24]; // any 64-bit count
         line.append(text, std::to_chars(text, text + sizeof text, number).ptr);
-        if (!point.ModeText.empty()) {
-            line += " GPS mode:";
-            AppendXmlText(line, point.ModeText);
-            AppendXmlText(line, point.StatusText);
-        }
+        AppendXmlText(line, point.Label);
     } else {
         AppendXmlText(line, point.Name);
     }

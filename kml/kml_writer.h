@@ -27,7 +27,8 @@ public:
 
     // `baseName` is UTF-8.
     void WriteHead(std::string_view baseName);
-    // A point form's placemark without a name of its own is named by its number.
+    // A point form's placemark without a name of its own is named by its
+    // number and its label.
     void WritePoint(const TTrackPoint& point);
     void WriteTail();
 

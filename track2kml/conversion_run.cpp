@@ -63,7 +63,7 @@ TPreScan PreScan(TDecodedLines& lines, bool flattenAltitudes)
 // Which reader takes a line: the first row whose test the line passes.
 struct TRecordKind {
     bool (*Takes)(TPaddedView line, const TRecordContext& context);
-    void (*Read)(TPaddedView line, const TRecordContext& context, TTrackPoint& point);
+    void (*Read)(TPaddedView line, const TRecordContext& context, TRecordPoint& point);
 };
 
 bool IsSentence(TPaddedView line, const TRecordContext&) { return !line.empty() && line[0] == '$'; }
@@ -78,7 +78,7 @@ constexpr TRecordKind kRecordKinds[] = {
     {AnyLine, ReadPotRecord},
 };
 
-void ReadRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point)
+void ReadRecord(TPaddedView line, const TRecordContext& context, TRecordPoint& point)
 {
     for (const TRecordKind& kind : kRecordKinds) {
         if (kind.Takes(line, context)) {
@@ -93,7 +93,7 @@ void ReadRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& po
 // read again from the line (only GGA, GNS and POT lines carry one), as no
 // reader keeps it. Out of the record loop, whose code the check would slow
 // even for files that need no lift.
-[[gnu::noinline]] void LiftAltitude(TTrackPoint& point, double minAltitude, TPaddedView line,
+[[gnu::noinline]] void LiftAltitude(TRecordPoint& point, double minAltitude, TPaddedView line,
                                     const TRecordContext& context)
 {
     point.Altitude -= minAltitude;
@@ -141,7 +141,7 @@ public:
         std::string scratch;
         document.WriteHead(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
 
-        TTrackPoint point;
+        TRecordPoint point;
         while (lines.Next(line)) {
             context.LineIsAscii = lines.LineIsAscii();
             point.ResetForLine();
@@ -155,6 +155,8 @@ public:
                 point.Altitude = 0;
             if (options_.ShiftTokyoDatum)
                 ShiftTokyoToWgs(point.Latitude, point.Longitude);
+            if (options_.Form == TDisplayForm::Point)
+                ComposeModeLabel(point);
             document.WritePoint(point);
         }
         document.WriteTail();

@@ -10,7 +10,7 @@ namespace {
 // A one-letter field that is `letter` in either case.
 bool IsLetter(std::string_view field, char letter) { return field.size() == 1 && (field[0] | 0x20) == letter; }
 
-void Apply(TField kind, TPaddedView field, TTrackPoint& point)
+void Apply(TField kind, TPaddedView field, TRecordPoint& point)
 {
     switch (kind) {
     case TField::None:
@@ -44,7 +44,7 @@ void Apply(TField kind, TPaddedView field, TTrackPoint& point)
 
 } // namespace
 
-void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TTrackPoint& point)
+void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TRecordPoint& point)
 {
     const TSentenceKind* layout = RecogniseSentence(line, context.LineIsAscii, context.HasGgaOrGns);
     if (!layout)
