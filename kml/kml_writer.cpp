@@ -10,9 +10,11 @@
 namespace wayfold {
 namespace {
 
-constexpr std::string_view kHeadStart =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "     <kml xmlns=\"http://earth.google.com/kml/2.0\">\r\n"
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+constexpr std::string_view kKml20 = "     <kml xmlns=\"http://earth.google.com/kml/2.0\">\r\n";
+constexpr std::string_view kKml22 =
+    "     <kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\r\n";
+constexpr std::string_view kFolderStart =
     "        <Folder>\r\n"
     "          <name>\r\n";
 
@@ -50,6 +52,18 @@ constexpr std::string_view kTail =
     "</Folder>\r\n"
     "</kml>\r\n";
 
+constexpr std::string_view kTrackHeadEnd =
+    "    <gx:Track>\r\n"
+    "      <altitudeMode>relativeToGround</altitudeMode>\r\n";
+constexpr std::string_view kTrackTail =
+    "    </gx:Track>\r\n"
+    "</Placemark>\r\n";
+
+// The scratch file is written and read in pieces of about this size.
+constexpr std::size_t kSpoolPiece = 1 << 18;
+// A body record holds at most this much text; a timed one far less.
+constexpr std::size_t kLongestRecord = 1 << 16;
+
 void AppendName(std::string& out, std::string_view baseName)
 {
     out += "             ";
@@ -75,6 +89,66 @@ void AppendTriple(std::string& out, const TTrackPoint& point)
     out.append(text, WriteTriple(text, point));
 }
 
+void AppendTime(std::string& out, const TTrackTime& time)
+{
+    char text[kMaxTimeText];
+    out.append(text, FormatTrackTime(text, time));
+}
+
+void AppendLength(std::string& out, std::size_t length)
+{
+    out += static_cast<char>(length & 0xff);
+    out += static_cast<char>((length >> 8) & 0xff);
+    out += static_cast<char>((length >> 16) & 0xff);
+}
+
+// Reads the scratch file's records from an offset on, in pieces.
+class TSpoolReader {
+public:
+    TSpoolReader(TReadFile& file, std::uint64_t offset) : file_(file), offset_(offset) {}
+
+    // The next record's kind and text; false at the end.
+    bool Next(char& kind, std::string_view& text)
+    {
+        if (!Have(4))
+            return false;
+        kind = buffer_[at_];
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(buffer_[at_ + i]));
+        };
+        const std::size_t length = byte(1) | byte(2) << 8 | byte(3) << 16;
+        if (!Have(4 + length))
+            return false;
+        text = std::string_view(buffer_).substr(at_ + 4, length);
+        at_ += 4 + length;
+        return true;
+    }
+    // Where the next record begins.
+    std::uint64_t Offset() const { return offset_ - (buffer_.size() - at_); }
+
+private:
+    bool Have(std::size_t bytes)
+    {
+        while (buffer_.size() - at_ < bytes) {
+            buffer_.erase(0, at_);
+            at_ = 0;
+            const std::size_t had = buffer_.size();
+            buffer_.resize(had + kSpoolPiece);
+            const std::size_t got = file_.ReadAt(offset_, buffer_.data() + had, kSpoolPiece);
+            buffer_.resize(had + got);
+            offset_ += got;
+            if (got == 0)
+                return false;
+        }
+        return true;
+    }
+
+    TReadFile& file_;
+    std::uint64_t offset_;
+    std::string buffer_;
+    std::size_t at_ = 0;
+};
+
 } // namespace
 
 void TKmlDocument::WriteHead(std::string_view baseName)
@@ -86,8 +160,15 @@ void TKmlDocument::WriteHead(std::string_view baseName)
 
 void TKmlDocument::WriteFolderHead(std::string_view baseName)
 {
+    if (times_) { // written at the tail, with the span
+        headName_.assign(baseName);
+        scratch_.emplace(out_.Path(), out_.Path());
+        return;
+    }
     std::string& head = text_;
-    head.assign(kHeadStart);
+    head.assign(kDeclaration);
+    head += kKml20;
+    head += kFolderStart;
     AppendName(head, baseName);
     head += kNameEnd;
     head += "\r\n";
@@ -101,15 +182,96 @@ void TKmlDocument::BeginLine(std::string_view name)
     AppendName(head, name);
     head += kNameEnd;
     head += kLineHeadEnd;
-    out_.Write(head);
+    Write(head);
     lineOpen_ = true;
+    if (times_) {
+        FlushBody();
+        lines_.push_back({std::string(name), spooled_ + spool_.size()});
+    }
 }
 
 void TKmlDocument::EndLine()
 {
-    if (lineOpen_)
-        out_.Write(kLineTail);
+    if (!lineOpen_)
+        return;
+    Write(kLineTail);
     lineOpen_ = false;
+    if (times_ && lines_.back().HasTime) {
+        FlushBody();
+        const std::string index = std::to_string(lines_.size() - 1);
+        spool_ += static_cast<char>(TRecord::LineEnd);
+        AppendLength(spool_, index.size());
+        spool_ += index;
+    }
+}
+
+void TKmlDocument::Write(std::string_view text)
+{
+    if (!times_) {
+        out_.Write(text);
+        return;
+    }
+    body_ += text;
+    if (body_.size() >= kLongestRecord / 2)
+        FlushBody();
+}
+
+void TKmlDocument::FlushBody()
+{
+    for (std::string_view rest = body_; !rest.empty();) {
+        const std::string_view piece = rest.substr(0, kLongestRecord);
+        spool_ += static_cast<char>(TRecord::Body);
+        AppendLength(spool_, piece.size());
+        spool_ += piece;
+        rest.remove_prefix(piece.size());
+    }
+    body_.clear();
+    if (spool_.size() >= kSpoolPiece)
+        FlushSpool();
+}
+
+void TKmlDocument::FlushSpool()
+{
+    scratch_->Write(spool_);
+    spooled_ += spool_.size();
+    spool_.clear();
+}
+
+void TKmlDocument::NoteTime(const TTrackTime& time)
+{
+    if (!firstTime_ || time < *firstTime_)
+        firstTime_ = time;
+    if (!lastTime_ || *lastTime_ < time)
+        lastTime_ = time;
+}
+
+// A timed position of the open line: "time coordinates" for its track.
+void TKmlDocument::SpoolTimed(const TTrackPoint& point)
+{
+    NoteTime(*point.Time);
+    lines_.back().HasTime = true;
+    FlushBody();
+    char text[kMaxTimeText + kTripleLength + 1];
+    char* end = FormatTrackTime(text, *point.Time);
+    *end++ = ' ';
+    end = FormatFixed(end, point.Longitude, 8);
+    *end++ = ' ';
+    end = FormatFixed(end, point.Latitude, 8);
+    *end++ = ' ';
+    end = FormatFixed(end, point.Altitude, 1);
+    spool_ += static_cast<char>(TRecord::Timed);
+    AppendLength(spool_, static_cast<std::size_t>(end - text));
+    spool_.append(text, end);
+}
+
+void TKmlDocument::AppendTimeStamp(std::string& line, const TTrackPoint& point)
+{
+    if (!times_ || !point.Time)
+        return;
+    NoteTime(*point.Time);
+    line += "<TimeStamp><when>";
+    AppendTime(line, *point.Time);
+    line += "</when></TimeStamp> ";
 }
 
 void TKmlDocument::WritePoint(const TTrackPoint& point)
@@ -122,7 +284,13 @@ void TKmlDocument::WritePoint(const TTrackPoint& point)
         char* end = WriteTriple(text + kIndent.size(), point);
         *end++ = '\r';
         *end++ = '\n';
-        out_.Write(std::string_view(text, end - text));
+        if (!times_) {
+            out_.Write(std::string_view(text, end - text));
+            return;
+        }
+        Write(std::string_view(text, end - text));
+        if (point.Time && lineOpen_)
+            SpoolTimed(point);
         return;
     }
     WritePlacemark(point);
@@ -141,16 +309,86 @@ void TKmlDocument::WritePlacemark(const TTrackPoint& point)
     } else {
         AppendXmlText(line, point.Name);
     }
-    line += " </name> <styleUrl>#msn_placemark_circle</styleUrl> <Point> <coordinates> ";
+    line += " </name> ";
+    AppendTimeStamp(line, point);
+    line += "<styleUrl>#msn_placemark_circle</styleUrl> <Point> <coordinates> ";
     AppendTriple(line, point);
     line += " </coordinates> </Point> </Placemark>\r\n";
-    out_.Write(line);
+    Write(line);
 }
 
 void TKmlDocument::WriteTail()
 {
     EndLine();
-    out_.Write(kTail);
+    if (!times_) {
+        out_.Write(kTail);
+        return;
+    }
+    Write(kTail);
+    FlushBody();
+    FlushSpool();
+    WriteTimedDocument();
+}
+
+void TKmlDocument::WriteTimedDocument()
+{
+    std::string& head = text_;
+    head.assign(kDeclaration);
+    head += kKml22;
+    head += kFolderStart;
+    AppendName(head, headName_);
+    head += kNameEnd;
+    if (firstTime_) {
+        head += "          <TimeSpan><begin>";
+        AppendTime(head, *firstTime_);
+        head += "</begin><end>";
+        AppendTime(head, *lastTime_);
+        head += "</end></TimeSpan>\r\n";
+    }
+    head += "\r\n";
+    out_.Write(head);
+
+    const std::shared_ptr<TReadFile> spool = scratch_->Done();
+    scratch_.reset();
+    TSpoolReader records(*spool, 0);
+    char kind;
+    std::string_view text;
+    std::uint64_t at = 0;
+    while (records.Next(kind, text)) {
+        if (kind == static_cast<char>(TRecord::Body))
+            out_.Write(text);
+        else if (kind == static_cast<char>(TRecord::LineEnd))
+            WriteTrack(spool, lines_[std::stoull(std::string(text))], at);
+        at = records.Offset();
+    }
+}
+
+// The track placemark of the line whose records run from `line.Begin` to
+// `end`: its times, then its coordinates.
+void TKmlDocument::WriteTrack(const std::shared_ptr<TReadFile>& spool, const TLine& line, std::uint64_t end)
+{
+    std::string& head = text_;
+    head.assign(kLineHeadStart);
+    AppendName(head, line.Name);
+    head += kNameEnd;
+    head += kTrackHeadEnd;
+    out_.Write(head);
+    for (const bool times : {true, false}) {
+        TSpoolReader records(*spool, line.Begin);
+        char kind;
+        std::string_view text;
+        while (records.Offset() < end && records.Next(kind, text)) {
+            if (kind != static_cast<char>(TRecord::Timed))
+                continue;
+            const std::size_t space = text.find(' ');
+            std::string& entry = text_;
+            entry.assign(times ? "      <when>" : "      <gx:coord>");
+            entry += times ? text.substr(0, space) : text.substr(space + 1);
+            entry += times ? "</when>\r\n" : "</gx:coord>\r\n";
+            out_.Write(entry);
+        }
+    }
+    out_.Write(kTrackTail);
 }
 
 } // namespace wayfold

@@ -9,9 +9,14 @@
 #include "kml/track_point.h"
 #include "runtime/output_file.h"
 
+#include "runtime/read_file.h"
+
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wayfold {
 
@@ -21,9 +26,18 @@ inline constexpr TOutputKind kKmlOutput{".kml", messages::kTrackOverwriteCaption
 // The document being written: its file, its form, the positions written so
 // far, and a buffer of the writer's own in which each piece is formatted
 // before it is written.
+//
+// With times, the document is KML 2.2 with Google's extension: the folder
+// spans the first time to the last, every placemark has its time stamp, and
+// beside each line a track placemark holds the line's timed positions as a
+// gx:Track, all its times before all its coordinates (the order Google
+// Earth draws). The span and the tracks are known only at the end, so the
+// body goes to a scratch file beside the output as it is written, and the
+// tail writes the head, then the body read back, each track's times and
+// coordinates read back once more each: nothing grows with the track.
 class TKmlDocument {
 public:
-    TKmlDocument(TOutputFile& out, TDisplayForm form) : out_(out), form_(form) {}
+    TKmlDocument(TOutputFile& out, TDisplayForm form, bool times = false) : out_(out), form_(form), times_(times) {}
 
     // `baseName` is UTF-8.
     void WriteHead(std::string_view baseName);
@@ -45,12 +59,45 @@ public:
     // 64 bits: no log is long enough to overflow it.
     std::uint64_t PointCount() const { return pointCount_; }
 
+    // The earliest and latest time written; none without a time.
+    const std::optional<TTrackTime>& FirstTime() const { return firstTime_; }
+    const std::optional<TTrackTime>& LastTime() const { return lastTime_; }
+
 private:
+    // The body as it goes to the scratch file: text to copy, a timed
+    // position of the open line, a line's end (its track placemark).
+    enum class TRecord : char { Body = 'B', Timed = 'T', LineEnd = 'E' };
+    struct TLine {
+        std::string Name;     // as given, UTF-8
+        std::uint64_t Begin;  // its first record in the scratch file
+        bool HasTime = false; // a track placemark is written
+    };
+
+    void Write(std::string_view text);
+    void SpoolTimed(const TTrackPoint& point);
+    void NoteTime(const TTrackTime& time);
+    void AppendTimeStamp(std::string& line, const TTrackPoint& point);
+    void FlushBody();
+    void FlushSpool();
+    void WriteTimedDocument();
+    void WriteTrack(const std::shared_ptr<TReadFile>& spool, const TLine& line, std::uint64_t end);
+
     TOutputFile& out_;
     TDisplayForm form_;
+    bool times_;
     std::uint64_t pointCount_ = 0;
     bool lineOpen_ = false;
     std::string text_;
+
+    // With times only.
+    std::string headName_;
+    std::optional<TReadFile::TScratchFill> scratch_;
+    std::uint64_t spooled_ = 0; // bytes handed to the scratch file
+    std::string spool_;         // records not yet handed to it
+    std::string body_;          // body text not yet made a record
+    std::vector<TLine> lines_;
+    std::optional<TTrackTime> firstTime_;
+    std::optional<TTrackTime> lastTime_;
 };
 
 } // namespace wayfold

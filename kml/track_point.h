@@ -2,6 +2,9 @@
 // called. How a reading found it stays with the reading.
 #pragma once
 
+#include "kml/track_time.h"
+
+#include <optional>
 #include <string>
 
 namespace wayfold {
@@ -15,6 +18,9 @@ struct TTrackPoint {
     // `Label` after it (" GPS mode:1").
     std::string Name;
     std::string Label;
+    // When the position was taken; none where the input does not say, or
+    // says what cannot be a time.
+    std::optional<TTrackTime> Time;
 };
 
 } // namespace wayfold

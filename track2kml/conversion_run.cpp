@@ -9,11 +9,13 @@
 #include "runtime/text.h"
 #include "runtime/text_reader.h"
 #include "kml/kml_writer.h"
+#include "track2kml/nmea_clock.h"
 #include "track2kml/nmea_reader.h"
 #include "track2kml/nmea_sentences.h"
 #include "track2kml/record_readers.h"
 
 #include <cmath>
+#include <optional>
 
 namespace wayfold {
 namespace {
@@ -27,25 +29,54 @@ constexpr std::size_t kLongestRecordLine = 1 << 20;
 struct TPreScan {
     bool HasGgaOrGns = false;
     double MinAltitude = 0;
-    bool StoppedEarly = false; // at the first GGA or GNS sentence
+    bool StoppedEarly = false;            // at the first GGA or GNS sentence (and, with times, the first date)
+    std::optional<std::int64_t> FirstDay; // with times: the day of the log's first time of day
 };
+
+// With times, the pre-scan reads every dated sentence too, up to the first
+// date.
+void SearchFirstDate(TPaddedView line, const TSentenceKind& kind, TFirstDateSearch& search)
+{
+    std::string_view timeField;
+    std::string_view dateField;
+    WalkSentence(line, kind, [&](TField field, TPaddedView text) {
+        if (field == TField::Time)
+            timeField = text;
+        else if (field == TField::Date)
+            dateField = text;
+        return field != TField::Date;
+    });
+    search.Step(timeField, dateField, kind.DateMonthFirst);
+}
 
 // What the record pass needs to know of the whole file first: whether it
 // holds GGA or GNS sentences (RMC is read only where it does not) and, with
 // altitudes kept, their lowest altitude. With altitudes flattened the first
 // such sentence settles it; a log without any (RMC alone) is still read to
 // its end. Only lines that can be sentences are looked at.
-TPreScan PreScan(TDecodedLines& lines, bool flattenAltitudes)
+TPreScan PreScan(TDecodedLines& lines, bool flattenAltitudes, bool times)
 {
     TPreScan result;
     bool haveAltitude = false;
+    TFirstDateSearch dates;
+    bool dated = !times;
     TPaddedView line;
     while (lines.NextBeginningWith('$', line)) {
-        const TSentenceKind* kind = RecogniseSentence(line, lines.LineIsAscii(), true);
+        const TSentenceKind* kind = RecogniseSentence(line, lines.LineIsAscii(), !times);
+        if (kind && !dated) {
+            SearchFirstDate(line, *kind, dates);
+            dated = dates.FirstDay().has_value();
+            if (dated && flattenAltitudes && result.HasGgaOrGns) {
+                result.StoppedEarly = true;
+                break;
+            }
+        }
         if (!kind || !kind->IsGgaOrGns)
             continue;
         result.HasGgaOrGns = true;
         if (flattenAltitudes) {
+            if (!dated)
+                continue;
             result.StoppedEarly = true;
             break;
         }
@@ -57,6 +88,7 @@ TPreScan PreScan(TDecodedLines& lines, bool flattenAltitudes)
             haveAltitude = true;
         }
     }
+    result.FirstDay = dates.FirstDay();
     return result;
 }
 
@@ -115,6 +147,9 @@ public:
     {
     }
 
+    // Times were asked for and the log has no date.
+    bool LacksTimes() const { return lacksTimes_; }
+
     TTextReading Reading(TTextReading reading) const override
     {
         reading.LongestLine = kLongestRecordLine;
@@ -124,7 +159,12 @@ public:
 
     bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter& progress) override
     {
-        const TPreScan facts = PreScan(lines, options_.FlattenAltitudes);
+        const TPreScan facts = PreScan(lines, options_.FlattenAltitudes, options_.WriteTimes);
+        lacksTimes_ = options_.WriteTimes && !facts.FirstDay;
+        const bool times = options_.WriteTimes && !lacksTimes_;
+        std::optional<TNmeaClock> clock;
+        if (times)
+            clock.emplace(facts.FirstDay);
         if (facts.StoppedEarly)
             progress.SkipRestOfPass();
         lines.Rewind();
@@ -132,12 +172,14 @@ public:
 
         TPaddedView line;
         TRecordContext context{facts.HasGgaOrGns, environment_.Locale.DecimalSeparator};
+        if (clock)
+            context.Clock = &*clock;
         if (lines.Next(line) && line.starts_with(kCsvHeader))
             context.CsvTable = true;
         else
             lines.Rewind();
 
-        TKmlDocument document(output.Open(), options_.Form);
+        TKmlDocument document(output.Open(), options_.Form, times);
         std::string scratch;
         document.WriteHead(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
 
@@ -167,6 +209,7 @@ private:
     const TInputFile& file_;
     const TConversionOptions& options_;
     const TEnvironment& environment_;
+    bool lacksTimes_ = false;
 };
 
 } // namespace
@@ -175,7 +218,10 @@ TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOp
                                      const TEnvironment& environment)
 {
     TTrackReading reading(file, options, environment);
-    return ConvertInFrame(file, kKmlOutput, reading, host, environment);
+    const TConversionOutcome outcome = ConvertInFrame(file, kKmlOutput, reading, host, environment);
+    if (outcome == TConversionOutcome::Converted && reading.LacksTimes())
+        host.ShowMessage(messages::kNoTimes);
+    return outcome;
 }
 
 } // namespace wayfold

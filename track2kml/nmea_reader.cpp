@@ -2,6 +2,7 @@
 
 #include "geo/angles.h"
 #include "runtime/numbers.h"
+#include "track2kml/nmea_clock.h"
 #include "track2kml/nmea_sentences.h"
 
 namespace wayfold {
@@ -14,6 +15,8 @@ void Apply(TField kind, TPaddedView field, TRecordPoint& point)
 {
     switch (kind) {
     case TField::None:
+    case TField::Time: // read by the clock
+    case TField::Date:
         break;
     case TField::Status:
         point.StatusText.assign(1, ',');
@@ -42,16 +45,44 @@ void Apply(TField kind, TPaddedView field, TRecordPoint& point)
     }
 }
 
+// An RMC sentence of a log read by its GGA or GNS sentences: its date and
+// time date the positions around it.
+void StepClock(TPaddedView line, const TRecordContext& context)
+{
+    const TSentenceKind* layout = RecogniseSentence(line, context.LineIsAscii, false);
+    if (!layout)
+        return;
+    std::string_view timeField;
+    std::string_view dateField;
+    WalkSentence(line, *layout, [&](TField field, TPaddedView text) {
+        if (field == TField::Time)
+            timeField = text;
+        else if (field == TField::Date)
+            dateField = text;
+        return true;
+    });
+    context.Clock->Step(timeField, dateField, layout->DateMonthFirst);
+}
+
 } // namespace
 
 void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TRecordPoint& point)
 {
     const TSentenceKind* layout = RecogniseSentence(line, context.LineIsAscii, context.HasGgaOrGns);
-    if (!layout)
+    if (!layout) {
+        if (context.Clock && context.HasGgaOrGns)
+            StepClock(line, context);
         return;
+    }
 
+    std::string_view timeField;
+    std::string_view dateField;
     WalkSentence(line, *layout, [&](TField field, TPaddedView text) {
-        if (!text.empty())
+        if (field == TField::Time)
+            timeField = text;
+        else if (field == TField::Date)
+            dateField = text;
+        else if (!text.empty())
             Apply(field, text, point);
         return true;
     });
@@ -64,6 +95,8 @@ void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TRecordPo
         if (point.West)
             point.Longitude *= -1;
     }
+    if (context.Clock)
+        point.Time = context.Clock->Step(timeField, dateField, layout->DateMonthFirst);
 }
 
 } // namespace wayfold

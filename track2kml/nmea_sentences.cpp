@@ -32,7 +32,7 @@ constexpr TSentenceKind kRmc{
     .Tag = "RMC",
     .TagAt = 4,
     .OnlyWithoutGgaOrGns = true,
-    .ByComma = {None, None, None, Status, Latitude, NorthSouth, Longitude, EastWest},
+    .ByComma = {None, None, Time, Status, Latitude, NorthSouth, Longitude, EastWest, None, None, Date},
     .LastComma = 12,
     .ModeAfterLastComma = true,
 };
@@ -46,7 +46,7 @@ constexpr TSentenceKind GgaOrGns(std::string_view tag)
         .Tag = tag,
         .TagAt = 4,
         .IsGgaOrGns = true,
-        .ByComma = {None, None, None, Latitude, NorthSouth, Longitude, EastWest, Mode, None, None, Altitude},
+        .ByComma = {None, None, Time, Latitude, NorthSouth, Longitude, EastWest, Mode, None, None, Altitude},
         .LastComma = 10,
     };
 }
@@ -58,8 +58,9 @@ constexpr TSentenceKind kGns = GgaOrGns("GNS");
 //  the ellipsoidal height is not read
 constexpr TSentenceKind kGgk{
     .Tag = "$PTNL,GGK",
-    .ByComma = {None, None, None, None, None, Latitude, NorthSouth, Longitude, EastWest, Mode},
+    .ByComma = {None, None, None, Time, Date, Latitude, NorthSouth, Longitude, EastWest, Mode},
     .LastComma = 9,
+    .DateMonthFirst = true,
 };
 
 // GGA first: the sentence most logs are made of.

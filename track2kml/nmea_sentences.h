@@ -14,7 +14,7 @@
 
 namespace wayfold {
 
-enum class TField { None, Status, Latitude, NorthSouth, Longitude, EastWest, Mode, Altitude };
+enum class TField { None, Time, Date, Status, Latitude, NorthSouth, Longitude, EastWest, Mode, Altitude };
 
 struct TSentenceKind {
     std::string_view Tag;             // these characters ...
@@ -25,6 +25,7 @@ struct TSentenceKind {
     TField ByComma[13] = {};          // the field that the n-th comma ends; None after the last named
     int LastComma = 0;                // reading stops here
     bool ModeAfterLastComma = false;  // RMC: the one character after the last comma
+    bool DateMonthFirst = false;      // GGK's date is mmddyy; RMC's ddmmyy
 };
 
 // The kind of a line that starts with "$", or none. `asciiLine`: its reader

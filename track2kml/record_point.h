@@ -30,6 +30,7 @@ struct TRecordPoint : TTrackPoint {
         Altitude = 0;
         HasLatitude = false;
         HasLongitude = false;
+        Time.reset();
     }
 };
 

@@ -1,0 +1,86 @@
+#include "track2kml/nmea_clock.h"
+
+namespace wayfold {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int TwoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+
+bool AllDigits(std::string_view text)
+{
+    for (const char c : text)
+        if (!IsDigit(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<TTimeOfDay> ReadTimeOfDay(std::string_view field)
+{
+    if (field.size() < 6 || !AllDigits(field.substr(0, 6)))
+        return std::nullopt;
+    std::string_view fraction;
+    if (field.size() > 6) {
+        if (field[6] != '.' || !AllDigits(field.substr(7)))
+            return std::nullopt;
+        fraction = field.substr(7);
+    }
+    const int hours = TwoDigits(field, 0);
+    const int minutes = TwoDigits(field, 2);
+    const int seconds = TwoDigits(field, 4);
+    if (hours > 23 || minutes > 59 || seconds > 59)
+        return std::nullopt;
+    return TTimeOfDay{hours * 3600 + minutes * 60 + seconds, fraction};
+}
+
+std::optional<std::int64_t> ReadNmeaDate(std::string_view field, bool monthFirst)
+{
+    if (field.size() != 6 || !AllDigits(field))
+        return std::nullopt;
+    const int first = TwoDigits(field, 0);
+    const int second = TwoDigits(field, 2);
+    const int year = TwoDigits(field, 4);
+    return DayNumber(year >= 80 ? 1900 + year : 2000 + year, monthFirst ? first : second, monthFirst ? second : first);
+}
+
+std::optional<TTrackTime> TNmeaClock::Step(std::string_view timeField, std::string_view dateField, bool monthFirst)
+{
+    const std::optional<TTimeOfDay> time = ReadTimeOfDay(timeField);
+    if (time) {
+        if (day_ && CrossesMidnight(lastSecond_, time->Seconds))
+            ++*day_;
+        lastSecond_ = time->Seconds;
+    }
+    if (!dateField.empty()) {
+        const std::optional<std::int64_t> date = ReadNmeaDate(dateField, monthFirst);
+        if (!date)
+            return std::nullopt; // a date that is none: this position's time cannot be told
+        day_ = date;
+    }
+    if (!time || !day_)
+        return std::nullopt;
+    TTrackTime result;
+    result.Seconds = *day_ * kSecondsPerDay + time->Seconds;
+    result.SetFraction(time->Fraction);
+    return result;
+}
+
+bool TFirstDateSearch::Step(std::string_view timeField, std::string_view dateField, bool monthFirst)
+{
+    if (firstDay_)
+        return true;
+    if (const std::optional<TTimeOfDay> time = ReadTimeOfDay(timeField)) {
+        if (TNmeaClock::CrossesMidnight(lastSecond_, time->Seconds))
+            ++midnights_;
+        lastSecond_ = time->Seconds;
+    }
+    if (dateField.empty())
+        return false;
+    if (const std::optional<std::int64_t> date = ReadNmeaDate(dateField, monthFirst))
+        firstDay_ = *date - midnights_;
+    return firstDay_.has_value();
+}
+
+} // namespace wayfold
