@@ -80,11 +80,12 @@ TEST(Settings, TheFileReadIsTheFileWritten)
         const char* readBack; // what the next start reads, from the file written
     } cases[] = {
         {"writable program folder: the file beside it", true, "1\r\n1\r\n0\r\n", "0\r\n0\r\n1\r\n", true, true,
-         "0\r\n1\r\n0\r\n"},
-        {"read-only: beside gives starting values", false, "1\r\n1\r\n0\r\n", nullptr, true, true, "0\r\n1\r\n0\r\n"},
+         "0\r\n1\r\n0\r\n0\r\n"},
+        {"read-only: beside gives starting values", false, "1\r\n1\r\n0\r\n", nullptr, true, true,
+         "0\r\n1\r\n0\r\n0\r\n"},
         {"read-only: the user's file wins once it exists", false, "1\r\n1\r\n0\r\n", "0\r\n0\r\n1\r\n", false, true,
-         "0\r\n1\r\n0\r\n"},
-        {"read-only: no file anywhere", false, nullptr, nullptr, false, true, "0\r\n1\r\n0\r\n"},
+         "0\r\n1\r\n0\r\n0\r\n"},
+        {"read-only: no file anywhere", false, nullptr, nullptr, false, true, "0\r\n1\r\n0\r\n0\r\n"},
         {"a folder named like the file", false, "1\r\n1\r\n0\r\n", "<folder>", false, false, nullptr},
     };
     for (const auto& row : cases) {
@@ -150,10 +151,10 @@ TEST(Settings, TheCloseWritesOnlyWhatChangedAndKeepsTheOwnersFile)
     } rows[] = {
         {"unreadable", "1\r\nx\r\n", nullptr, true, false, "1\r\nx\r\n"},
         {"unchanged", "1 \r\n5\r\n0\r\n", nullptr, false, true, "1 \r\n5\r\n0\r\n"},
-        {"changed", "1\r\n1\r\n0\r\n", nullptr, true, true, "1\r\n1\r\n1\r\n"},
+        {"changed", "1\r\n1\r\n0\r\n", nullptr, true, true, "1\r\n1\r\n1\r\n0\r\n"},
         {"a link, unchanged", "1\r\n1\r\n0\r\n", "dotfiles/wayfold.ini", false, true, "1\r\n1\r\n0\r\n"},
-        {"a link, changed", "1\r\n1\r\n0\r\n", "dotfiles/wayfold.ini", true, true, "1\r\n1\r\n1\r\n"},
-        {"a link to nothing", nullptr, "dotfiles/wayfold.ini", false, true, "0\r\n0\r\n1\r\n"},
+        {"a link, changed", "1\r\n1\r\n0\r\n", "dotfiles/wayfold.ini", true, true, "1\r\n1\r\n1\r\n0\r\n"},
+        {"a link to nothing", nullptr, "dotfiles/wayfold.ini", false, true, "0\r\n0\r\n1\r\n0\r\n"},
         {"a link to a device", nullptr, "/dev/null", true, false, nullptr},
     };
     for (const auto& row : rows) {
@@ -488,7 +489,7 @@ TEST(Headless, UnreachableDisplayReadOnlyProgramFolderAndShiftJisUnderUtf8)
     EXPECT_EQ(run.Err, "");
     test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
     const auto user = dir / "config" / "wayfold" / "wayfold.ini";
-    EXPECT_EQ(ReadFile(user), "0\r\n1\r\n1\r\n");
+    EXPECT_EQ(ReadFile(user), "0\r\n1\r\n1\r\n0\r\n");
 
     // The user's file is the one read from now on.
     WriteFile(user, "0\r\n0\r\n1\r\n");

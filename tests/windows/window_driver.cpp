@@ -409,7 +409,7 @@ int wmain(int argc, wchar_t** argv)
     fs::remove(folder / "wayfold.ini");
     PostMessageW(datum, WM_KEYDOWN, VK_ESCAPE, 0);
     Check(program.Ended(), "Escape closes the window");
-    Check(Read(folder / "wayfold.ini") == "1\r\n0\r\n1\r\n", "wayfold.ini holds the options");
+    Check(Read(folder / "wayfold.ini") == "1\r\n0\r\n1\r\n0\r\n", "wayfold.ini holds the options");
     program.Close();
 
     // Windows ending the session (no WM_CLOSE comes) saves the options; a
@@ -419,7 +419,7 @@ int wmain(int argc, wchar_t** argv)
     SendMessageW(GetDlgItem(ending.window, 102), BM_SETCHECK, BST_UNCHECKED, 0);
     fs::remove(folder / "wayfold.ini");
     SendMessageW(ending.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-    Check(Read(folder / "wayfold.ini") == "0\r\n0\r\n1\r\n", "the options are saved when the session ends");
+    Check(Read(folder / "wayfold.ini") == "0\r\n0\r\n1\r\n0\r\n", "the options are saved when the session ends");
     fs::remove(folder / "wayfold.ini");
     PostMessageW(ending.window, WM_CLOSE, 0, 0);
     Check(ending.Ended(), "a close after the session's end lets the window go");
@@ -601,7 +601,7 @@ int wmain(int argc, wchar_t** argv)
     for (const auto& entry : fs::directory_iterator(slow))
         left += entry.path().filename().string() + " ";
     Check(left == "long.kml long.nmea wayfold.exe wayfold.ini ", "nothing else is left: " + left);
-    Check(Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n", "the options are saved");
+    Check(Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n0\r\n", "the options are saved");
     slowly.Close();
 
     // A close during the overwrite box (a helper's WinClose, the taskbar's
