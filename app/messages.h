@@ -22,6 +22,8 @@ inline constexpr std::string_view kStyleCaption = "表示形式";
 inline constexpr std::string_view kLineItem = "線";
 inline constexpr std::string_view kPointItem = "点";
 inline constexpr std::string_view kFlattenAltitudesCaption = "高度を０ｍにする";
+// The access key as Japanese Windows programs write it, after the caption.
+inline constexpr std::string_view kWriteTimesCaption = "時刻を入れる(&T)";
 // The buttons of every box, as a Japanese desktop labels them.
 inline constexpr std::string_view kOkButton = "OK";
 inline constexpr std::string_view kCancelButton = "キャンセル";
