@@ -39,6 +39,7 @@ public:
         }
         if (flatten_)
             point_.Altitude = 0;
+        point_.Time = gpx.Time;
         if (lines_ && gpx.Kind != TGpxKind::Waypoint) { // a line's point: no name
             if (gpx.Line != line_ || !document_.LineOpen()) {
                 document_.EndLine();
@@ -77,18 +78,22 @@ public:
     {
     }
 
+    // Times were asked for and the document has none.
+    bool LacksTimes() const { return lacksTimes_; }
+
     TTextReading Reading(TTextReading reading) const override { return GpxReading(reading); }
     bool MayDeclareEncoding() const override { return true; }
 
     bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter&) override
     {
-        TKmlDocument document(output.Open(), options_.Form);
+        TKmlDocument document(output.Open(), options_.Form, options_.WriteTimes);
         std::string scratch;
         const std::string baseName(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
         document.WriteFolderHead(baseName);
         TDocumentWriter writer(document, options_, lift_, baseName);
-        ScanGpxDocument(lines, writer);
+        ScanGpxDocument(lines, writer, options_.WriteTimes);
         document.WriteTail();
+        lacksTimes_ = options_.WriteTimes && !document.FirstTime();
         lowest_ = writer.LowestFound();
         return document.PointCount() > 0;
     }
@@ -107,6 +112,7 @@ private:
     const TEnvironment& environment_;
     double lowest_ = 0; // the lowest "ele" below 0 m of the last reading, or 0
     double lift_ = 0;   // what the reading lifts by: 0, then that lowest
+    bool lacksTimes_ = false;
 };
 
 } // namespace
@@ -115,7 +121,10 @@ TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOpti
                                    const TEnvironment& environment)
 {
     TGpxReading reading(file, options, environment);
-    return ConvertInFrame(file, kKmlOutput, reading, host, environment);
+    const TConversionOutcome outcome = ConvertInFrame(file, kKmlOutput, reading, host, environment);
+    if (outcome == TConversionOutcome::Converted && reading.LacksTimes())
+        host.ShowMessage(messages::kNoTimes);
+    return outcome;
 }
 
 } // namespace wayfold

@@ -332,9 +332,10 @@ void TKmlDocument::WriteTail()
 
 void TKmlDocument::WriteTimedDocument()
 {
+    // A document without a time is the one written without the option.
     std::string& head = text_;
     head.assign(kDeclaration);
-    head += kKml22;
+    head += firstTime_ ? kKml22 : kKml20;
     head += kFolderStart;
     AppendName(head, headName_);
     head += kNameEnd;

@@ -59,7 +59,8 @@ public:
     // 64 bits: no log is long enough to overflow it.
     std::uint64_t PointCount() const { return pointCount_; }
 
-    // The earliest and latest time written; none without a time.
+    // The earliest and latest time written; none without a time (the
+    // document is then the one written without times, byte for byte).
     const std::optional<TTrackTime>& FirstTime() const { return firstTime_; }
     const std::optional<TTrackTime>& LastTime() const { return lastTime_; }
 

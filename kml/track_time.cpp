@@ -26,6 +26,8 @@ TCivil CivilFromDays(std::int64_t days)
     return {yearOfEra + era * 400 + (month <= 2), month, day};
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 char* Digits(char* out, std::int64_t value, int width)
@@ -71,6 +73,59 @@ std::optional<std::int64_t> DayNumber(int year, int month, int day)
     const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
     const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468;
+}
+
+std::optional<TTrackTime> ReadXmlDateTime(std::string_view text)
+{
+    // YYYY-MM-DDThh:mm:ss
+    constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() < kShape.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < kShape.size(); ++i)
+        if (kShape[i] == 'd' ? !IsDigit(text[i]) : text[i] != kShape[i])
+            return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t digits) {
+        int value = 0;
+        for (std::size_t i = at; i < at + digits; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const int hours = number(11, 2), minutes = number(14, 2), seconds = number(17, 2);
+    const bool endOfDay = hours == 24 && minutes == 0 && seconds == 0; // 24:00:00 is the next midnight
+    if ((hours > 23 && !endOfDay) || minutes > 59 || seconds > 59)
+        return std::nullopt;
+    const std::optional<std::int64_t> day = DayNumber(number(0, 4), number(5, 2), number(8, 2));
+    if (!day)
+        return std::nullopt;
+    std::size_t at = kShape.size();
+    std::string_view fraction;
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t start = ++at;
+        while (at < text.size() && IsDigit(text[at]))
+            ++at;
+        if (at == start)
+            return std::nullopt;
+        fraction = text.substr(start, at - start);
+        if (endOfDay && fraction.find_first_not_of('0') != std::string_view::npos)
+            return std::nullopt;
+    }
+    std::int64_t offset = 0; // of the zone, in seconds east of UTC
+    const std::string_view zone = text.substr(at);
+    if (zone == "Z") {
+    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && IsDigit(zone[1]) && IsDigit(zone[2])
+               && zone[3] == ':' && IsDigit(zone[4]) && IsDigit(zone[5])) {
+        const int zoneHours = (zone[1] - '0') * 10 + (zone[2] - '0');
+        const int zoneMinutes = (zone[4] - '0') * 10 + (zone[5] - '0');
+        if (zoneMinutes > 59 || zoneHours * 60 + zoneMinutes > 14 * 60)
+            return std::nullopt;
+        offset = (zone[0] == '-' ? -1 : 1) * (zoneHours * 3600 + zoneMinutes * 60);
+    } else if (!zone.empty()) {
+        return std::nullopt;
+    }
+    TTrackTime time;
+    time.Seconds = *day * kSecondsPerDay + hours * 3600 + minutes * 60 + seconds - offset;
+    time.SetFraction(fraction);
+    return time;
 }
 
 char* FormatTrackTime(char* out, const TTrackTime& time)

@@ -36,6 +36,10 @@ inline constexpr std::int64_t kSecondsPerDay = 86400;
 // for a day the month does not have (31 February) or a month past 12.
 std::optional<std::int64_t> DayNumber(int year, int month, int day);
 
+// An XML Schema dateTime ("2026-04-01T09:30:05Z", "…05.25+09:00", no zone
+// taken as UTC; years of four digits); none for anything else.
+std::optional<TTrackTime> ReadXmlDateTime(std::string_view text);
+
 // "2026-04-01T09:30:05Z", or with the fraction as kept ("…05.25Z"): at
 // `out`, which has room for kMaxTimeText characters; returns the end.
 inline constexpr std::size_t kMaxTimeText = 32 + TTrackTime::kMaxFractionDigits;

@@ -202,6 +202,7 @@ public:
             document.WritePoint(point);
         }
         document.WriteTail();
+        lacksTimes_ = lacksTimes_ || (times && !document.FirstTime());
         return document.PointCount() > 0;
     }
 
