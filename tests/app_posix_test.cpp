@@ -373,6 +373,29 @@ TEST(Headless, ConvertsBesideTheLogAndSavesTheSettings)
 
 // Of two files, the one without a position is named on standard error; the
 // other is converted.
+// --times for one run: the times in the KML, the settings untouched; a log
+// without a date converts without them, with its message, and status 0.
+TEST(Headless, TimesForOneRun)
+{
+    TTempDir dir;
+    std::filesystem::copy_file(WAYFOLD_PROGRAM, dir / "wayfold");
+    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n1\r\n0\r\n");
+    WriteFile(dir / "dated.nmea", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
+    WriteFile(dir / "undated.nmea", kOneFix);
+
+    const auto run = test::RunProgramHeadless(dir.Path(), "--times dated.nmea undated.nmea");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "Wayfold: undated.nmea: 時刻のないファイルです。時刻なしで変換しました。\n");
+    EXPECT_NE(ReadFile(dir / "dated.kml").find("      <when>1994-03-23T12:35:19Z</when>"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "undated.kml").find("http://earth.google.com/kml/2.0"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n0\r\n") << "never saved";
+
+    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n1\r\n1\r\n");
+    const auto off = test::RunProgramHeadless(dir.Path(), "--no-times --yes dated.nmea");
+    EXPECT_EQ(off.Status, 0);
+    EXPECT_EQ(ReadFile(dir / "dated.kml").find("<when>"), std::string::npos);
+}
+
 TEST(Headless, AFileWithoutDataIsNamed)
 {
     TTempDir dir;

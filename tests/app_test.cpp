@@ -270,6 +270,7 @@ TEST(CommandLine, OptionsAndFiles)
         {"-- ends the options", {"--", "-x.log", "--help"}, false, TAction::Convert, {"-x.log", "--help"}, "", false},
         {"- alone is a file", {"-"}, false, TAction::Convert, {"-"}, "", false},
         {"--headless alone", {"--headless"}, false, TAction::Convert, {}, "", true},
+        {"--no-times is a script's run", {"--no-times", "a.log"}, false, TAction::Convert, {"a.log"}, "", true},
         {"options after files",
          {"a.log", "--points", "b.log", "-y"},
          false,
@@ -306,6 +307,9 @@ TEST(CommandLine, RunOptionsGoOverTheSettingsAndTheLastWins)
         {{"--datum"}, noneSelected, noneSelected, TOverwriteAnswer::Ask},
         {{"-y"}, settings, settings, TOverwriteAnswer::Yes},
         {{"--yes", "--no"}, settings, settings, TOverwriteAnswer::No},
+        {{"--times"}, settings, {{true, kLine, true, true}}, TOverwriteAnswer::Ask},
+        {{"--times", "--no-times"}, {{true, kLine, true, true}}, settings, TOverwriteAnswer::Ask},
+        {{"--no-times", "--times"}, settings, {{true, kLine, true, true}}, TOverwriteAnswer::Ask},
     };
     for (const auto& row : cases) {
         const TCommandLine line = ParseCommandLine(row.arguments, false);
@@ -320,7 +324,7 @@ TEST(CommandLine, UsageNamesTheProgramAndEveryOption)
     const std::string usage = UsageText("wayfold-cli");
     EXPECT_TRUE(usage.starts_with("使い方: wayfold-cli [オプション...] ファイル...\nUsage: wayfold-cli ")) << usage;
     for (const char* option : {"--help", "--version", "--datum", "--no-datum", "--line", "--points", "--flatten",
-                               "--keep-altitude", "--yes", "--no", "--headless", "--"})
+                               "--keep-altitude", "--times", "--no-times", "--yes", "--no", "--headless", "--"})
         EXPECT_NE(usage.find(std::string(" ") + option + " "), std::string::npos) << option;
 }
 
