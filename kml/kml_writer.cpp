@@ -3,9 +3,12 @@
 #include "runtime/fixed_format.h"
 #include "runtime/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wayfold {
 namespace {
@@ -59,10 +62,10 @@ constexpr std::string_view kTrackTail =
     "    </gx:Track>\r\n"
     "</Placemark>\r\n";
 
-// The scratch file is written and read in pieces of about this size.
+// The scratch file is written and read in pieces of about this size; its
+// records hold about a quarter of that (a little more: no text is split).
 constexpr std::size_t kSpoolPiece = 1 << 18;
-// A body record holds at most this much text; a timed one far less.
-constexpr std::size_t kLongestRecord = 1 << 16;
+constexpr std::size_t kRecordText = kSpoolPiece / 4;
 
 void AppendName(std::string& out, std::string_view baseName)
 {
@@ -89,12 +92,6 @@ void AppendTriple(std::string& out, const TTrackPoint& point)
     out.append(text, WriteTriple(text, point));
 }
 
-void AppendTime(std::string& out, const TTrackTime& time)
-{
-    char text[kMaxTimeText];
-    out.append(text, FormatTrackTime(text, time));
-}
-
 void AppendLength(std::string& out, std::size_t length)
 {
     out += static_cast<char>(length & 0xff);
@@ -105,48 +102,50 @@ void AppendLength(std::string& out, std::size_t length)
 // Reads the scratch file's records from an offset on, in pieces.
 class TSpoolReader {
 public:
-    TSpoolReader(TReadFile& file, std::uint64_t offset) : file_(file), offset_(offset) {}
+    TSpoolReader(TReadFile& file, std::uint64_t offset) : file_(file), offset_(offset), buffer_(2 * kSpoolPiece) {}
 
     // The next record's kind and text; false at the end.
     bool Next(char& kind, std::string_view& text)
     {
         if (!Have(4))
             return false;
-        kind = buffer_[at_];
         const auto byte = [&](std::size_t i) {
             return static_cast<std::size_t>(static_cast<unsigned char>(buffer_[at_ + i]));
         };
+        kind = buffer_[at_];
         const std::size_t length = byte(1) | byte(2) << 8 | byte(3) << 16;
         if (!Have(4 + length))
             return false;
-        text = std::string_view(buffer_).substr(at_ + 4, length);
+        text = std::string_view(buffer_.data() + at_ + 4, length);
         at_ += 4 + length;
         return true;
     }
     // Where the next record begins.
-    std::uint64_t Offset() const { return offset_ - (buffer_.size() - at_); }
+    std::uint64_t Offset() const { return offset_ - (end_ - at_); }
 
 private:
     bool Have(std::size_t bytes)
     {
-        while (buffer_.size() - at_ < bytes) {
-            buffer_.erase(0, at_);
+        while (end_ - at_ < bytes) {
+            std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
+            end_ -= at_;
             at_ = 0;
-            const std::size_t had = buffer_.size();
-            buffer_.resize(had + kSpoolPiece);
-            const std::size_t got = file_.ReadAt(offset_, buffer_.data() + had, kSpoolPiece);
-            buffer_.resize(had + got);
-            offset_ += got;
+            if (buffer_.size() < bytes)
+                buffer_.resize(bytes);
+            const std::size_t got = file_.ReadAt(offset_, buffer_.data() + end_, buffer_.size() - end_);
             if (got == 0)
                 return false;
+            end_ += got;
+            offset_ += got;
         }
         return true;
     }
 
     TReadFile& file_;
     std::uint64_t offset_;
-    std::string buffer_;
+    std::vector<char> buffer_;
     std::size_t at_ = 0;
+    std::size_t end_ = 0;
 };
 
 } // namespace
@@ -185,7 +184,7 @@ void TKmlDocument::BeginLine(std::string_view name)
     Write(head);
     lineOpen_ = true;
     if (times_) {
-        FlushBody();
+        FlushRecords();
         lines_.push_back({std::string(name), spooled_ + spool_.size()});
     }
 }
@@ -197,11 +196,8 @@ void TKmlDocument::EndLine()
     Write(kLineTail);
     lineOpen_ = false;
     if (times_ && lines_.back().HasTime) {
-        FlushBody();
-        const std::string index = std::to_string(lines_.size() - 1);
-        spool_ += static_cast<char>(TRecord::LineEnd);
-        AppendLength(spool_, index.size());
-        spool_ += index;
+        FlushRecords();
+        AddRecord(TRecord::LineEnd, std::to_string(lines_.size() - 1));
     }
 }
 
@@ -212,20 +208,33 @@ void TKmlDocument::Write(std::string_view text)
         return;
     }
     body_ += text;
-    if (body_.size() >= kLongestRecord / 2)
-        FlushBody();
+    if (body_.size() >= kRecordText)
+        FlushRecords();
 }
 
-void TKmlDocument::FlushBody()
+// A small record joins the others on their way to the file; a large one
+// goes there as it is, not copied once more.
+void TKmlDocument::AddRecord(TRecord kind, std::string_view text)
 {
-    for (std::string_view rest = body_; !rest.empty();) {
-        const std::string_view piece = rest.substr(0, kLongestRecord);
-        spool_ += static_cast<char>(TRecord::Body);
-        AppendLength(spool_, piece.size());
-        spool_ += piece;
-        rest.remove_prefix(piece.size());
+    spool_ += static_cast<char>(kind);
+    AppendLength(spool_, text.size());
+    if (text.size() < kSpoolPiece / 16) {
+        spool_ += text;
+        return;
     }
-    body_.clear();
+    FlushSpool();
+    scratch_->Write(text);
+    spooled_ += text.size();
+}
+
+void TKmlDocument::FlushRecords()
+{
+    for (auto [kind, text] :
+         {std::pair{TRecord::Body, &body_}, {TRecord::Whens, &whens_}, {TRecord::Coords, &coords_}}) {
+        if (!text->empty())
+            AddRecord(kind, *text);
+        text->clear();
+    }
     if (spool_.size() >= kSpoolPiece)
         FlushSpool();
 }
@@ -245,23 +254,31 @@ void TKmlDocument::NoteTime(const TTrackTime& time)
         lastTime_ = time;
 }
 
-// A timed position of the open line: "time coordinates" for its track.
-void TKmlDocument::SpoolTimed(const TTrackPoint& point)
+void TKmlDocument::AppendTime(std::string& out, const TTrackTime& time)
 {
-    NoteTime(*point.Time);
+    char text[kMaxTimeText];
+    out.append(text, timeText_.Format(text, time));
+}
+
+// A timed position of the open line, for its track: its "when" and its
+// "lon lat alt", the line's triple with blanks for its commas.
+void TKmlDocument::AddTimed(const TTrackTime& time, std::string_view triple)
+{
+    NoteTime(time);
     lines_.back().HasTime = true;
-    FlushBody();
-    char text[kMaxTimeText + kTripleLength + 1];
-    char* end = FormatTrackTime(text, *point.Time);
-    *end++ = ' ';
-    end = FormatFixed(end, point.Longitude, 8);
-    *end++ = ' ';
-    end = FormatFixed(end, point.Latitude, 8);
-    *end++ = ' ';
-    end = FormatFixed(end, point.Altitude, 1);
-    spool_ += static_cast<char>(TRecord::Timed);
-    AppendLength(spool_, static_cast<std::size_t>(end - text));
-    spool_.append(text, end);
+    char text[kMaxTimeText + kTripleLength + 32];
+    char* end = std::copy_n("      <when>", 12, text);
+    end = timeText_.Format(end, time);
+    end = std::copy_n("</when>\r\n", 9, end);
+    whens_.append(text, end);
+    end = std::copy_n("      <gx:coord>", 16, text);
+    char* const coordinate = end;
+    end = std::copy(triple.begin(), triple.end(), end);
+    std::replace(coordinate, end, ',', ' ');
+    end = std::copy_n("</gx:coord>\r\n", 13, end);
+    coords_.append(text, end);
+    if (whens_.size() >= kRecordText || coords_.size() >= kRecordText)
+        FlushRecords();
 }
 
 void TKmlDocument::AppendTimeStamp(std::string& line, const TTrackPoint& point)
@@ -290,7 +307,7 @@ void TKmlDocument::WritePoint(const TTrackPoint& point)
         }
         Write(std::string_view(text, end - text));
         if (point.Time && lineOpen_)
-            SpoolTimed(point);
+            AddTimed(*point.Time, std::string_view(text + kIndent.size(), end - 2 - (text + kIndent.size())));
         return;
     }
     WritePlacemark(point);
@@ -325,7 +342,7 @@ void TKmlDocument::WriteTail()
         return;
     }
     Write(kTail);
-    FlushBody();
+    FlushRecords();
     FlushSpool();
     WriteTimedDocument();
 }
@@ -374,20 +391,13 @@ void TKmlDocument::WriteTrack(const std::shared_ptr<TReadFile>& spool, const TLi
     head += kNameEnd;
     head += kTrackHeadEnd;
     out_.Write(head);
-    for (const bool times : {true, false}) {
+    for (const TRecord wanted : {TRecord::Whens, TRecord::Coords}) {
         TSpoolReader records(*spool, line.Begin);
         char kind;
         std::string_view text;
-        while (records.Offset() < end && records.Next(kind, text)) {
-            if (kind != static_cast<char>(TRecord::Timed))
-                continue;
-            const std::size_t space = text.find(' ');
-            std::string& entry = text_;
-            entry.assign(times ? "      <when>" : "      <gx:coord>");
-            entry += times ? text.substr(0, space) : text.substr(space + 1);
-            entry += times ? "</when>\r\n" : "</gx:coord>\r\n";
-            out_.Write(entry);
-        }
+        while (records.Offset() < end && records.Next(kind, text))
+            if (kind == static_cast<char>(wanted))
+                out_.Write(text);
     }
     out_.Write(kTrackTail);
 }

@@ -65,9 +65,10 @@ public:
     const std::optional<TTrackTime>& LastTime() const { return lastTime_; }
 
 private:
-    // The body as it goes to the scratch file: text to copy, a timed
-    // position of the open line, a line's end (its track placemark).
-    enum class TRecord : char { Body = 'B', Timed = 'T', LineEnd = 'E' };
+    // The body as it goes to the scratch file, in records: text to copy; a
+    // line's times and coordinates, for its track; a line's end, where its
+    // track placemark is written.
+    enum class TRecord : char { Body = 'B', Whens = 'W', Coords = 'C', LineEnd = 'E' };
     struct TLine {
         std::string Name;     // as given, UTF-8
         std::uint64_t Begin;  // its first record in the scratch file
@@ -75,10 +76,12 @@ private:
     };
 
     void Write(std::string_view text);
-    void SpoolTimed(const TTrackPoint& point);
+    void AddTimed(const TTrackTime& time, std::string_view triple);
     void NoteTime(const TTrackTime& time);
+    void AppendTime(std::string& out, const TTrackTime& time);
     void AppendTimeStamp(std::string& line, const TTrackPoint& point);
-    void FlushBody();
+    void AddRecord(TRecord kind, std::string_view text);
+    void FlushRecords();
     void FlushSpool();
     void WriteTimedDocument();
     void WriteTrack(const std::shared_ptr<TReadFile>& spool, const TLine& line, std::uint64_t end);
@@ -96,6 +99,9 @@ private:
     std::uint64_t spooled_ = 0; // bytes handed to the scratch file
     std::string spool_;         // records not yet handed to it
     std::string body_;          // body text not yet made a record
+    std::string whens_;         // the open line's times, not yet a record
+    std::string coords_;        // and its coordinates
+    TTimeText timeText_;
     std::vector<TLine> lines_;
     std::optional<TTrackTime> firstTime_;
     std::optional<TTrackTime> lastTime_;

@@ -30,6 +30,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
+char* TwoDigits(char* out, std::int64_t value)
+{
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
 char* Digits(char* out, std::int64_t value, int width)
 {
     for (int i = width - 1; i >= 0; --i) {
@@ -128,7 +135,7 @@ std::optional<TTrackTime> ReadXmlDateTime(std::string_view text)
     return time;
 }
 
-char* FormatTrackTime(char* out, const TTrackTime& time)
+char* TTimeText::Format(char* out, const TTrackTime& time)
 {
     std::int64_t days = time.Seconds / kSecondsPerDay;
     std::int64_t second = time.Seconds % kSecondsPerDay;
@@ -136,23 +143,29 @@ char* FormatTrackTime(char* out, const TTrackTime& time)
         second += kSecondsPerDay;
         --days;
     }
-    const TCivil date = CivilFromDays(days);
-    std::int64_t year = date.Year;
-    if (year < 0) {
-        *out++ = '-';
-        year = -year;
+    if (dateLength_ == 0 || days != day_) {
+        const TCivil date = CivilFromDays(days);
+        std::int64_t year = date.Year;
+        char* end = date_;
+        if (year < 0) {
+            *end++ = '-';
+            year = -year;
+        }
+        end = Digits(end, year, year > 9999 ? 5 : 4); // a reading's years have four digits
+        *end++ = '-';
+        end = Digits(end, date.Month, 2);
+        *end++ = '-';
+        end = Digits(end, date.Day, 2);
+        *end++ = 'T';
+        dateLength_ = static_cast<std::size_t>(end - date_);
+        day_ = days;
     }
-    out = Digits(out, year, year > 9999 ? (year > 99999 ? 6 : 5) : 4);
-    *out++ = '-';
-    out = Digits(out, date.Month, 2);
-    *out++ = '-';
-    out = Digits(out, date.Day, 2);
-    *out++ = 'T';
-    out = Digits(out, second / 3600, 2);
+    out = std::copy_n(date_, dateLength_, out);
+    out = TwoDigits(out, second / 3600);
     *out++ = ':';
-    out = Digits(out, second / 60 % 60, 2);
+    out = TwoDigits(out, second / 60 % 60);
     *out++ = ':';
-    out = Digits(out, second % 60, 2);
+    out = TwoDigits(out, second % 60);
     if (time.FractionDigits > 0) {
         *out++ = '.';
         out = std::copy_n(time.Fraction, time.FractionDigits, out);
@@ -160,5 +173,7 @@ char* FormatTrackTime(char* out, const TTrackTime& time)
     *out++ = 'Z';
     return out;
 }
+
+char* FormatTrackTime(char* out, const TTrackTime& time) { return TTimeText().Format(out, time); }
 
 } // namespace wayfold

@@ -45,4 +45,15 @@ std::optional<TTrackTime> ReadXmlDateTime(std::string_view text);
 inline constexpr std::size_t kMaxTimeText = 32 + TTrackTime::kMaxFractionDigits;
 char* FormatTrackTime(char* out, const TTrackTime& time);
 
+// The same, for many times in a row: the date is worked out once a day.
+class TTimeText {
+public:
+    char* Format(char* out, const TTrackTime& time);
+
+private:
+    std::int64_t day_ = 0;
+    std::size_t dateLength_ = 0; // none yet
+    char date_[16] = {};         // "2026-04-01T"
+};
+
 } // namespace wayfold

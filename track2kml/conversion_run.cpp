@@ -33,22 +33,6 @@ struct TPreScan {
     std::optional<std::int64_t> FirstDay; // with times: the day of the log's first time of day
 };
 
-// With times, the pre-scan reads every dated sentence too, up to the first
-// date.
-void SearchFirstDate(TPaddedView line, const TSentenceKind& kind, TFirstDateSearch& search)
-{
-    std::string_view timeField;
-    std::string_view dateField;
-    WalkSentence(line, kind, [&](TField field, TPaddedView text) {
-        if (field == TField::Time)
-            timeField = text;
-        else if (field == TField::Date)
-            dateField = text;
-        return field != TField::Date;
-    });
-    search.Step(timeField, dateField, kind.DateMonthFirst);
-}
-
 // What the record pass needs to know of the whole file first: whether it
 // holds GGA or GNS sentences (RMC is read only where it does not) and, with
 // altitudes kept, their lowest altitude. With altitudes flattened the first
@@ -64,7 +48,8 @@ TPreScan PreScan(TDecodedLines& lines, bool flattenAltitudes, bool times)
     while (lines.NextBeginningWith('$', line)) {
         const TSentenceKind* kind = RecogniseSentence(line, lines.LineIsAscii(), !times);
         if (kind && !dated) {
-            SearchFirstDate(line, *kind, dates);
+            const TTimeFields fields = SentenceTimeFields(line, *kind);
+            dates.Step(fields.Time, fields.Date, kind->DateMonthFirst);
             dated = dates.FirstDay().has_value();
             if (dated && flattenAltitudes && result.HasGgaOrGns) {
                 result.StoppedEarly = true;

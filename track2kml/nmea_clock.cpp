@@ -54,7 +54,7 @@ std::optional<TTrackTime> TNmeaClock::Step(std::string_view timeField, std::stri
         lastSecond_ = time->Seconds;
     }
     if (!dateField.empty()) {
-        const std::optional<std::int64_t> date = ReadNmeaDate(dateField, monthFirst);
+        const std::optional<std::int64_t> date = Date(dateField, monthFirst);
         if (!date)
             return std::nullopt; // a date that is none: this position's time cannot be told
         day_ = date;
@@ -65,6 +65,20 @@ std::optional<TTrackTime> TNmeaClock::Step(std::string_view timeField, std::stri
     result.Seconds = *day_ * kSecondsPerDay + time->Seconds;
     result.SetFraction(time->Fraction);
     return result;
+}
+
+std::optional<std::int64_t> TNmeaClock::Date(std::string_view field, bool monthFirst)
+{
+    if (lastDay_ && field.size() == sizeof lastDate_ && monthFirst == monthFirst_
+        && std::memcmp(field.data(), lastDate_, sizeof lastDate_) == 0)
+        return lastDay_;
+    const std::optional<std::int64_t> day = ReadNmeaDate(field, monthFirst);
+    if (day) {
+        std::memcpy(lastDate_, field.data(), sizeof lastDate_);
+        monthFirst_ = monthFirst;
+        lastDay_ = day;
+    }
+    return day;
 }
 
 bool TFirstDateSearch::Step(std::string_view timeField, std::string_view dateField, bool monthFirst)

@@ -8,6 +8,7 @@
 #include "kml/track_time.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -39,8 +40,14 @@ public:
     static bool CrossesMidnight(int before, int now) { return before >= 0 && now < before - 43200; }
 
 private:
+    std::optional<std::int64_t> Date(std::string_view field, bool monthFirst);
+
     std::optional<std::int64_t> day_;
     int lastSecond_ = -1;
+    // The last date field read and its day: most logs repeat it all day.
+    char lastDate_[6] = {};
+    bool monthFirst_ = false;
+    std::optional<std::int64_t> lastDay_;
 };
 
 // What the pre-scan learns: the first date of the log, counted back to the

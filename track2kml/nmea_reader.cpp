@@ -15,8 +15,6 @@ void Apply(TField kind, TPaddedView field, TRecordPoint& point)
 {
     switch (kind) {
     case TField::None:
-    case TField::Time: // read by the clock
-    case TField::Date:
         break;
     case TField::Status:
         point.StatusText.assign(1, ',');
@@ -45,44 +43,22 @@ void Apply(TField kind, TPaddedView field, TRecordPoint& point)
     }
 }
 
-// An RMC sentence of a log read by its GGA or GNS sentences: its date and
-// time date the positions around it.
-void StepClock(TPaddedView line, const TRecordContext& context)
-{
-    const TSentenceKind* layout = RecogniseSentence(line, context.LineIsAscii, false);
-    if (!layout)
-        return;
-    std::string_view timeField;
-    std::string_view dateField;
-    WalkSentence(line, *layout, [&](TField field, TPaddedView text) {
-        if (field == TField::Time)
-            timeField = text;
-        else if (field == TField::Date)
-            dateField = text;
-        return true;
-    });
-    context.Clock->Step(timeField, dateField, layout->DateMonthFirst);
-}
-
 } // namespace
 
 void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TRecordPoint& point)
 {
-    const TSentenceKind* layout = RecogniseSentence(line, context.LineIsAscii, context.HasGgaOrGns);
-    if (!layout) {
-        if (context.Clock && context.HasGgaOrGns)
-            StepClock(line, context);
+    // With times, an RMC of a log read by its GGA or GNS is recognised too, for its date.
+    const TSentenceKind* layout = RecogniseSentence(line, context.LineIsAscii, context.HasGgaOrGns && !context.Clock);
+    if (!layout)
+        return;
+    if (layout->OnlyWithoutGgaOrGns && context.HasGgaOrGns) { // its date and time date the GGA around it
+        const TTimeFields fields = SentenceTimeFields(line, *layout);
+        context.Clock->Step(fields.Time, fields.Date, layout->DateMonthFirst);
         return;
     }
 
-    std::string_view timeField;
-    std::string_view dateField;
     WalkSentence(line, *layout, [&](TField field, TPaddedView text) {
-        if (field == TField::Time)
-            timeField = text;
-        else if (field == TField::Date)
-            dateField = text;
-        else if (!text.empty())
+        if (!text.empty())
             Apply(field, text, point);
         return true;
     });
@@ -95,8 +71,10 @@ void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TRecordPo
         if (point.West)
             point.Longitude *= -1;
     }
-    if (context.Clock)
-        point.Time = context.Clock->Step(timeField, dateField, layout->DateMonthFirst);
+    if (context.Clock) {
+        const TTimeFields fields = SentenceTimeFields(line, *layout);
+        point.Time = context.Clock->Step(fields.Time, fields.Date, layout->DateMonthFirst);
+    }
 }
 
 } // namespace wayfold
