@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <memory>
 #include <vector>
 
 namespace wayfold {
@@ -102,7 +103,10 @@ void AppendLength(std::string& out, std::size_t length)
 // Reads the scratch file's records from an offset on, in pieces.
 class TSpoolReader {
 public:
-    TSpoolReader(TReadFile& file, std::uint64_t offset) : file_(file), offset_(offset), buffer_(2 * kSpoolPiece) {}
+    TSpoolReader(TReadFile& file, std::uint64_t offset)
+        : file_(file), offset_(offset), size_(2 * kSpoolPiece), buffer_(new char[size_])
+    {
+    }
 
     // The next record's kind and text; false at the end.
     bool Next(char& kind, std::string_view& text)
@@ -116,7 +120,7 @@ public:
         const std::size_t length = byte(1) | byte(2) << 8 | byte(3) << 16;
         if (!Have(4 + length))
             return false;
-        text = std::string_view(buffer_.data() + at_ + 4, length);
+        text = std::string_view(buffer_.get() + at_ + 4, length);
         at_ += 4 + length;
         return true;
     }
@@ -127,12 +131,16 @@ private:
     bool Have(std::size_t bytes)
     {
         while (end_ - at_ < bytes) {
-            std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
+            std::memmove(buffer_.get(), buffer_.get() + at_, end_ - at_);
             end_ -= at_;
             at_ = 0;
-            if (buffer_.size() < bytes)
-                buffer_.resize(bytes);
-            const std::size_t got = file_.ReadAt(offset_, buffer_.data() + end_, buffer_.size() - end_);
+            if (size_ < bytes) { // a record larger than any the writer makes
+                std::unique_ptr<char[]> larger(new char[bytes]);
+                std::memcpy(larger.get(), buffer_.get(), end_);
+                buffer_ = std::move(larger);
+                size_ = bytes;
+            }
+            const std::size_t got = file_.ReadAt(offset_, buffer_.get() + end_, size_ - end_);
             if (got == 0)
                 return false;
             end_ += got;
@@ -143,7 +151,8 @@ private:
 
     TReadFile& file_;
     std::uint64_t offset_;
-    std::vector<char> buffer_;
+    std::size_t size_;
+    std::unique_ptr<char[]> buffer_; // not cleared first: it is always read into before it is looked at
     std::size_t at_ = 0;
     std::size_t end_ = 0;
 };
@@ -374,7 +383,7 @@ void TKmlDocument::WriteTimedDocument()
     std::uint64_t at = 0;
     while (records.Next(kind, text)) {
         if (kind == static_cast<char>(TRecord::Body))
-            out_.Write(text);
+            out_.WriteThrough(text);
         else if (kind == static_cast<char>(TRecord::LineEnd))
             WriteTrack(spool, lines_[std::stoull(std::string(text))], at);
         at = records.Offset();
@@ -397,7 +406,7 @@ void TKmlDocument::WriteTrack(const std::shared_ptr<TReadFile>& spool, const TLi
         std::string_view text;
         while (records.Offset() < end && records.Next(kind, text))
             if (kind == static_cast<char>(wanted))
-                out_.Write(text);
+                out_.WriteThrough(text);
     }
     out_.Write(kTrackTail);
 }

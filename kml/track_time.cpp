@@ -51,7 +51,8 @@ char* Digits(char* out, std::int64_t value, int width)
 void TTrackTime::SetFraction(std::string_view digits)
 {
     FractionDigits = static_cast<std::uint8_t>(std::min(digits.size(), kMaxFractionDigits));
-    std::copy_n(digits.begin(), FractionDigits, Fraction);
+    for (std::size_t i = 0; i < FractionDigits; ++i) // a few digits: no library call
+        Fraction[i] = digits[i];
 }
 
 std::strong_ordering TTrackTime::operator<=>(const TTrackTime& other) const
@@ -160,7 +161,9 @@ char* TTimeText::Format(char* out, const TTrackTime& time)
         dateLength_ = static_cast<std::size_t>(end - date_);
         day_ = days;
     }
-    out = std::copy_n(date_, dateLength_, out);
+    for (std::size_t i = 0; i < dateLength_; ++i) // eleven characters: no library call
+        out[i] = date_[i];
+    out += dateLength_;
     out = TwoDigits(out, second / 3600);
     *out++ = ':';
     out = TwoDigits(out, second / 60 % 60);
@@ -168,7 +171,8 @@ char* TTimeText::Format(char* out, const TTrackTime& time)
     out = TwoDigits(out, second % 60);
     if (time.FractionDigits > 0) {
         *out++ = '.';
-        out = std::copy_n(time.Fraction, time.FractionDigits, out);
+        for (std::size_t i = 0; i < time.FractionDigits; ++i)
+            *out++ = time.Fraction[i];
     }
     *out++ = 'Z';
     return out;

@@ -48,6 +48,9 @@ public:
             Flush();
         buffer_.append(text);
     }
+    // The same for a large text read from elsewhere: written from where it
+    // is, not copied into the buffer first.
+    void WriteThrough(std::string_view text);
     void WriteLine(std::string_view text)
     {
         Write(text);
@@ -94,6 +97,7 @@ private:
     unsigned long NameTemporary(Create create);
     std::string TemporaryName(unsigned long long stamp) const; // "<folder>/.<name>.XXXXXX"
     void Flush();
+    void WriteOut(const char* data, std::size_t size);
     unsigned long SyncStep(TSyncTarget target);
     void Sync(TSyncTarget target);
     unsigned long RenameWhenFree(const std::function<bool()>& stopRequested);

@@ -49,8 +49,10 @@ std::optional<TTrackTime> TNmeaClock::Step(std::string_view timeField, std::stri
 {
     const std::optional<TTimeOfDay> time = ReadTimeOfDay(timeField);
     if (time) {
-        if (day_ && CrossesMidnight(lastSecond_, time->Seconds))
+        if (day_ && CrossesMidnight(lastSecond_, time->Seconds)) {
             ++*day_;
+            crossedSinceDate_ = true;
+        }
         lastSecond_ = time->Seconds;
     }
     if (!dateField.empty()) {
@@ -58,6 +60,7 @@ std::optional<TTrackTime> TNmeaClock::Step(std::string_view timeField, std::stri
         if (!date)
             return std::nullopt; // a date that is none: this position's time cannot be told
         day_ = date;
+        crossedSinceDate_ = false;
     }
     if (!time || !day_)
         return std::nullopt;
@@ -65,6 +68,12 @@ std::optional<TTrackTime> TNmeaClock::Step(std::string_view timeField, std::stri
     result.Seconds = *day_ * kSecondsPerDay + time->Seconds;
     result.SetFraction(time->Fraction);
     return result;
+}
+
+bool TNmeaClock::WantsDate(std::string_view timeField) const
+{
+    const std::optional<TTimeOfDay> time = ReadTimeOfDay(timeField);
+    return !day_ || !time || crossedSinceDate_ || time->Seconds < lastSecond_ || time->Seconds - lastSecond_ > 60;
 }
 
 std::optional<std::int64_t> TNmeaClock::Date(std::string_view field, bool monthFirst)

@@ -34,6 +34,12 @@ public:
     // sentence has none: the time of its position, if it can be told.
     std::optional<TTrackTime> Step(std::string_view timeField, std::string_view dateField, bool monthFirst);
 
+    // Whether the date of a sentence at `timeField` can tell anything new: a
+    // sentence within a minute after the last, with no midnight between it
+    // and the last date read, falls on the day already known. (A GGA log's
+    // RMC sentences are then read no further than their time.)
+    bool WantsDate(std::string_view timeField) const;
+
     // Whether a time of day `now` after `before` has crossed midnight: it went
     // back by more than half a day (a receiver that repeats or goes back a
     // few seconds has not).
@@ -44,6 +50,7 @@ private:
 
     std::optional<std::int64_t> day_;
     int lastSecond_ = -1;
+    bool crossedSinceDate_ = false;
     // The last date field read and its day: most logs repeat it all day.
     char lastDate_[6] = {};
     bool monthFirst_ = false;

@@ -52,7 +52,9 @@ void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TRecordPo
     if (!layout)
         return;
     if (layout->OnlyWithoutGgaOrGns && context.HasGgaOrGns) { // its date and time date the GGA around it
-        const TTimeFields fields = SentenceTimeFields(line, *layout);
+        TTimeFields fields = SentenceTimeFields(line, *layout, false);
+        if (context.Clock->WantsDate(fields.Time))
+            fields = SentenceTimeFields(line, *layout);
         context.Clock->Step(fields.Time, fields.Date, layout->DateMonthFirst);
         return;
     }

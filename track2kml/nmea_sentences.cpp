@@ -107,10 +107,10 @@ unsigned CommaBits(const char* p)
 
 // Sixteen bytes a step, one step a comma within them: the line may be read
 // past its end (the read-ahead rule).
-TTimeFields SentenceTimeFields(TPaddedView line, const TSentenceKind& kind)
+TTimeFields SentenceTimeFields(TPaddedView line, const TSentenceKind& kind, bool withDate)
 {
     TTimeFields fields;
-    const int last = kind.TimeComma > kind.DateComma ? kind.TimeComma : kind.DateComma;
+    const int last = withDate && kind.DateComma > kind.TimeComma ? kind.DateComma : kind.TimeComma;
     const char* const begin = line.data();
     const char* const end = begin + line.size();
     const char* fieldStart = begin;

@@ -38,7 +38,8 @@ struct TTimeFields {
     std::string_view Time;
     std::string_view Date;
 };
-TTimeFields SentenceTimeFields(TPaddedView line, const TSentenceKind& kind);
+// Without `withDate`, the time of day alone.
+TTimeFields SentenceTimeFields(TPaddedView line, const TSentenceKind& kind, bool withDate = true);
 
 // The kind of a line that starts with "$", or none. `asciiLine`: its reader
 // found all of it ASCII, so that its tag is compared byte for byte; any other
