@@ -194,7 +194,7 @@ void TKmlDocument::BeginLine(std::string_view name)
     lineOpen_ = true;
     if (times_) {
         FlushRecords();
-        lines_.push_back({std::string(name), spooled_ + spool_.size()});
+        line_ = {std::string(name), spooled_ + spool_.size()};
     }
 }
 
@@ -204,9 +204,14 @@ void TKmlDocument::EndLine()
         return;
     Write(kLineTail);
     lineOpen_ = false;
-    if (times_ && lines_.back().HasTime) {
+    if (times_ && line_.HasTime) {
+        // Where the line's records begin, then its name: the writer keeps
+        // nothing of the lines that have ended.
         FlushRecords();
-        AddRecord(TRecord::LineEnd, std::to_string(lines_.size() - 1));
+        std::string end(sizeof line_.Begin, '\0');
+        std::memcpy(end.data(), &line_.Begin, sizeof line_.Begin);
+        end += line_.Name;
+        AddRecord(TRecord::LineEnd, end);
     }
 }
 
@@ -274,7 +279,7 @@ void TKmlDocument::AppendTime(std::string& out, const TTrackTime& time)
 void TKmlDocument::AddTimed(const TTrackTime& time, std::string_view triple)
 {
     NoteTime(time);
-    lines_.back().HasTime = true;
+    line_.HasTime = true;
     char text[kMaxTimeText + kTripleLength + 32];
     char* end = std::copy_n("      <when>", 12, text);
     end = timeText_.Format(end, time);
@@ -384,8 +389,11 @@ void TKmlDocument::WriteTimedDocument()
     while (records.Next(kind, text)) {
         if (kind == static_cast<char>(TRecord::Body))
             out_.WriteThrough(text);
-        else if (kind == static_cast<char>(TRecord::LineEnd))
-            WriteTrack(spool, lines_[std::stoull(std::string(text))], at);
+        else if (kind == static_cast<char>(TRecord::LineEnd)) {
+            TLine line{std::string(text.substr(sizeof line.Begin)), 0};
+            std::memcpy(&line.Begin, text.data(), sizeof line.Begin);
+            WriteTrack(spool, line, at);
+        }
         at = records.Offset();
     }
 }

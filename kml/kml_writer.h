@@ -70,9 +70,9 @@ private:
     // track placemark is written.
     enum class TRecord : char { Body = 'B', Whens = 'W', Coords = 'C', LineEnd = 'E' };
     struct TLine {
-        std::string Name;     // as given, UTF-8
-        std::uint64_t Begin;  // its first record in the scratch file
-        bool HasTime = false; // a track placemark is written
+        std::string Name;        // as given, UTF-8
+        std::uint64_t Begin = 0; // its first record in the scratch file
+        bool HasTime = false;    // a track placemark is written
     };
 
     void Write(std::string_view text);
@@ -102,7 +102,7 @@ private:
     std::string whens_;         // the open line's times, not yet a record
     std::string coords_;        // and its coordinates
     TTimeText timeText_;
-    std::vector<TLine> lines_;
+    TLine line_; // the open line
     std::optional<TTrackTime> firstTime_;
     std::optional<TTrackTime> lastTime_;
 };
