@@ -73,8 +73,9 @@ private:
 // lowest is 0 m.
 class TGpxReading : public TFormatReading {
 public:
-    TGpxReading(const TInputFile& file, const TConversionOptions& options, const TEnvironment& environment)
-        : file_(file), options_(options), environment_(environment)
+    TGpxReading(const TInputFile& file, const TConversionOptions& options, const TConversionHost& host,
+                const TEnvironment& environment)
+        : file_(file), options_(options), host_(host), environment_(environment)
     {
     }
 
@@ -86,7 +87,7 @@ public:
 
     bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter&) override
     {
-        TKmlDocument document(output.Open(), options_.Form, options_.WriteTimes);
+        TKmlDocument document(output.Open(), options_.Form, options_.WriteTimes, &host_);
         std::string scratch;
         const std::string baseName(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
         document.WriteFolderHead(baseName);
@@ -109,6 +110,7 @@ public:
 private:
     const TInputFile& file_;
     const TConversionOptions& options_;
+    const TConversionHost& host_;
     const TEnvironment& environment_;
     double lowest_ = 0; // the lowest "ele" below 0 m of the last reading, or 0
     double lift_ = 0;   // what the reading lifts by: 0, then that lowest
@@ -120,7 +122,7 @@ private:
 TConversionOutcome ConvertGpxToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
                                    const TEnvironment& environment)
 {
-    TGpxReading reading(file, options, environment);
+    TGpxReading reading(file, options, host, environment);
     const TConversionOutcome outcome = ConvertInFrame(file, kKmlOutput, reading, host, environment);
     if (outcome == TConversionOutcome::Converted && reading.LacksTimes())
         host.ShowMessage(messages::kNoTimes);

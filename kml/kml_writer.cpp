@@ -387,6 +387,8 @@ void TKmlDocument::WriteTimedDocument()
     std::string_view text;
     std::uint64_t at = 0;
     while (records.Next(kind, text)) {
+        if (host_)
+            host_->EndIfStopped();
         if (kind == static_cast<char>(TRecord::Body))
             out_.WriteThrough(text);
         else if (kind == static_cast<char>(TRecord::LineEnd)) {
@@ -412,9 +414,12 @@ void TKmlDocument::WriteTrack(const std::shared_ptr<TReadFile>& spool, const TLi
         TSpoolReader records(*spool, line.Begin);
         char kind;
         std::string_view text;
-        while (records.Offset() < end && records.Next(kind, text))
+        while (records.Offset() < end && records.Next(kind, text)) {
+            if (host_)
+                host_->EndIfStopped();
             if (kind == static_cast<char>(wanted))
                 out_.WriteThrough(text);
+        }
     }
     out_.Write(kTrackTail);
 }

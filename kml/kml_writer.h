@@ -4,6 +4,7 @@
 #pragma once
 
 #include "conversion/conversion_frame.h"
+#include "conversion/conversion_host.h"
 #include "conversion/messages.h"
 #include "conversion/options.h"
 #include "kml/track_point.h"
@@ -37,7 +38,13 @@ inline constexpr TOutputKind kKmlOutput{".kml", messages::kTrackOverwriteCaption
 // coordinates read back once more each: nothing grows with the track.
 class TKmlDocument {
 public:
-    TKmlDocument(TOutputFile& out, TDisplayForm form, bool times = false) : out_(out), form_(form), times_(times) {}
+    // `host`, where given, is asked for a stop at once while the scratch file
+    // is read back (its reading is the conversion's longest loop after the
+    // input's).
+    TKmlDocument(TOutputFile& out, TDisplayForm form, bool times = false, const TConversionHost* host = nullptr)
+        : out_(out), form_(form), times_(times), host_(host)
+    {
+    }
 
     // `baseName` is UTF-8.
     void WriteHead(std::string_view baseName);
@@ -89,6 +96,7 @@ private:
     TOutputFile& out_;
     TDisplayForm form_;
     bool times_;
+    const TConversionHost* host_;
     std::uint64_t pointCount_ = 0;
     bool lineOpen_ = false;
     std::string text_;

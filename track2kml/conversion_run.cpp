@@ -127,8 +127,9 @@ void ReadRecord(TPaddedView line, const TRecordContext& context, TRecordPoint& p
 // written to the document as it is read.
 class TTrackReading : public TFormatReading {
 public:
-    TTrackReading(const TInputFile& file, const TConversionOptions& options, const TEnvironment& environment)
-        : file_(file), options_(options), environment_(environment)
+    TTrackReading(const TInputFile& file, const TConversionOptions& options, const TConversionHost& host,
+                  const TEnvironment& environment)
+        : file_(file), options_(options), host_(host), environment_(environment)
     {
     }
 
@@ -164,7 +165,7 @@ public:
         else
             lines.Rewind();
 
-        TKmlDocument document(output.Open(), options_.Form, times);
+        TKmlDocument document(output.Open(), options_.Form, times, &host_);
         std::string scratch;
         document.WriteHead(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
 
@@ -194,6 +195,7 @@ public:
 private:
     const TInputFile& file_;
     const TConversionOptions& options_;
+    const TConversionHost& host_;
     const TEnvironment& environment_;
     bool lacksTimes_ = false;
 };
@@ -203,7 +205,7 @@ private:
 TConversionOutcome ConvertTrackToKml(const TInputFile& file, const TConversionOptions& options, TConversionHost& host,
                                      const TEnvironment& environment)
 {
-    TTrackReading reading(file, options, environment);
+    TTrackReading reading(file, options, host, environment);
     const TConversionOutcome outcome = ConvertInFrame(file, kKmlOutput, reading, host, environment);
     if (outcome == TConversionOutcome::Converted && reading.LacksTimes())
         host.ShowMessage(messages::kNoTimes);
