@@ -66,7 +66,7 @@ constexpr std::string_view kTrackTail =
 // The scratch file is written and read in pieces of about this size; its
 // records hold about a quarter of that (a little more: no text is split).
 constexpr std::size_t kSpoolPiece = 1 << 18;
-constexpr std::size_t kRecordText = kSpoolPiece / 4;
+constexpr std::size_t kRecordText = kSpoolPiece / 4; // what the writer's blocks are made room for
 
 void AppendName(std::string& out, std::string_view baseName)
 {
@@ -243,11 +243,13 @@ void TKmlDocument::AddRecord(TRecord kind, std::string_view text)
 
 void TKmlDocument::FlushRecords()
 {
-    for (auto [kind, text] :
-         {std::pair{TRecord::Body, &body_}, {TRecord::Whens, &whens_}, {TRecord::Coords, &coords_}}) {
-        if (!text->empty())
-            AddRecord(kind, *text);
-        text->clear();
+    if (!body_.empty())
+        AddRecord(TRecord::Body, body_);
+    body_.clear();
+    for (auto [kind, block] : {std::pair{TRecord::Whens, &whens_}, {TRecord::Coords, &coords_}}) {
+        if (!block->Text().empty())
+            AddRecord(kind, block->Text());
+        block->Clear();
     }
     if (spool_.size() >= kSpoolPiece)
         FlushSpool();
@@ -280,18 +282,21 @@ void TKmlDocument::AddTimed(const TTrackTime& time, std::string_view triple)
 {
     NoteTime(time);
     line_.HasTime = true;
-    char text[kMaxTimeText + kTripleLength + 32];
-    char* end = std::copy_n("      <when>", 12, text);
-    end = timeText_.Format(end, time);
-    end = std::copy_n("</when>\r\n", 9, end);
-    whens_.append(text, end);
-    end = std::copy_n("      <gx:coord>", 16, text);
-    char* const coordinate = end;
-    end = std::copy(triple.begin(), triple.end(), end);
-    std::replace(coordinate, end, ',', ' ');
-    end = std::copy_n("</gx:coord>\r\n", 13, end);
-    coords_.append(text, end);
-    if (whens_.size() >= kRecordText || coords_.size() >= kRecordText)
+    // Formatted where they stay: each block has room for a position more.
+    static_assert(kRecordText == TBlock::kHolds);
+    char* end = whens_.End();
+    std::memcpy(end, "      <when>", 12);
+    end = timeText_.Format(end + 12, time);
+    std::memcpy(end, "</when>\r\n", 9);
+    whens_.SetEnd(end + 9);
+    end = coords_.End();
+    std::memcpy(end, "      <gx:coord>", 16);
+    end += 16;
+    for (const char c : triple)
+        *end++ = c == ',' ? ' ' : c;
+    std::memcpy(end, "</gx:coord>\r\n", 13);
+    coords_.SetEnd(end + 13);
+    if (whens_.Text().size() >= kRecordText || coords_.Text().size() >= kRecordText)
         FlushRecords();
 }
 

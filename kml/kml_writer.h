@@ -8,6 +8,7 @@
 #include "conversion/messages.h"
 #include "conversion/options.h"
 #include "kml/track_point.h"
+#include "runtime/fixed_format.h"
 #include "runtime/output_file.h"
 
 #include "runtime/read_file.h"
@@ -107,8 +108,23 @@ private:
     std::uint64_t spooled_ = 0; // bytes handed to the scratch file
     std::string spool_;         // records not yet handed to it
     std::string body_;          // body text not yet made a record
-    std::string whens_;         // the open line's times, not yet a record
-    std::string coords_;        // and its coordinates
+    // Text written in place, with room for a position more than a record
+    // holds (three numbers of kMaxFixedLength at most, and their tags).
+    class TBlock {
+    public:
+        static constexpr std::size_t kHolds = 1 << 16; // before it is made a record
+        char* End() { return text_.get() + size_; }
+        void SetEnd(char* end) { size_ = static_cast<std::size_t>(end - text_.get()); }
+        std::string_view Text() const { return {text_.get(), size_}; }
+        void Clear() { size_ = 0; }
+
+    private:
+        static constexpr std::size_t kRoom = kHolds + 3 * kMaxFixedLength + 256;
+        std::unique_ptr<char[]> text_{new char[kRoom]};
+        std::size_t size_ = 0;
+    };
+    TBlock whens_;  // the open line's times, not yet a record
+    TBlock coords_; // and its coordinates
     TTimeText timeText_;
     TLine line_; // the open line
     std::optional<TTrackTime> firstTime_;

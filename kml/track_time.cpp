@@ -1,6 +1,7 @@
 #include "kml/track_time.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace wayfold {
 namespace {
@@ -161,8 +162,10 @@ char* TTimeText::Format(char* out, const TTrackTime& time)
         dateLength_ = static_cast<std::size_t>(end - date_);
         day_ = days;
     }
-    for (std::size_t i = 0; i < dateLength_; ++i) // eleven characters: no library call
-        out[i] = date_[i];
+    if (dateLength_ == 11) // a four-digit year: copied whole, without a library call
+        std::memcpy(out, date_, 11);
+    else
+        std::memcpy(out, date_, dateLength_);
     out += dateLength_;
     out = TwoDigits(out, second / 3600);
     *out++ = ':';
@@ -171,8 +174,8 @@ char* TTimeText::Format(char* out, const TTrackTime& time)
     out = TwoDigits(out, second % 60);
     if (time.FractionDigits > 0) {
         *out++ = '.';
-        for (std::size_t i = 0; i < time.FractionDigits; ++i)
-            *out++ = time.Fraction[i];
+        std::memcpy(out, time.Fraction, sizeof time.Fraction); // all nine: there is room, and no call
+        out += time.FractionDigits;
     }
     *out++ = 'Z';
     return out;

@@ -3,7 +3,7 @@
 namespace wayfold {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 int TwoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
 
@@ -19,7 +19,9 @@ bool AllDigits(std::string_view text)
 
 std::optional<TTimeOfDay> ReadTimeOfDay(std::string_view field)
 {
-    if (field.size() < 6 || !AllDigits(field.substr(0, 6)))
+    if (field.size() < 6
+        || !(IsDigit(field[0]) & IsDigit(field[1]) & IsDigit(field[2]) & IsDigit(field[3]) & IsDigit(field[4])
+             & IsDigit(field[5])))
         return std::nullopt;
     std::string_view fraction;
     if (field.size() > 6) {
@@ -45,9 +47,9 @@ std::optional<std::int64_t> ReadNmeaDate(std::string_view field, bool monthFirst
     return DayNumber(year >= 80 ? 1900 + year : 2000 + year, monthFirst ? first : second, monthFirst ? second : first);
 }
 
-std::optional<TTrackTime> TNmeaClock::Step(std::string_view timeField, std::string_view dateField, bool monthFirst)
+std::optional<TTrackTime> TNmeaClock::Step(const std::optional<TTimeOfDay>& time, std::string_view dateField,
+                                           bool monthFirst)
 {
-    const std::optional<TTimeOfDay> time = ReadTimeOfDay(timeField);
     if (time) {
         if (day_ && CrossesMidnight(lastSecond_, time->Seconds)) {
             ++*day_;
@@ -70,9 +72,8 @@ std::optional<TTrackTime> TNmeaClock::Step(std::string_view timeField, std::stri
     return result;
 }
 
-bool TNmeaClock::WantsDate(std::string_view timeField) const
+bool TNmeaClock::WantsDate(const std::optional<TTimeOfDay>& time) const
 {
-    const std::optional<TTimeOfDay> time = ReadTimeOfDay(timeField);
     return !day_ || !time || crossedSinceDate_ || time->Seconds < lastSecond_ || time->Seconds - lastSecond_ > 60;
 }
 

@@ -32,13 +32,17 @@ public:
 
     // One sentence's time of day and date, either of them empty where the
     // sentence has none: the time of its position, if it can be told.
-    std::optional<TTrackTime> Step(std::string_view timeField, std::string_view dateField, bool monthFirst);
+    std::optional<TTrackTime> Step(std::string_view timeField, std::string_view dateField, bool monthFirst)
+    {
+        return Step(ReadTimeOfDay(timeField), dateField, monthFirst);
+    }
+    std::optional<TTrackTime> Step(const std::optional<TTimeOfDay>& time, std::string_view dateField, bool monthFirst);
 
     // Whether the date of a sentence at `timeField` can tell anything new: a
     // sentence within a minute after the last, with no midnight between it
     // and the last date read, falls on the day already known. (A GGA log's
     // RMC sentences are then read no further than their time.)
-    bool WantsDate(std::string_view timeField) const;
+    bool WantsDate(const std::optional<TTimeOfDay>& time) const;
 
     // Whether a time of day `now` after `before` has crossed midnight: it went
     // back by more than half a day (a receiver that repeats or goes back a

@@ -53,9 +53,10 @@ void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TRecordPo
         return;
     if (layout->OnlyWithoutGgaOrGns && context.HasGgaOrGns) { // its date and time date the GGA around it
         TTimeFields fields = SentenceTimeFields(line, *layout, false);
-        if (context.Clock->WantsDate(fields.Time))
+        const std::optional<TTimeOfDay> time = ReadTimeOfDay(fields.Time);
+        if (context.Clock->WantsDate(time))
             fields = SentenceTimeFields(line, *layout);
-        context.Clock->Step(fields.Time, fields.Date, layout->DateMonthFirst);
+        context.Clock->Step(time, fields.Date, layout->DateMonthFirst);
         return;
     }
 

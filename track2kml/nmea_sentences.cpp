@@ -111,6 +111,16 @@ TTimeFields SentenceTimeFields(TPaddedView line, const TSentenceKind& kind, bool
 {
     TTimeFields fields;
     const int last = withDate && kind.DateComma > kind.TimeComma ? kind.DateComma : kind.TimeComma;
+    // The common case: the time right after a six-character address ("$GPGGA,").
+    constexpr std::size_t kAddress = 6;
+    if (last == 2 && kind.TimeComma == 2 && line.size() > kAddress && line[kAddress] == ',' && line[1] != ','
+        && line[2] != ',') { // "$" and the tag's three letters hold no comma
+        const char* const start = line.data() + kAddress + 1;
+        const char* const comma = FindFirstOf<','>(start, line.data() + line.size());
+        if (comma != line.data() + line.size())
+            fields.Time = std::string_view(start, static_cast<std::size_t>(comma - start));
+        return fields;
+    }
     const char* const begin = line.data();
     const char* const end = begin + line.size();
     const char* fieldStart = begin;
