@@ -221,8 +221,15 @@ void TKmlDocument::Write(std::string_view text)
         out_.Write(text);
         return;
     }
-    body_ += text;
-    if (body_.size() >= kRecordText)
+    if (text.size() > TBlock::kLargestPiece) { // a record of its own, after what came before
+        FlushRecords();
+        AddRecord(TRecord::Body, text);
+        return;
+    }
+    char* const end = body_.End();
+    std::memcpy(end, text.data(), text.size());
+    body_.SetEnd(end + text.size());
+    if (body_.Text().size() >= kRecordText)
         FlushRecords();
 }
 
@@ -243,10 +250,8 @@ void TKmlDocument::AddRecord(TRecord kind, std::string_view text)
 
 void TKmlDocument::FlushRecords()
 {
-    if (!body_.empty())
-        AddRecord(TRecord::Body, body_);
-    body_.clear();
-    for (auto [kind, block] : {std::pair{TRecord::Whens, &whens_}, {TRecord::Coords, &coords_}}) {
+    for (auto [kind, block] :
+         {std::pair{TRecord::Body, &body_}, {TRecord::Whens, &whens_}, {TRecord::Coords, &coords_}}) {
         if (!block->Text().empty())
             AddRecord(kind, block->Text());
         block->Clear();

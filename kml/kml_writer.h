@@ -107,22 +107,24 @@ private:
     std::optional<TReadFile::TScratchFill> scratch_;
     std::uint64_t spooled_ = 0; // bytes handed to the scratch file
     std::string spool_;         // records not yet handed to it
-    std::string body_;          // body text not yet made a record
-    // Text written in place, with room for a position more than a record
-    // holds (three numbers of kMaxFixedLength at most, and their tags).
+    // Text written in place, with room for a piece more than a record holds
+    // (a position's three numbers of kMaxFixedLength at most and their tags,
+    // or a piece of body text).
     class TBlock {
     public:
-        static constexpr std::size_t kHolds = 1 << 16; // before it is made a record
+        static constexpr std::size_t kHolds = 1 << 16;     // before it is made a record
+        static constexpr std::size_t kLargestPiece = 4096; // of body text copied in; a longer one is a record
         char* End() { return text_.get() + size_; }
         void SetEnd(char* end) { size_ = static_cast<std::size_t>(end - text_.get()); }
         std::string_view Text() const { return {text_.get(), size_}; }
         void Clear() { size_ = 0; }
 
     private:
-        static constexpr std::size_t kRoom = kHolds + 3 * kMaxFixedLength + 256;
+        static constexpr std::size_t kRoom = kHolds + kLargestPiece + 3 * kMaxFixedLength + 256;
         std::unique_ptr<char[]> text_{new char[kRoom]};
         std::size_t size_ = 0;
     };
+    TBlock body_;   // body text not yet made a record
     TBlock whens_;  // the open line's times, not yet a record
     TBlock coords_; // and its coordinates
     TTimeText timeText_;

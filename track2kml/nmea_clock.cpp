@@ -34,7 +34,7 @@ std::optional<TTimeOfDay> ReadTimeOfDay(std::string_view field)
     const int seconds = TwoDigits(field, 4);
     if (hours > 23 || minutes > 59 || seconds > 59)
         return std::nullopt;
-    return TTimeOfDay{hours * 3600 + minutes * 60 + seconds, fraction};
+    return TTimeOfDay{hours * 3600 + minutes * 60 + seconds, fraction, field};
 }
 
 std::optional<std::int64_t> ReadNmeaDate(std::string_view field, bool monthFirst)
@@ -50,7 +50,12 @@ std::optional<std::int64_t> ReadNmeaDate(std::string_view field, bool monthFirst
 std::optional<TTrackTime> TNmeaClock::Step(const std::optional<TTimeOfDay>& time, std::string_view dateField,
                                            bool monthFirst)
 {
+    lastTimeLength_ = sizeof lastTime_ + 1;
     if (time) {
+        if (const std::size_t length = time->Text.size(); length <= sizeof lastTime_) {
+            std::memcpy(lastTime_, time->Text.data(), length);
+            lastTimeLength_ = length;
+        }
         if (day_ && CrossesMidnight(lastSecond_, time->Seconds)) {
             ++*day_;
             crossedSinceDate_ = true;

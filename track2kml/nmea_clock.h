@@ -19,6 +19,7 @@ namespace wayfold {
 struct TTimeOfDay {
     int Seconds = 0; // since midnight
     std::string_view Fraction;
+    std::string_view Text; // the whole field
 };
 std::optional<TTimeOfDay> ReadTimeOfDay(std::string_view field);
 // Days since 1970-01-01 of "ddmmyy" (or "mmddyy"); the years 80 to 99 are
@@ -43,6 +44,13 @@ public:
     // and the last date read, falls on the day already known. (A GGA log's
     // RMC sentences are then read no further than their time.)
     bool WantsDate(const std::optional<TTimeOfDay>& time) const;
+    // Whether `timeField` is written as the last time read, on a day known
+    // with no midnight since its date: the same fix, which can tell nothing new.
+    bool SameFixOnTheKnownDay(std::string_view timeField) const
+    {
+        return day_ && !crossedSinceDate_ && timeField.size() == lastTimeLength_ && timeField.size() <= sizeof lastTime_
+            && std::memcmp(timeField.data(), lastTime_, timeField.size()) == 0;
+    }
 
     // Whether a time of day `now` after `before` has crossed midnight: it went
     // back by more than half a day (a receiver that repeats or goes back a
@@ -55,6 +63,8 @@ private:
     std::optional<std::int64_t> day_;
     int lastSecond_ = -1;
     bool crossedSinceDate_ = false;
+    char lastTime_[16] = {}; // the last time field read, as written (a longer one is not kept)
+    std::size_t lastTimeLength_ = sizeof lastTime_ + 1;
     // The last date field read and its day: most logs repeat it all day.
     char lastDate_[6] = {};
     bool monthFirst_ = false;

@@ -53,6 +53,8 @@ void ReadNmeaSentence(TPaddedView line, const TRecordContext& context, TRecordPo
         return;
     if (layout->OnlyWithoutGgaOrGns && context.HasGgaOrGns) { // its date and time date the GGA around it
         TTimeFields fields = SentenceTimeFields(line, *layout, false);
+        if (context.Clock->SameFixOnTheKnownDay(fields.Time))
+            return; // the GGA before it was this fix: nothing new
         const std::optional<TTimeOfDay> time = ReadTimeOfDay(fields.Time);
         if (context.Clock->WantsDate(time))
             fields = SentenceTimeFields(line, *layout);
