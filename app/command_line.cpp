@@ -15,12 +15,14 @@ TOptions TCommandLine::Apply(TOptions options) const
         options.SelectForm(Form);
     if (FlattenAltitudes)
         options.Conversion.FlattenAltitudes = *FlattenAltitudes;
+    if (WriteTimes)
+        options.Conversion.WriteTimes = *WriteTimes;
     return options;
 }
 
 bool TCommandLine::IsScript() const
 {
-    return Action != TAction::Convert || ShiftTokyoDatum || Form || FlattenAltitudes
+    return Action != TAction::Convert || ShiftTokyoDatum || Form || FlattenAltitudes || WriteTimes
         || Overwrite != TOverwriteAnswer::Ask || Headless;
 }
 
@@ -46,6 +48,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool sl
             line.Form = argument == "--line" ? TDisplayForm::Line : TDisplayForm::Point;
         else if (argument == "--flatten" || argument == "--keep-altitude")
             line.FlattenAltitudes = argument == "--flatten";
+        else if (argument == "--times" || argument == "--no-times")
+            line.WriteTimes = argument == "--times";
         else if (argument == "-y" || argument == "--yes")
             line.Overwrite = TOverwriteAnswer::Yes;
         else if (argument == "--no")

@@ -27,6 +27,7 @@ struct TCommandLine {
     std::optional<bool> ShiftTokyoDatum;
     std::optional<TDisplayForm> Form;
     std::optional<bool> FlattenAltitudes;
+    std::optional<bool> WriteTimes;
     TOverwriteAnswer Overwrite = TOverwriteAnswer::Ask;
     bool Headless = false; // --headless
 

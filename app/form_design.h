@@ -15,7 +15,8 @@ struct TPlace {
 };
 
 inline constexpr int kClientWidth = 231;
-inline constexpr int kClientHeight = 120;
+// 120 held three options; the times' row below the display form adds 22.
+inline constexpr int kClientHeight = 142;
 // Where the window opens on the screen.
 inline constexpr int kLeft = 2;
 inline constexpr int kTop = 98;
@@ -28,6 +29,7 @@ inline constexpr TPlace kFlattenAltitudes{32, 48, 129, 17};
 inline constexpr TPlace kDisplayForm{40, 74, 137, 41};
 inline constexpr TPlace kLineItem{48, 92, 60, 17}; // the frame's two columns
 inline constexpr TPlace kPointItem{112, 92, 60, 17};
+inline constexpr TPlace kWriteTimes{32, 121, 161, 17};
 
 // `place` relative to the corner of `frame`.
 constexpr TPlace Within(const TPlace& frame, const TPlace& place)

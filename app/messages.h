@@ -24,6 +24,8 @@ inline constexpr std::string_view kStyleCaption = "表示形式";
 inline constexpr std::string_view kLineItem = "線";
 inline constexpr std::string_view kPointItem = "点";
 inline constexpr std::string_view kFlattenAltitudesCaption = "高度を０ｍにする";
+// The access key as Japanese Windows programs write it, after the caption.
+inline constexpr std::string_view kWriteTimesCaption = "時刻を入れる(&T)";
 // The buttons of every box, as a Japanese desktop labels them.
 inline constexpr std::string_view kOkButton = "OK";
 inline constexpr std::string_view kCancelButton = "キャンセル";
@@ -123,12 +125,14 @@ inline constexpr std::string_view kUsage =
     "      --points         表示形式: 点 / one placemark per position\n"
     "      --flatten        高度を０ｍにする (既定) / altitudes to 0 m (default)\n"
     "      --keep-altitude  高度をそのまま / keep the altitudes\n"
+    "      --times          時刻を入れる (KML 2.2) / the positions' times in the KML\n"
+    "      --no-times       時刻を入れない (既定) / no times (default)\n"
     "  -y, --yes            既存の出力ファイルを上書きする / replace outputs\n"
     "      --no             既存の出力ファイルを上書きしない / keep outputs\n"
     "      --headless       ウィンドウを開かない (Linux) / convert without a window\n"
     "      --               これ以降の引数はすべてファイル名 / the rest are files\n"
     "\n"
-    "--datum ... --keep-altitude は今回の実行だけに適用され、保存されません。\n"
+    "--datum ... --no-times は今回の実行だけに適用され、保存されません。\n"
     "指定しないオプションは設定ファイル (ウィンドウのオプション) に従います。\n"
     "They apply to this run only; options not given come from the settings file\n"
     "(the window's options; the defaults above before it is first saved).\n"

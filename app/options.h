@@ -1,4 +1,4 @@
-// The window's three options as the user sets them and the settings file
+// The window's four options as the user sets them and the settings file
 // keeps them, and what they mean to the conversions.
 #pragma once
 

@@ -39,8 +39,9 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // One value: leading blanks skipped, then up to 32 characters up to the next
 // blank, then the rest of its line, which a CR alone ends too (an old Mac
-// editor's lines). The end of the file gives 0.
-std::int32_t ReadValue(TCharacters& in, const std::string& path)
+// editor's lines). The end of the file gives 0. Text that is no integer
+// raises the input/output error, or, `lenient`, gives 0.
+std::int32_t ReadValue(TCharacters& in, const std::string& path, bool lenient = false)
 {
     char c;
     while (in.Peek(c) && IsBlank(c))
@@ -63,6 +64,8 @@ std::int32_t ReadValue(TCharacters& in, const std::string& path)
         }
     }
     const auto value = TryParseInteger(text);
+    if (!value && lenient)
+        return 0;
     if (!value)
         ThrowInOutError(path, messages::kCannotRead, IntegerConversionMessage(text));
     return *value;
@@ -100,6 +103,9 @@ bool ReadSettings(const std::string& path, TOptions& options)
     options.Conversion.ShiftTokyoDatum = ReadValue(in, path) == 1;
     options.SelectForm(FormOfItemIndex(ReadValue(in, path)));
     options.Conversion.FlattenAltitudes = ReadValue(in, path) == 1;
+    // Added later: the lines after the third, which older files may hold
+    // anything on, were ignored; only a 1 there turns the times on.
+    options.Conversion.WriteTimes = ReadValue(in, path, true) == 1;
     return true;
 }
 
@@ -110,6 +116,7 @@ void WriteSettings(const std::string& path, const TOptions& options)
     out.WriteLine(options.Conversion.ShiftTokyoDatum ? "1" : "0");
     out.WriteLine(ItemIndexOfForm(options.SelectedForm()));
     out.WriteLine(options.Conversion.FlattenAltitudes ? "1" : "0");
+    out.WriteLine(options.Conversion.WriteTimes ? "1" : "0");
     if (out.Commit() != TOutputFile::TCommitted::Yes) // held by an editor: left as it was
         ThrowInOutError(path, messages::kCannotReplace, messages::kHeldByAnotherProgram);
 }

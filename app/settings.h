@@ -1,5 +1,7 @@
-// The three options saved between starts: three lines of one integer each, in a
-// file named like the executable with the extension ".ini".
+// The four options saved between starts: four lines of one integer each, in a
+// file named like the executable with the extension ".ini". A file of an
+// older Wayfold has three (the times then read as off); an older Wayfold
+// reading four ignores the last.
 #pragma once
 
 #include "app/options.h"
@@ -12,9 +14,10 @@ namespace wayfold {
 
 // Sets the options from the file's values as they are read: line 1 checks the
 // datum shift when 1, line 2 selects the display form's item (0 line, 1 or more
-// point, a negative value none), line 3 checks the zero altitude when 1; a
-// missing value counts as 0. Text that is no integer raises the input/output
-// error, after the values before it took effect.
+// point, a negative value none), line 3 checks the zero altitude when 1,
+// line 4 turns the times on when 1; a missing value counts as 0. Text that
+// is no integer raises the input/output error, after the values before it
+// took effect (on line 4, which older files may hold anything on, it is off).
 // A missing file, or a folder of that name, leaves the options as they are:
 // false, where a file was read: true.
 bool ReadSettings(const std::string& path, TOptions& options);

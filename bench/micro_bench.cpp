@@ -45,7 +45,7 @@ void ReadNmeaSentence(benchmark::State& state)
 {
     const wayfold::TLineCopy copy("$GPGGA,123519.00,3540.12345,N,13940.12345,E,1,08,0.9,545.4,M,46.9,M,,*47");
     const wayfold::TPaddedView line = copy;
-    wayfold::TTrackPoint point;
+    wayfold::TRecordPoint point;
     for (auto _ : state) {
         point.ResetForLine();
         wayfold::ReadNmeaSentence(line, {.HasGgaOrGns = true, .LineIsAscii = true}, point);

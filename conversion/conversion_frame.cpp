@@ -81,7 +81,7 @@ TConversionOutcome ConvertAs(const TFormat& format, const TInputFile& file, cons
 {
     const std::unique_ptr<TFormatReading> reading = format.MakeReading(file, options, host, environment);
     const TConversionOutcome outcome = ConvertInFrame(file, format.Output, *reading, host, environment);
-    if (const std::string notice = reading->Notice(outcome); !notice.empty())
+    for (const std::string& notice : reading->Notices(outcome))
         host.ShowMessage(NamedInBox(notice, file, host, environment));
     return outcome;
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wayfold {
 
@@ -91,9 +92,10 @@ public:
     // before that second reading.
     virtual bool WantsSecondReading() const { return false; }
     virtual void PrepareSecondReading() {}
-    // What the reading says once its conversion ended without an error
-    // (what it passed over, how far a damaged file read); empty: nothing.
-    virtual std::string Notice(TConversionOutcome) const { return {}; }
+    // What the reading says once its conversion ended without an error, a
+    // box each: what it passed over, what it could not give (times), how far
+    // a damaged file read.
+    virtual std::vector<std::string> Notices(TConversionOutcome) const { return {}; }
 };
 
 // Converts `file` into its output of `kind` through `reading`. Errors travel

@@ -20,6 +20,9 @@ inline constexpr std::string_view kTrackOverwriteQuestion = " がすでに存在
 inline constexpr std::string_view kPotOverwriteCaption = "Look";
 inline constexpr std::string_view kPotOverwriteQuestion = " がすでに存在します.\u3000上書きしますか？";
 
+// Times were asked for, and the file holds none (no date, or no time at all).
+inline constexpr std::string_view kNoTimes = "時刻のないファイルです。時刻なしで変換しました。";
+
 inline constexpr std::string_view kNoData = "緯度・経度のデータが見つかりませんでした。";
 
 // GPX points whose "lat" or "lon" lies beyond the globe, passed over: the

@@ -119,9 +119,11 @@ public:
     bool WantsSecondReading() const override { return !options_.FlattenAltitudes && lowest_ < 0 && lift_ >= 0; }
     void PrepareSecondReading() override { lift_ = lowest_; }
 
-    std::string Notice(TConversionOutcome outcome) const override
+    std::vector<std::string> Notices(TConversionOutcome outcome) const override
     {
-        return damaged_ && outcome == TConversionOutcome::Converted ? messages::DamagedFit(positions_) : std::string();
+        if (damaged_ && outcome == TConversionOutcome::Converted)
+            return {messages::DamagedFit(positions_)};
+        return {};
     }
 
 private:

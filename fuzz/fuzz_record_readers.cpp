@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TLineCopy copy(std::string_view(reinterpret_cast<const char*>(data), size));
     const TPaddedView line = copy;
     auto carried = [] {
-        TTrackPoint point;
+        TRecordPoint point;
         point.South = true;
         point.West = true;
         point.Latitude = 35.5;
@@ -25,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return point;
     };
     for (const bool hasGgaOrGns : {false, true}) {
-        TTrackPoint point = carried();
+        TRecordPoint point = carried();
         try {
             ReadNmeaSentence(line, {.HasGgaOrGns = hasGgaOrGns, .LineIsAscii = IsAscii(line)}, point);
         } catch (const ConversionError&) {
         }
     }
     for (const char separator : {'.', ','}) {
-        TTrackPoint point = carried();
+        TRecordPoint point = carried();
         try {
             ReadRawRecord(line, {.DecimalSeparator = separator}, point);
         } catch (const ConversionError&) {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const ConversionError&) {
         }
     }
-    TTrackPoint point = carried();
+    TRecordPoint point = carried();
     try {
         ReadPotRecord(line, {}, point);
     } catch (const ConversionError&) {

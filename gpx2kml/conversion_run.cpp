@@ -40,6 +40,7 @@ public:
         }
         if (flatten_)
             point_.Altitude = 0;
+        point_.Time = gpx.Time;
         if (lines_ && gpx.Kind != TGpxKind::Waypoint) { // a line's point: no name
             if (gpx.Line != line_ || !document_.LineOpen()) {
                 document_.EndLine();
@@ -84,8 +85,9 @@ private:
 // lowest is 0 m.
 class TGpxReading : public TFormatReading {
 public:
-    TGpxReading(const TInputFile& file, const TConversionOptions& options, const TEnvironment& environment)
-        : file_(file), options_(options), environment_(environment)
+    TGpxReading(const TInputFile& file, const TConversionOptions& options, const TConversionHost& host,
+                const TEnvironment& environment)
+        : file_(file), options_(options), host_(host), environment_(environment)
     {
     }
 
@@ -94,13 +96,14 @@ public:
 
     bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter&) override
     {
-        TKmlDocument document(output.Open(), options_.Form);
+        TKmlDocument document(output.Open(), options_.Form, options_.WriteTimes, &host_);
         std::string scratch;
         const std::string baseName(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
         document.WriteFolderHead(baseName);
         TDocumentWriter writer(document, options_, lift_, baseName);
-        ScanGpxDocument(lines, writer);
+        ScanGpxDocument(lines, writer, options_.WriteTimes);
         document.WriteTail();
+        lacksTimes_ = options_.WriteTimes && !document.FirstTime();
         lowest_ = writer.LowestFound();
         outOfRange_ = writer.OutOfRangeCount();
         firstOutOfRange_ = writer.FirstOutOfRange();
@@ -112,28 +115,35 @@ public:
     void PrepareSecondReading() override { lift_ = lowest_; }
 
     // Said once the document is made (or found to hold no other position):
-    // the points passed over as out of range.
-    std::string Notice(TConversionOutcome outcome) const override
+    // the points passed over as out of range; times asked for that the
+    // document does not hold.
+    std::vector<std::string> Notices(TConversionOutcome outcome) const override
     {
-        if (outOfRange_ == 0 || (outcome != TConversionOutcome::Converted && outcome != TConversionOutcome::NoData))
-            return {};
-        return messages::PositionsOutOfRange(firstOutOfRange_, outOfRange_);
+        std::vector<std::string> notices;
+        const bool read = outcome == TConversionOutcome::Converted || outcome == TConversionOutcome::NoData;
+        if (read && outOfRange_ > 0)
+            notices.push_back(messages::PositionsOutOfRange(firstOutOfRange_, outOfRange_));
+        if (outcome == TConversionOutcome::Converted && lacksTimes_)
+            notices.emplace_back(messages::kNoTimes);
+        return notices;
     }
 
 private:
     const TInputFile& file_;
     const TConversionOptions& options_;
+    const TConversionHost& host_;
     const TEnvironment& environment_;
     double lowest_ = 0; // the lowest "ele" below 0 m of the last reading, or 0
     double lift_ = 0;   // what the reading lifts by: 0, then that lowest
     std::uint64_t outOfRange_ = 0;
     std::string firstOutOfRange_;
+    bool lacksTimes_ = false;
 };
 
 std::unique_ptr<TFormatReading> MakeGpxReading(const TInputFile& file, const TConversionOptions& options,
-                                               TConversionHost&, const TEnvironment& environment)
+                                               TConversionHost& host, const TEnvironment& environment)
 {
-    return std::make_unique<TGpxReading>(file, options, environment);
+    return std::make_unique<TGpxReading>(file, options, host, environment);
 }
 
 } // namespace

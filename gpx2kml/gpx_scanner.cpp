@@ -466,7 +466,10 @@ void TGpxScanner::StartTagEnded(TPaddedView tag)
     if (selfClosing)
         return;
     if (++depth_ == 2) {
-        field_ = localName == "ele" ? TField::Altitude : localName == "name" ? TField::Name : TField::None;
+        field_ = localName == "ele"         ? TField::Altitude
+            : localName == "name"           ? TField::Name
+            : times_ && localName == "time" ? TField::Time
+                                            : TField::None;
         rawText_.Clear();
         text_.Clear();
     }
@@ -548,6 +551,7 @@ bool TGpxScanner::StartPoint(TPaddedView attributes, bool selfClosing, TGpxKind 
     point_.Altitude = 0;
     point_.AltitudeText = {};
     point_.Name = {};
+    point_.Time.reset();
     point_.Kind = kind;
     point_.Line = kind == TGpxKind::Waypoint ? 0 : line_;
     point_.Latitude = ParseAttributeNumber(latitude);
@@ -581,16 +585,18 @@ void TGpxScanner::EndField()
     const std::string_view text = TrimXmlSpace(text_.Text());
     if (field_ == TField::Name) {
         name_.assign(text);
-    } else if (!text.empty()) { // an empty "ele" says nothing
+    } else if (field_ == TField::Time) {
+        point_.Time = ReadXmlDateTime(text); // a time that is none drops this point's time only
+    } else if (!text.empty()) {              // an empty "ele" says nothing
         point_.Altitude = ParseNumber(text);
         altitudeText_.assign(text);
     }
     field_ = TField::None;
 }
 
-void ScanGpxDocument(TDecodedLines& lines, TGpxPointSink& sink)
+void ScanGpxDocument(TDecodedLines& lines, TGpxPointSink& sink, bool times)
 {
-    TGpxScanner scanner(sink);
+    TGpxScanner scanner(sink, times);
     TPaddedView line;
     // With their line ends: a line end inside a tag or a name is a blank.
     while (lines.NextWithEnd(line))

@@ -4,14 +4,17 @@
 // elements named wpt, rtept and trkpt (any namespace prefix) that carry both
 // a "lat" and a "lon" attribute, at their own "ele" and "name" children, and
 // at the trk, trkseg and rte around them and those elements' own "name".
-// Anything else (times, extensions, metadata) goes by.
+// Anything else (extensions, metadata) goes by; a point's "time" is read
+// where the scanner is asked for times.
 #pragma once
 
 #include "conversion/file_code_page.h"
+#include "kml/track_time.h"
 #include "runtime/text_reader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +36,9 @@ struct TGpxPoint {
     // points of one rte or one trkseg, another for the next; 0 for a waypoint.
     std::uint64_t Line = 0;
     std::string_view LineName; // the rte's or trk's own "name", as Name; empty without one
+    // Its "time", where times are read; none without one, or for one that
+    // is no xsd:dateTime.
+    std::optional<TTrackTime> Time;
 };
 
 class TGpxPointSink {
@@ -49,7 +55,7 @@ public:
 
 class TGpxScanner {
 public:
-    explicit TGpxScanner(TGpxPointSink& sink) : sink_(sink) {}
+    explicit TGpxScanner(TGpxPointSink& sink, bool times = false) : sink_(sink), times_(times) {}
     // The next piece of the document's text, UTF-8, under the read-ahead rule
     // of runtime/padded_text.h (a line of TDecodedLines, a TLineCopy); a
     // construct may run from one piece into the next. Raises the conversion
@@ -60,7 +66,7 @@ public:
 
 private:
     enum class TState { Text, MarkupStart, Tag, Skip, CData, Declaration };
-    enum class TField { None, Altitude, Name, LineName };
+    enum class TField { None, Altitude, Name, LineName, Time };
     enum class TLineKind { None, Track, Route };
 
     std::size_t FeedText(TPaddedView text);
@@ -112,6 +118,7 @@ private:
     };
 
     TGpxPointSink& sink_;
+    bool times_;
     TState state_ = TState::Text;
     std::string markup_;  // the first characters after "<", until their kind is known
     std::string tag_;     // the tag's text between "<" and ">", long ones compacted
@@ -146,8 +153,8 @@ inline TTextReading GpxReading(TTextReading reading)
     return reading;
 }
 
-// Every position of a document's lines, to `sink`.
-void ScanGpxDocument(TDecodedLines& lines, TGpxPointSink& sink);
+// Every position of a document's lines, to `sink`; with `times`, each with its time.
+void ScanGpxDocument(TDecodedLines& lines, TGpxPointSink& sink, bool times = false);
 
 // The positions of a document held in memory as UTF-8 text.
 struct TGpxPosition {

@@ -3,16 +3,22 @@
 #include "runtime/fixed_format.h"
 #include "runtime/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <memory>
+#include <vector>
 
 namespace wayfold {
 namespace {
 
-constexpr std::string_view kHeadStart =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "     <kml xmlns=\"http://earth.google.com/kml/2.0\">\r\n"
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+constexpr std::string_view kKml20 = "     <kml xmlns=\"http://earth.google.com/kml/2.0\">\r\n";
+constexpr std::string_view kKml22 =
+    "     <kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\r\n";
+constexpr std::string_view kFolderStart =
     "        <Folder>\r\n"
     "          <name>\r\n";
 
@@ -50,6 +56,18 @@ constexpr std::string_view kTail =
     "</Folder>\r\n"
     "</kml>\r\n";
 
+constexpr std::string_view kTrackHeadEnd =
+    "    <gx:Track>\r\n"
+    "      <altitudeMode>relativeToGround</altitudeMode>\r\n";
+constexpr std::string_view kTrackTail =
+    "    </gx:Track>\r\n"
+    "</Placemark>\r\n";
+
+// The scratch file is written and read in pieces of about this size; its
+// records hold about a quarter of that (a little more: no text is split).
+constexpr std::size_t kSpoolPiece = 1 << 18;
+constexpr std::size_t kRecordText = kSpoolPiece / 4; // what the writer's blocks are made room for
+
 void AppendName(std::string& out, std::string_view baseName)
 {
     out += "             ";
@@ -75,6 +93,70 @@ void AppendTriple(std::string& out, const TTrackPoint& point)
     out.append(text, WriteTriple(text, point));
 }
 
+void AppendLength(std::string& out, std::size_t length)
+{
+    out += static_cast<char>(length & 0xff);
+    out += static_cast<char>((length >> 8) & 0xff);
+    out += static_cast<char>((length >> 16) & 0xff);
+}
+
+// Reads the scratch file's records from an offset on, in pieces.
+class TSpoolReader {
+public:
+    TSpoolReader(TReadFile& file, std::uint64_t offset)
+        : file_(file), offset_(offset), size_(2 * kSpoolPiece), buffer_(new char[size_])
+    {
+    }
+
+    // The next record's kind and text; false at the end.
+    bool Next(char& kind, std::string_view& text)
+    {
+        if (!Have(4))
+            return false;
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(buffer_[at_ + i]));
+        };
+        kind = buffer_[at_];
+        const std::size_t length = byte(1) | byte(2) << 8 | byte(3) << 16;
+        if (!Have(4 + length))
+            return false;
+        text = std::string_view(buffer_.get() + at_ + 4, length);
+        at_ += 4 + length;
+        return true;
+    }
+    // Where the next record begins.
+    std::uint64_t Offset() const { return offset_ - (end_ - at_); }
+
+private:
+    bool Have(std::size_t bytes)
+    {
+        while (end_ - at_ < bytes) {
+            std::memmove(buffer_.get(), buffer_.get() + at_, end_ - at_);
+            end_ -= at_;
+            at_ = 0;
+            if (size_ < bytes) { // a record larger than any the writer makes
+                std::unique_ptr<char[]> larger(new char[bytes]);
+                std::memcpy(larger.get(), buffer_.get(), end_);
+                buffer_ = std::move(larger);
+                size_ = bytes;
+            }
+            const std::size_t got = file_.ReadAt(offset_, buffer_.get() + end_, size_ - end_);
+            if (got == 0)
+                return false;
+            end_ += got;
+            offset_ += got;
+        }
+        return true;
+    }
+
+    TReadFile& file_;
+    std::uint64_t offset_;
+    std::size_t size_;
+    std::unique_ptr<char[]> buffer_; // not cleared first: it is always read into before it is looked at
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+};
+
 } // namespace
 
 void TKmlDocument::WriteHead(std::string_view baseName)
@@ -86,8 +168,15 @@ void TKmlDocument::WriteHead(std::string_view baseName)
 
 void TKmlDocument::WriteFolderHead(std::string_view baseName)
 {
+    if (times_) { // written at the tail, with the span
+        headName_.assign(baseName);
+        scratch_.emplace(out_.Path(), out_.Path());
+        return;
+    }
     std::string& head = text_;
-    head.assign(kHeadStart);
+    head.assign(kDeclaration);
+    head += kKml20;
+    head += kFolderStart;
     AppendName(head, baseName);
     head += kNameEnd;
     head += "\r\n";
@@ -101,15 +190,129 @@ void TKmlDocument::BeginLine(std::string_view name)
     AppendName(head, name);
     head += kNameEnd;
     head += kLineHeadEnd;
-    out_.Write(head);
+    Write(head);
     lineOpen_ = true;
+    if (times_) {
+        FlushRecords();
+        line_ = {std::string(name), spooled_ + spool_.size()};
+    }
 }
 
 void TKmlDocument::EndLine()
 {
-    if (lineOpen_)
-        out_.Write(kLineTail);
+    if (!lineOpen_)
+        return;
+    Write(kLineTail);
     lineOpen_ = false;
+    if (times_ && line_.HasTime) {
+        // Where the line's records begin, then its name: the writer keeps
+        // nothing of the lines that have ended.
+        FlushRecords();
+        std::string end(sizeof line_.Begin, '\0');
+        std::memcpy(end.data(), &line_.Begin, sizeof line_.Begin);
+        end += line_.Name;
+        AddRecord(TRecord::LineEnd, end);
+    }
+}
+
+void TKmlDocument::Write(std::string_view text)
+{
+    if (!times_) {
+        out_.Write(text);
+        return;
+    }
+    if (text.size() > TBlock::kLargestPiece) { // a record of its own, after what came before
+        FlushRecords();
+        AddRecord(TRecord::Body, text);
+        return;
+    }
+    char* const end = body_.End();
+    std::memcpy(end, text.data(), text.size());
+    body_.SetEnd(end + text.size());
+    if (body_.Text().size() >= kRecordText)
+        FlushRecords();
+}
+
+// A small record joins the others on their way to the file; a large one
+// goes there as it is, not copied once more.
+void TKmlDocument::AddRecord(TRecord kind, std::string_view text)
+{
+    spool_ += static_cast<char>(kind);
+    AppendLength(spool_, text.size());
+    if (text.size() < kSpoolPiece / 16) {
+        spool_ += text;
+        return;
+    }
+    FlushSpool();
+    scratch_->Write(text);
+    spooled_ += text.size();
+}
+
+void TKmlDocument::FlushRecords()
+{
+    for (auto [kind, block] :
+         {std::pair{TRecord::Body, &body_}, {TRecord::Whens, &whens_}, {TRecord::Coords, &coords_}}) {
+        if (!block->Text().empty())
+            AddRecord(kind, block->Text());
+        block->Clear();
+    }
+    if (spool_.size() >= kSpoolPiece)
+        FlushSpool();
+}
+
+void TKmlDocument::FlushSpool()
+{
+    scratch_->Write(spool_);
+    spooled_ += spool_.size();
+    spool_.clear();
+}
+
+void TKmlDocument::NoteTime(const TTrackTime& time)
+{
+    if (!firstTime_ || time < *firstTime_)
+        firstTime_ = time;
+    if (!lastTime_ || *lastTime_ < time)
+        lastTime_ = time;
+}
+
+void TKmlDocument::AppendTime(std::string& out, const TTrackTime& time)
+{
+    char text[kMaxTimeText];
+    out.append(text, timeText_.Format(text, time));
+}
+
+// A timed position of the open line, for its track: its "when" and its
+// "lon lat alt", the line's triple with blanks for its commas.
+void TKmlDocument::AddTimed(const TTrackTime& time, std::string_view triple)
+{
+    NoteTime(time);
+    line_.HasTime = true;
+    // Formatted where they stay: each block has room for a position more.
+    static_assert(kRecordText == TBlock::kHolds);
+    char* end = whens_.End();
+    std::memcpy(end, "      <when>", 12);
+    end = timeText_.Format(end + 12, time);
+    std::memcpy(end, "</when>\r\n", 9);
+    whens_.SetEnd(end + 9);
+    end = coords_.End();
+    std::memcpy(end, "      <gx:coord>", 16);
+    end += 16;
+    for (const char c : triple)
+        *end++ = c == ',' ? ' ' : c;
+    std::memcpy(end, "</gx:coord>\r\n", 13);
+    coords_.SetEnd(end + 13);
+    if (whens_.Text().size() >= kRecordText || coords_.Text().size() >= kRecordText)
+        FlushRecords();
+}
+
+void TKmlDocument::AppendTimeStamp(std::string& line, const TTrackPoint& point)
+{
+    if (!times_ || !point.Time)
+        return;
+    NoteTime(*point.Time);
+    line += "<TimeStamp><when>";
+    AppendTime(line, *point.Time);
+    line += "</when></TimeStamp> ";
 }
 
 void TKmlDocument::WritePoint(const TTrackPoint& point)
@@ -122,7 +325,13 @@ void TKmlDocument::WritePoint(const TTrackPoint& point)
         char* end = WriteTriple(text + kIndent.size(), point);
         *end++ = '\r';
         *end++ = '\n';
-        out_.Write(std::string_view(text, end - text));
+        if (!times_) {
+            out_.Write(std::string_view(text, end - text));
+            return;
+        }
+        Write(std::string_view(text, end - text));
+        if (point.Time && lineOpen_)
+            AddTimed(*point.Time, std::string_view(text + kIndent.size(), end - 2 - (text + kIndent.size())));
         return;
     }
     WritePlacemark(point);
@@ -137,24 +346,92 @@ void TKmlDocument::WritePlacemark(const TTrackPoint& point)
     if (point.Name.empty()) {
         char text[24]; // any 64-bit count
         line.append(text, std::to_chars(text, text + sizeof text, number).ptr);
-        if (!point.ModeText.empty()) {
-            line += " GPS mode:";
-            AppendXmlText(line, point.ModeText);
-            AppendXmlText(line, point.StatusText);
-        }
+        AppendXmlText(line, point.Label);
     } else {
         AppendXmlText(line, point.Name);
     }
-    line += " </name> <styleUrl>#msn_placemark_circle</styleUrl> <Point> <coordinates> ";
+    line += " </name> ";
+    AppendTimeStamp(line, point);
+    line += "<styleUrl>#msn_placemark_circle</styleUrl> <Point> <coordinates> ";
     AppendTriple(line, point);
     line += " </coordinates> </Point> </Placemark>\r\n";
-    out_.Write(line);
+    Write(line);
 }
 
 void TKmlDocument::WriteTail()
 {
     EndLine();
-    out_.Write(kTail);
+    if (!times_) {
+        out_.Write(kTail);
+        return;
+    }
+    Write(kTail);
+    FlushRecords();
+    FlushSpool();
+    WriteTimedDocument();
+}
+
+void TKmlDocument::WriteTimedDocument()
+{
+    // A document without a time is the one written without the option.
+    std::string& head = text_;
+    head.assign(kDeclaration);
+    head += firstTime_ ? kKml22 : kKml20;
+    head += kFolderStart;
+    AppendName(head, headName_);
+    head += kNameEnd;
+    if (firstTime_) {
+        head += "          <TimeSpan><begin>";
+        AppendTime(head, *firstTime_);
+        head += "</begin><end>";
+        AppendTime(head, *lastTime_);
+        head += "</end></TimeSpan>\r\n";
+    }
+    head += "\r\n";
+    out_.Write(head);
+
+    const std::shared_ptr<TReadFile> spool = scratch_->Done();
+    scratch_.reset();
+    TSpoolReader records(*spool, 0);
+    char kind;
+    std::string_view text;
+    std::uint64_t at = 0;
+    while (records.Next(kind, text)) {
+        if (host_)
+            host_->EndIfStopped();
+        if (kind == static_cast<char>(TRecord::Body))
+            out_.WriteThrough(text);
+        else if (kind == static_cast<char>(TRecord::LineEnd)) {
+            TLine line{std::string(text.substr(sizeof line.Begin)), 0};
+            std::memcpy(&line.Begin, text.data(), sizeof line.Begin);
+            WriteTrack(spool, line, at);
+        }
+        at = records.Offset();
+    }
+}
+
+// The track placemark of the line whose records run from `line.Begin` to
+// `end`: its times, then its coordinates.
+void TKmlDocument::WriteTrack(const std::shared_ptr<TReadFile>& spool, const TLine& line, std::uint64_t end)
+{
+    std::string& head = text_;
+    head.assign(kLineHeadStart);
+    AppendName(head, line.Name);
+    head += kNameEnd;
+    head += kTrackHeadEnd;
+    out_.Write(head);
+    for (const TRecord wanted : {TRecord::Whens, TRecord::Coords}) {
+        TSpoolReader records(*spool, line.Begin);
+        char kind;
+        std::string_view text;
+        while (records.Offset() < end && records.Next(kind, text)) {
+            if (host_)
+                host_->EndIfStopped();
+            if (kind == static_cast<char>(wanted))
+                out_.WriteThrough(text);
+        }
+    }
+    out_.Write(kTrackTail);
 }
 
 } // namespace wayfold

@@ -1,36 +1,26 @@
-// The position taken from one line of a track log.
+// One position as the KML document is given it: where it is and what it is
+// called. How a reading found it stays with the reading.
 #pragma once
 
+#include "kml/track_time.h"
+
+#include <optional>
 #include <string>
 
 namespace wayfold {
 
 struct TTrackPoint {
-    // Decimal degrees, north and east positive, once the reader has converted
-    // them; the NMEA and RAW readers hold the packed numbers here meanwhile.
-    double Latitude = 0;
-    double Longitude = 0;
-    double Altitude = 0; // metres
-    bool HasLatitude = false;
-    bool HasLongitude = false;
-    // Whether the last N/S and E/W fields read were "s" and "w" (in either
-    // case): the negative hemispheres. They carry over from line to line.
-    bool South = false;
-    bool West = false;
-    std::string Name;       // CSV third column, POT "tex="
-    std::string ModeText;   // NMEA fix quality or mode indicator as read
-    std::string StatusText; // "," and the RMC status field
-
-    // What every line starts from; the position and hemispheres carry over.
-    void ResetForLine()
-    {
-        Name.clear();
-        ModeText.clear();
-        StatusText.clear();
-        Altitude = 0;
-        HasLatitude = false;
-        HasLongitude = false;
-    }
+    double Latitude = 0;  // decimal degrees, north positive
+    double Longitude = 0; // decimal degrees, east positive
+    double Altitude = 0;  // metres
+    // A placemark's name as it stands (CSV third column, POT "tex=", a
+    // GPX "name"); without one, the placemark is named by its number and
+    // `Label` after it (" GPS mode:1").
+    std::string Name;
+    std::string Label;
+    // When the position was taken; none where the input does not say, or
+    // says what cannot be a time.
+    std::optional<TTrackTime> Time;
 };
 
 } // namespace wayfold

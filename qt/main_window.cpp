@@ -138,11 +138,14 @@ TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsL
 
     flattenAltitudes_ = new QCheckBox(FromUtf8(messages::kFlattenAltitudesCaption), this);
     place(flattenAltitudes_, "flattenAltitudes", kFlattenAltitudes);
+    writeTimes_ = new QCheckBox(FromUtf8(messages::kWriteTimesCaption), this);
+    place(writeTimes_, "writeTimes", kWriteTimes);
     SetOptions(TOptions{}); // the initial states
 
     setTabOrder(datumShift_, lineItem_);
     setTabOrder(lineItem_, pointItem_);
     setTabOrder(pointItem_, flattenAltitudes_);
+    setTabOrder(flattenAltitudes_, writeTimes_);
     datumShift_->setFocus();
 
     closeTimer_ = new QTimer(this);
@@ -160,7 +163,7 @@ TMainWindow::TMainWindow(TDialogs& dialogs, TEnvironment environment, TSettingsL
 
     // The window sees every key first, whichever control has the focus.
     for (QWidget* control : std::initializer_list<QWidget*>{this, hint_, datumShift_, displayForm_, lineItem_,
-                                                            pointItem_, flattenAltitudes_})
+                                                            pointItem_, flattenAltitudes_, writeTimes_})
         control->installEventFilter(this);
 }
 
@@ -185,7 +188,7 @@ void TMainWindow::SetBusy(bool busy)
     } else {
         QApplication::restoreOverrideCursor();
     }
-    for (QWidget* option : std::initializer_list<QWidget*>{datumShift_, displayForm_, flattenAltitudes_})
+    for (QWidget* option : std::initializer_list<QWidget*>{datumShift_, displayForm_, flattenAltitudes_, writeTimes_})
         option->setEnabled(!busy);
     // A disabled control gives its focus away; it comes back after the run.
     if (!busy && focusBeforeRun_) {
@@ -208,6 +211,7 @@ void TMainWindow::SetOptions(const TOptions& options)
         displayFormItems_->setExclusive(true);
     }
     flattenAltitudes_->setChecked(options.Conversion.FlattenAltitudes);
+    writeTimes_->setChecked(options.Conversion.WriteTimes);
 }
 
 TOptions TMainWindow::CurrentOptions() const
@@ -218,6 +222,7 @@ TOptions TMainWindow::CurrentOptions() const
                            : pointItem_->isChecked() ? std::optional(TDisplayForm::Point)
                                                      : std::nullopt);
     options.Conversion.FlattenAltitudes = flattenAltitudes_->isChecked();
+    options.Conversion.WriteTimes = writeTimes_->isChecked();
     return options;
 }
 

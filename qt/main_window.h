@@ -34,7 +34,7 @@ std::unique_ptr<TDialogs> MakeMessageBoxDialogs();
 
 // The window's controls are private; tests find them by their object names
 // ("hint", "datumShift", "displayForm", "lineItem", "pointItem",
-// "flattenAltitudes", "closeTimer"), as Qt's own tools do.
+// "flattenAltitudes", "writeTimes", "closeTimer"), as Qt's own tools do.
 class TMainWindow : public QWidget, public TFormView {
     Q_OBJECT
 
@@ -104,6 +104,7 @@ private:
     QRadioButton* pointItem_;
     QButtonGroup* displayFormItems_;
     QCheckBox* flattenAltitudes_;
+    QCheckBox* writeTimes_;
     QTimer* closeTimer_;
     QWidget* focusBeforeRun_ = nullptr;
     int boxesOpen_ = 0;

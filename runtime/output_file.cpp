@@ -114,8 +114,22 @@ std::string TOutputFile::TemporaryName(unsigned long long stamp) const
 
 void TOutputFile::Flush()
 {
-    const char* data = buffer_.data();
-    std::size_t left = buffer_.size();
+    WriteOut(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void TOutputFile::WriteThrough(std::string_view text)
+{
+    if (text.size() < kFlushAt / 4) {
+        Write(text);
+        return;
+    }
+    Flush();
+    WriteOut(text.data(), text.size());
+}
+
+void TOutputFile::WriteOut(const char* data, std::size_t left)
+{
     while (left > 0) {
         const long written = seams_.Write
             ? seams_.Write(data, left, [&](const void* d, std::size_t n) { return output_system::Write(*file_, d, n); })
@@ -130,7 +144,6 @@ void TOutputFile::Flush()
         left -= static_cast<std::size_t>(written);
         flushed_ += static_cast<std::uint64_t>(written);
     }
-    buffer_.clear();
     Written(*file_, flushed_, syncBehind_);
 }
 

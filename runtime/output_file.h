@@ -50,6 +50,9 @@ public:
             Flush();
         buffer_.append(text);
     }
+    // The same for a large text read from elsewhere: written from where it
+    // is, not copied into the buffer first.
+    void WriteThrough(std::string_view text);
     void WriteLine(std::string_view text)
     {
         Write(text);
@@ -96,6 +99,7 @@ private:
     unsigned long NameTemporary(Create create);
     std::string TemporaryName(unsigned long long stamp) const; // "<folder>/.wayfold-XXXXXX-<name>.tmp"
     void Flush();
+    void WriteOut(const char* data, std::size_t size);
     unsigned long SyncStep(TSyncTarget target);
     void Sync(TSyncTarget target);
     bool EarlierFileIsHeld() const;

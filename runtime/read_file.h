@@ -52,6 +52,18 @@ public:
     using TWriter = std::function<void(std::string_view bytes)>;
     static std::shared_ptr<TReadFile> Scratch(const std::string& besidePath, const std::string& shownPath,
                                               const std::function<void(const TWriter& write)>& fill);
+    // The same, filled piece by piece: `Write` as often as needed, then
+    // `Done` for the file to read (once; nothing is written after it).
+    class TScratchFill {
+    public:
+        TScratchFill(const std::string& besidePath, const std::string& shownPath);
+        void Write(std::string_view bytes);
+        std::shared_ptr<TReadFile> Done();
+
+    private:
+        std::string besidePath_;
+        std::shared_ptr<TReadFile> file_;
+    };
     ~TReadFile();
     TReadFile(const TReadFile&) = delete;
     TReadFile& operator=(const TReadFile&) = delete;

@@ -35,8 +35,8 @@ std::unique_ptr<TReadFile> TReadFile::OpenRegular(const std::string& path)
     return std::unique_ptr<TReadFile>(new TReadFile(path, fd));
 }
 
-std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& besidePath, const std::string& shownPath,
-                                              const std::function<void(const TWriter& write)>& fill)
+TReadFile::TScratchFill::TScratchFill(const std::string& besidePath, const std::string& shownPath)
+    : besidePath_(besidePath)
 {
     int fd = ::open(FolderOf(besidePath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) { // a file system without unnamed files: a named one, unlinked at once
@@ -46,19 +46,34 @@ std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& besidePath, con
             ThrowInOutError(besidePath, messages::kCannotCreate, errno);
         ::unlink(name.c_str());
     }
-    std::shared_ptr<TReadFile> file(new TReadFile(shownPath, fd));
-    fill([&](std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                ThrowInOutError(besidePath, messages::kCannotWrite, written < 0 ? errno : ENOSPC);
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-    });
-    file->opened_ = file->Version();
-    return file;
+    file_.reset(new TReadFile(shownPath, fd));
+}
+
+void TReadFile::TScratchFill::Write(std::string_view bytes)
+{
+    const int fd = static_cast<int>(file_->handle_);
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            ThrowInOutError(besidePath_, messages::kCannotWrite, written < 0 ? errno : ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::shared_ptr<TReadFile> TReadFile::TScratchFill::Done()
+{
+    file_->opened_ = file_->Version();
+    return std::move(file_);
+}
+
+std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& besidePath, const std::string& shownPath,
+                                              const std::function<void(const TWriter& write)>& fill)
+{
+    TScratchFill scratch(besidePath, shownPath);
+    fill([&](std::string_view bytes) { scratch.Write(bytes); });
+    return scratch.Done();
 }
 
 TReadFile::~TReadFile()

@@ -46,8 +46,8 @@ std::unique_ptr<TReadFile> TReadFile::OpenRegular(const std::string& path)
     return std::unique_ptr<TReadFile>(new TReadFile(path, reinterpret_cast<std::intptr_t>(file)));
 }
 
-std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& besidePath, const std::string& shownPath,
-                                              const std::function<void(const TWriter& write)>& fill)
+TReadFile::TScratchFill::TScratchFill(const std::string& besidePath, const std::string& shownPath)
+    : besidePath_(besidePath)
 {
     // Windows has no unnamed files: a hidden one that the system deletes
     // when its one handle closes, however the process ends. It is shared
@@ -68,18 +68,33 @@ std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& besidePath, con
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-    std::shared_ptr<TReadFile> scratch(new TReadFile(shownPath, reinterpret_cast<std::intptr_t>(file)));
-    fill([&](std::string_view bytes) {
-        while (!bytes.empty()) {
-            const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-            DWORD written = 0;
-            if (!WriteFile(file, bytes.data(), chunk, &written, nullptr))
-                ThrowInOutError(besidePath, messages::kCannotWrite, SystemErrorText(GetLastError()));
-            bytes.remove_prefix(written);
-        }
-    });
-    scratch->opened_ = scratch->Version();
-    return scratch;
+    file_.reset(new TReadFile(shownPath, reinterpret_cast<std::intptr_t>(file)));
+}
+
+void TReadFile::TScratchFill::Write(std::string_view bytes)
+{
+    const HANDLE file = Handle(file_->handle_);
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr))
+            ThrowInOutError(besidePath_, messages::kCannotWrite, SystemErrorText(GetLastError()));
+        bytes.remove_prefix(written);
+    }
+}
+
+std::shared_ptr<TReadFile> TReadFile::TScratchFill::Done()
+{
+    file_->opened_ = file_->Version();
+    return std::move(file_);
+}
+
+std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& besidePath, const std::string& shownPath,
+                                              const std::function<void(const TWriter& write)>& fill)
+{
+    TScratchFill scratch(besidePath, shownPath);
+    fill([&](std::string_view bytes) { scratch.Write(bytes); });
+    return scratch.Done();
 }
 
 TReadFile::~TReadFile()

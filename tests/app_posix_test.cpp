@@ -82,11 +82,12 @@ TEST(Settings, TheFileReadIsTheFileWritten)
         const char* readBack; // what the next start reads, from the file written
     } cases[] = {
         {"writable program folder: the file beside it", true, "1\r\n1\r\n0\r\n", "0\r\n0\r\n1\r\n", true, true,
-         "0\r\n1\r\n0\r\n"},
-        {"read-only: beside gives starting values", false, "1\r\n1\r\n0\r\n", nullptr, true, true, "0\r\n1\r\n0\r\n"},
+         "0\r\n1\r\n0\r\n0\r\n"},
+        {"read-only: beside gives starting values", false, "1\r\n1\r\n0\r\n", nullptr, true, true,
+         "0\r\n1\r\n0\r\n0\r\n"},
         {"read-only: the user's file wins once it exists", false, "1\r\n1\r\n0\r\n", "0\r\n0\r\n1\r\n", false, true,
-         "0\r\n1\r\n0\r\n"},
-        {"read-only: no file anywhere", false, nullptr, nullptr, false, true, "0\r\n1\r\n0\r\n"},
+         "0\r\n1\r\n0\r\n0\r\n"},
+        {"read-only: no file anywhere", false, nullptr, nullptr, false, true, "0\r\n1\r\n0\r\n0\r\n"},
         {"a folder named like the file", false, "1\r\n1\r\n0\r\n", "<folder>", false, false, nullptr},
     };
     for (const auto& row : cases) {
@@ -152,10 +153,10 @@ TEST(Settings, TheCloseWritesOnlyWhatChangedAndKeepsTheOwnersFile)
     } rows[] = {
         {"unreadable", "1\r\nx\r\n", nullptr, true, false, "1\r\nx\r\n"},
         {"unchanged", "1 \r\n5\r\n0\r\n", nullptr, false, true, "1 \r\n5\r\n0\r\n"},
-        {"changed", "1\r\n1\r\n0\r\n", nullptr, true, true, "1\r\n1\r\n1\r\n"},
+        {"changed", "1\r\n1\r\n0\r\n", nullptr, true, true, "1\r\n1\r\n1\r\n0\r\n"},
         {"a link, unchanged", "1\r\n1\r\n0\r\n", "dotfiles/wayfold.ini", false, true, "1\r\n1\r\n0\r\n"},
-        {"a link, changed", "1\r\n1\r\n0\r\n", "dotfiles/wayfold.ini", true, true, "1\r\n1\r\n1\r\n"},
-        {"a link to nothing", nullptr, "dotfiles/wayfold.ini", false, true, "0\r\n0\r\n1\r\n"},
+        {"a link, changed", "1\r\n1\r\n0\r\n", "dotfiles/wayfold.ini", true, true, "1\r\n1\r\n1\r\n0\r\n"},
+        {"a link to nothing", nullptr, "dotfiles/wayfold.ini", false, true, "0\r\n0\r\n1\r\n0\r\n"},
         {"a link to a device", nullptr, "/dev/null", true, false, nullptr},
     };
     for (const auto& row : rows) {
@@ -430,6 +431,29 @@ TEST(Headless, ConvertsBesideTheLogAndSavesTheSettings)
 
 // Of two files, the one without a position is named on standard error; the
 // other is converted.
+// --times for one run: the times in the KML, the settings untouched; a log
+// without a date converts without them, with its message, and status 0.
+TEST(Headless, TimesForOneRun)
+{
+    TTempDir dir;
+    std::filesystem::copy_file(WAYFOLD_PROGRAM, dir / "wayfold");
+    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n1\r\n0\r\n");
+    WriteFile(dir / "dated.nmea", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
+    WriteFile(dir / "undated.nmea", kOneFix);
+
+    const auto run = test::RunProgramHeadless(dir.Path(), "--times dated.nmea undated.nmea");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "Wayfold: undated.nmea: 時刻のないファイルです。時刻なしで変換しました。\n");
+    EXPECT_NE(ReadFile(dir / "dated.kml").find("      <when>1994-03-23T12:35:19Z</when>"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "undated.kml").find("http://earth.google.com/kml/2.0"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n0\r\n") << "never saved";
+
+    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n1\r\n1\r\n");
+    const auto off = test::RunProgramHeadless(dir.Path(), "--no-times --yes dated.nmea");
+    EXPECT_EQ(off.Status, 0);
+    EXPECT_EQ(ReadFile(dir / "dated.kml").find("<when>"), std::string::npos);
+}
+
 TEST(Headless, AFileWithoutDataIsNamed)
 {
     TTempDir dir;
@@ -574,7 +598,7 @@ TEST(Headless, UnreachableDisplayReadOnlyProgramFolderAndShiftJisUnderUtf8)
     EXPECT_EQ(run.Err, "");
     test::ExpectMatchesGolden(ReadFile(dir / "table.kml"), "table-point.kml");
     const auto user = dir / "config" / "wayfold" / "wayfold.ini";
-    EXPECT_EQ(ReadFile(user), "0\r\n1\r\n1\r\n");
+    EXPECT_EQ(ReadFile(user), "0\r\n1\r\n1\r\n0\r\n");
 
     // The user's file is the one read from now on.
     WriteFile(user, "0\r\n0\r\n1\r\n");

@@ -49,24 +49,31 @@ TEST(Settings, ReadingAndTheNextClose)
         std::optional<TDisplayForm> form; // the item selected
         bool h0;
         const char* written;
+        bool times = false;
     } cases[] = {
-        {"no file keeps the defaults", nullptr, false, kLine, true, "0\r\n0\r\n1\r\n"},
-        {"empty file", "", false, kLine, false, "0\r\n0\r\n0\r\n"},
-        {"1 1 0", "1\r\n1\r\n0\r\n", true, kPoint, false, "1\r\n1\r\n0\r\n"},
-        {"style 5 clamps to 1", "0\r\n5\r\n1\r\n", false, kPoint, true, "0\r\n1\r\n1\r\n"},
-        {"style -3 selects none", "0\r\n-3\r\n1\r\n", false, std::nullopt, true, "0\r\n-1\r\n1\r\n"},
-        {"blank lines before values", "\r\n\r\n1\r\n\r\n  \t1\r\n\r\n1", true, kPoint, true, "1\r\n1\r\n1\r\n"},
-        {"trailing text ignored", "1 datum\r\n0 line\r\n1 flat\r\nmore\r\n", true, kLine, true, "1\r\n0\r\n1\r\n"},
-        {"2 is not checked", "2\r\n0\r\n2\r\n", false, kLine, false, "0\r\n0\r\n0\r\n"},
-        {"fewer than three values", "1\r\n", true, kLine, false, "1\r\n0\r\n0\r\n"},
-        {"lf line ends", "1\n1\n1\n", true, kPoint, true, "1\r\n1\r\n1\r\n"},
+        {"no file keeps the defaults", nullptr, false, kLine, true, "0\r\n0\r\n1\r\n0\r\n"},
+        {"empty file", "", false, kLine, false, "0\r\n0\r\n0\r\n0\r\n"},
+        {"1 1 0", "1\r\n1\r\n0\r\n", true, kPoint, false, "1\r\n1\r\n0\r\n0\r\n"},
+        {"style 5 clamps to 1", "0\r\n5\r\n1\r\n", false, kPoint, true, "0\r\n1\r\n1\r\n0\r\n"},
+        {"style -3 selects none", "0\r\n-3\r\n1\r\n", false, std::nullopt, true, "0\r\n-1\r\n1\r\n0\r\n"},
+        {"blank lines before values", "\r\n\r\n1\r\n\r\n  \t1\r\n\r\n1", true, kPoint, true, "1\r\n1\r\n1\r\n0\r\n"},
+        {"trailing text ignored", "1 datum\r\n0 line\r\n1 flat\r\nmore\r\n", true, kLine, true, "1\r\n0\r\n1\r\n0\r\n"},
+        {"2 is not checked", "2\r\n0\r\n2\r\n", false, kLine, false, "0\r\n0\r\n0\r\n0\r\n"},
+        {"fewer than three values", "1\r\n", true, kLine, false, "1\r\n0\r\n0\r\n0\r\n"},
+        {"lf line ends", "1\n1\n1\n", true, kPoint, true, "1\r\n1\r\n1\r\n0\r\n"},
         // They read as the first value alone.
-        {"cr line ends (an old Mac editor)", "1\r1\r1\r", true, kPoint, true, "1\r\n1\r\n1\r\n"},
-        {"cr line ends with trailing text", "1 a\r-1 b\r1", true, std::nullopt, true, "1\r\n-1\r\n1\r\n"},
+        {"cr line ends (an old Mac editor)", "1\r1\r1\r", true, kPoint, true, "1\r\n1\r\n1\r\n0\r\n"},
+        {"cr line ends with trailing text", "1 a\r-1 b\r1", true, std::nullopt, true, "1\r\n-1\r\n1\r\n0\r\n"},
         {"byte-order mark (Notepad)",
          "\xEF\xBB\xBF"
          "1\r\n1\r\n0\r\n",
-         true, kPoint, false, "1\r\n1\r\n0\r\n"},
+         true, kPoint, false, "1\r\n1\r\n0\r\n0\r\n"},
+        {"times on the fourth line", "0\r\n0\r\n1\r\n1\r\n", false, kLine, true, "0\r\n0\r\n1\r\n1\r\n", true},
+        {"times 2 is off", "0\r\n0\r\n1\r\n2\r\n", false, kLine, true, "0\r\n0\r\n1\r\n0\r\n"},
+        // Lines after the third were ignored: what an older file holds there is no error.
+        {"an older file's text on the fourth line", "1\r\n0\r\n1\r\nnotes\r\n", true, kLine, true,
+         "1\r\n0\r\n1\r\n0\r\n"},
+        {"a fifth line ignored", "0\r\n0\r\n1\r\n1\r\nmore\r\n", false, kLine, true, "0\r\n0\r\n1\r\n1\r\n", true},
     };
     for (const auto& row : cases) {
         TTempDir dir;
@@ -78,6 +85,7 @@ TEST(Settings, ReadingAndTheNextClose)
         EXPECT_EQ(options.Conversion.ShiftTokyoDatum, row.transGeo) << row.name;
         EXPECT_EQ(options.SelectedForm(), row.form) << row.name;
         EXPECT_EQ(options.Conversion.FlattenAltitudes, row.h0) << row.name;
+        EXPECT_EQ(options.Conversion.WriteTimes, row.times) << row.name;
         WriteSettings(path, options);
         EXPECT_EQ(ReadFile(path), row.written) << row.name;
     }
@@ -403,6 +411,7 @@ TEST(CommandLine, OptionsAndFiles)
         {"-- ends the options", {"--", "-x.log", "--help"}, false, TAction::Convert, {"-x.log", "--help"}, "", false},
         {"- alone is a file", {"-"}, false, TAction::Convert, {"-"}, "", false},
         {"--headless alone", {"--headless"}, false, TAction::Convert, {}, "", true},
+        {"--no-times is a script's run", {"--no-times", "a.log"}, false, TAction::Convert, {"a.log"}, "", true},
         {"options after files",
          {"a.log", "--points", "b.log", "-y"},
          false,
@@ -439,6 +448,9 @@ TEST(CommandLine, RunOptionsGoOverTheSettingsAndTheLastWins)
         {{"--datum"}, noneSelected, noneSelected, TOverwriteAnswer::Ask},
         {{"-y"}, settings, settings, TOverwriteAnswer::Yes},
         {{"--yes", "--no"}, settings, settings, TOverwriteAnswer::No},
+        {{"--times"}, settings, {{true, kLine, true, true}}, TOverwriteAnswer::Ask},
+        {{"--times", "--no-times"}, {{true, kLine, true, true}}, settings, TOverwriteAnswer::Ask},
+        {{"--no-times", "--times"}, settings, {{true, kLine, true, true}}, TOverwriteAnswer::Ask},
     };
     for (const auto& row : cases) {
         const TCommandLine line = ParseCommandLine(row.arguments, false);
@@ -453,7 +465,7 @@ TEST(CommandLine, UsageNamesTheProgramAndEveryOption)
     const std::string usage = UsageText("wayfold-cli");
     EXPECT_TRUE(usage.starts_with("使い方: wayfold-cli [オプション...] ファイル...\nUsage: wayfold-cli ")) << usage;
     for (const char* option : {"--help", "--version", "--datum", "--no-datum", "--line", "--points", "--flatten",
-                               "--keep-altitude", "--yes", "--no", "--headless", "--"})
+                               "--keep-altitude", "--times", "--no-times", "--yes", "--no", "--headless", "--"})
         EXPECT_NE(usage.find(std::string(" ") + option + " "), std::string::npos) << option;
 }
 

@@ -1,3 +1,4 @@
+#include "conversion/messages.h"
 #include "conversion/xml_encoding.h"
 #include "gpx2kml/conversion_run.h"
 #include "gpx2kml/gpx_scanner.h"
@@ -475,6 +476,90 @@ TEST(GpxToKml, AShiftJisDocumentIsReadInTheFallbackCodePage)
                                    "<coordinates> 2.00000000,1.00000000,5.0 </coordinates>"),
               std::string::npos)
         << lifted.Document;
+}
+
+TConversionOptions WithTimes(TDisplayForm form)
+{
+    TConversionOptions options = OptionsOf(form, false);
+    options.WriteTimes = true;
+    return options;
+}
+
+// The time stamp of each placemark of a point-form document, "-" without one.
+std::vector<std::string> PlacemarkTimes(const std::string& document)
+{
+    std::vector<std::string> times;
+    for (std::size_t at = document.find("<Placemark> <name>"); at != std::string::npos;
+         at = document.find("<Placemark> <name>", at + 1)) {
+        const std::size_t end = document.find("</Placemark>", at);
+        const std::size_t when = document.find("<when>", at);
+        times.push_back(when == std::string::npos || when > end
+                            ? "-"
+                            : document.substr(when + 6, document.find("</when>", when) - when - 6));
+    }
+    return times;
+}
+
+std::string Gpx(std::string_view points)
+{
+    return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+        + std::string(points) + "</gpx>\n";
+}
+
+TEST(GpxTimes, EachKindOfTime)
+{
+    const struct {
+        const char* name;
+        std::string gpx;
+        std::vector<std::string> times;
+    } rows[] = {
+        {"Z", Gpx("<wpt lat='1' lon='2'><time>2026-04-01T09:30:05Z</time></wpt>"), {"2026-04-01T09:30:05Z"}},
+        {"+09:00 is taken to UTC",
+         Gpx("<trk><trkseg><trkpt lat='1' lon='2'><time>2026-04-01T08:30:05+09:00</time>"
+             "</trkpt></trkseg></trk>"),
+         {"2026-03-31T23:30:05Z"}},
+        {"a fraction kept as written",
+         Gpx("<rte><rtept lat='1' lon='2'><time> 2026-04-01T09:30:05.120Z </time>"
+             "</rtept></rte>"),
+         {"2026-04-01T09:30:05.120Z"}},
+        {"no zone is UTC",
+         Gpx("<wpt lat='1' lon='2'><time>2026-04-01T09:30:05</time></wpt>"),
+         {"2026-04-01T09:30:05Z"}},
+        {"mixed: none, unreadable, and the time of an extension passed over",
+         Gpx("<wpt lat='1' lon='2'><time>2026-04-01T09:30:05Z</time></wpt>"
+             "<wpt lat='1' lon='2'></wpt>"
+             "<wpt lat='1' lon='2'><time>yesterday</time></wpt>"
+             "<wpt lat='1' lon='2'><extensions><time>2026-04-01T10:00:00Z</time></extensions></wpt>"
+             "<wpt lat='1' lon='2'><time>2026-02-30T09:30:05Z</time></wpt>"),
+         {"2026-04-01T09:30:05Z", "-", "-", "-", "-"}},
+    };
+    for (const auto& row : rows) {
+        const TConverted converted = Convert(row.gpx, WithTimes(TDisplayForm::Point));
+        EXPECT_EQ(PlacemarkTimes(converted.Document), row.times) << row.name;
+        EXPECT_TRUE(converted.Shown.empty()) << row.name;
+    }
+}
+
+// A document without times: as without the option, byte for byte, and one
+// message. With times, the golden documents of both forms.
+TEST(GpxTimes, DocumentsWithAndWithoutTimes)
+{
+    const std::string noTimes =
+        Gpx("<trk><trkseg><trkpt lat='1' lon='2'/><trkpt lat='1.5' lon='2'/></trkseg></trk>"
+            "<wpt lat='1' lon='2'><name>hut</name></wpt>");
+    for (const TDisplayForm form : {TDisplayForm::Line, TDisplayForm::Point}) {
+        const TConverted with = Convert(noTimes, WithTimes(form));
+        EXPECT_EQ(with.Document, Convert(noTimes, OptionsOf(form, false)).Document);
+        EXPECT_EQ(with.Shown, std::vector<std::string>{std::string(messages::kNoTimes) + "\nwalk.gpx"});
+    }
+    const std::string ride = ReadFile(test::FixturePath("times/ride.gpx"));
+    test::ExpectMatchesGolden(Convert(ride, WithTimes(TDisplayForm::Line)).Document, "times-gpx-line.kml");
+    test::ExpectMatchesGolden(Convert(ride, WithTimes(TDisplayForm::Point)).Document, "times-gpx-point.kml");
+    // A lifted document is read twice: the times come out once.
+    const TConverted lifted = Convert(kWalk, WithTimes(TDisplayForm::Line));
+    EXPECT_NE(lifted.Document.find("<when>2024-05-01T00:00:00Z</when>\r\n      <gx:coord>139.74000000 35.65000000 0.0"),
+              std::string::npos);
+    EXPECT_EQ(lifted.Document.find("<when>", lifted.Document.find("</when>\r\n      <gx:coord>")), std::string::npos);
 }
 
 } // namespace

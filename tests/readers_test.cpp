@@ -21,7 +21,7 @@ struct TExpected {
     const char* name = "";
 };
 
-void ExpectPoint(const TTrackPoint& point, const TExpected& expected, const std::string& row)
+void ExpectPoint(const TRecordPoint& point, const TExpected& expected, const std::string& row)
 {
     ASSERT_EQ(point.HasLatitude && point.HasLongitude, expected.hasPoint) << row;
     if (!expected.hasPoint)
@@ -100,7 +100,7 @@ TEST(NmeaReader, Sentences)
         {"truncated", "$GPGGA,1,4807.0", true, {false}},
     };
     for (const auto& row : cases) {
-        TTrackPoint point;
+        TRecordPoint point;
         ReadNmeaSentence(TLineCopy(row.line), {.HasGgaOrGns = row.hasGgaOrGns}, point);
         ExpectPoint(point, row.expected, row.name);
     }
@@ -108,13 +108,13 @@ TEST(NmeaReader, Sentences)
 
 TEST(NmeaReader, EmptyHemisphereTakesTheLastLetterOfTheFile)
 {
-    TTrackPoint point;
+    TRecordPoint point;
     ReadNmeaSentence(TLineCopy("$GPGGA,1,3540.000,S,13940.000,W,1,08,0.9,1.0,M"), {.HasGgaOrGns = true}, point);
     point.ResetForLine();
     ReadNmeaSentence(TLineCopy("$GPGGA,1,3540.000,,13940.000,,1,08,0.9,1.0,M"), {.HasGgaOrGns = true}, point);
     ExpectPoint(point, {true, "-35.66666667", "-139.66666667", "1.0", "1"}, "carried hemispheres");
 
-    TTrackPoint first;
+    TRecordPoint first;
     ReadNmeaSentence(TLineCopy("$GPGGA,1,3540.000,,13940.000,,1,08,0.9,1.0,M"), {.HasGgaOrGns = true}, first);
     ExpectPoint(first, {true, "35.66666667", "139.66666667", "1.0", "1"}, "first line of a file");
 }
@@ -127,7 +127,7 @@ TEST(NmeaReader, BadNumberRaisesConversionError)
         "$GPRMC,1,A,4807,038,N,01131.000,E,,,,,,A",
     };
     for (const char* line : lines) {
-        TTrackPoint point;
+        TRecordPoint point;
         EXPECT_THROW(ReadNmeaSentence(TLineCopy(line),
                                       {.HasGgaOrGns = std::string_view(line).find("GGA") != std::string_view::npos},
                                       point),
@@ -154,7 +154,7 @@ TEST(RawReader, Records)
         {"anything after RAW", "RAWDATA 1 2 3 354012 1394530 ", '.', {true, "35.66866667", "139.75500000"}},
     };
     for (const auto& row : cases) {
-        TTrackPoint point;
+        TRecordPoint point;
         ReadRawRecord(TLineCopy(row.line), {.DecimalSeparator = row.separator}, point);
         ExpectPoint(point, row.expected, row.name);
         if (row.expected.hasPoint) {
@@ -162,7 +162,7 @@ TEST(RawReader, Records)
             EXPECT_FALSE(point.West);
         }
     }
-    TTrackPoint point;
+    TRecordPoint point;
     EXPECT_THROW(ReadRawRecord(TLineCopy("RAW 1 2 3 35.4012 1394530 "), {.DecimalSeparator = ','}, point),
                  ConversionError);
 }
@@ -192,7 +192,7 @@ TEST(CsvReader, Records)
         {"only commas", ",,,,", '.', {false}},
     };
     for (const auto& row : cases) {
-        TTrackPoint point;
+        TRecordPoint point;
         ReadCsvRecord(TLineCopy(row.line), {.DecimalSeparator = row.separator}, point);
         ExpectPoint(point, row.expected, row.name);
     }
@@ -229,7 +229,7 @@ TEST(PotReader, Records)
         {"no keys", "hello world", {false}},
     };
     for (const auto& row : cases) {
-        TTrackPoint point;
+        TRecordPoint point;
         ReadPotRecord(TLineCopy(row.line), {}, point);
         ExpectPoint(point, row.expected, row.name);
     }
@@ -247,7 +247,7 @@ TEST(PotReader, RefusedValues)
         {"ido=35''0'0'", "'' は整数ではありません"},
     };
     for (const auto& row : cases) {
-        TTrackPoint point;
+        TRecordPoint point;
         SCOPED_TRACE(row.line);
         test::ExpectErrorMessage<ConversionError>([&] { ReadPotRecord(TLineCopy(row.line), {}, point); }, row.message);
     }

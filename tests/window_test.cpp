@@ -108,6 +108,7 @@ protected:
     }
     QCheckBox* DatumShift() { return Find<QCheckBox>("datumShift"); }
     QCheckBox* FlattenAltitudes() { return Find<QCheckBox>("flattenAltitudes"); }
+    QCheckBox* WriteTimes() { return Find<QCheckBox>("writeTimes"); }
     QTimer* CloseTimer() { return Find<QTimer>("closeTimer"); }
 
     TTempDir dir;
@@ -159,6 +160,11 @@ TEST_F(Window, LayoutTextsAndInitialStates)
     EXPECT_EQ(FlattenAltitudes()->text(), "高度を０ｍにする");
     EXPECT_EQ(FlattenAltitudes()->geometry(), Rect(kFlattenAltitudes));
     EXPECT_TRUE(FlattenAltitudes()->isChecked());
+    EXPECT_EQ(WriteTimes()->text(), "時刻を入れる(&T)");
+    EXPECT_EQ(WriteTimes()->geometry(), Rect(kWriteTimes));
+    EXPECT_FALSE(WriteTimes()->isChecked());
+    EXPECT_LE(Rect(kWriteTimes).bottom(), kClientHeight - 1) << "the times' row fits in the window";
+    EXPECT_GT(kWriteTimes.Top, kDisplayForm.Top + kDisplayForm.Height) << "below the display form";
     EXPECT_EQ(form.CurrentOptions().SelectedForm(), TDisplayForm::Line);
     EXPECT_FALSE(CloseTimer()->isActive());
     EXPECT_EQ(CloseTimer()->interval(), kCloseDelayMilliseconds);
@@ -169,7 +175,7 @@ TEST_F(Window, LayoutTextsAndInitialStates)
     EXPECT_EQ(QRect(pointItem->mapTo(&form, QPoint(0, 0)), pointItem->size()), Rect(kPointItem));
     EXPECT_EQ(lineItem->text(), "線");
     EXPECT_EQ(pointItem->text(), "点");
-    // tab order: datum shift, display form, zero altitude
+    // tab order: datum shift, display form, zero altitude, the times
     auto nextTabStop = [](QWidget* widget) {
         do
             widget = widget->nextInFocusChain();
@@ -178,6 +184,7 @@ TEST_F(Window, LayoutTextsAndInitialStates)
     };
     EXPECT_EQ(nextTabStop(DatumShift()), lineItem);
     EXPECT_EQ(nextTabStop(pointItem), FlattenAltitudes());
+    EXPECT_EQ(nextTabStop(FlattenAltitudes()), WriteTimes());
 }
 
 TEST_F(Window, EscapeClosesFromEveryControl)
@@ -191,7 +198,7 @@ TEST_F(Window, EscapeClosesFromEveryControl)
         EXPECT_FALSE(form.isVisible()) << control->metaObject()->className();
     }
     // Closing saved the options.
-    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n");
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n0\r\n");
 }
 
 TEST_F(Window, DropOfTwoFilesConvertsBothInOrder)
@@ -207,6 +214,22 @@ TEST_F(Window, DropOfTwoFilesConvertsBothInOrder)
     EXPECT_NE(dialogs.Shown[1].Text.find("b.kml"), std::string::npos);
     EXPECT_TRUE(ReadFile(dir / "a.kml").starts_with("<?xml"));
     EXPECT_EQ(ReadFile(dir / "b.kml"), "old b");
+}
+
+// The times' box is read from the fourth line, steers the drop, and is
+// saved on the fourth line at the close.
+TEST_F(Window, TheTimesBoxIsReadUsedAndSaved)
+{
+    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n1\r\n1\r\n");
+    WriteFile(dir / "walk.nmea", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
+    form.Start({});
+    EXPECT_TRUE(WriteTimes()->isChecked());
+    form.show();
+    Drop({dir / "walk.nmea"});
+    EXPECT_NE(ReadFile(dir / "walk.kml").find("<when>1994-03-23T12:35:19Z</when>"), std::string::npos);
+    WriteTimes()->setChecked(false);
+    form.close();
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n0\r\n");
 }
 
 TEST_F(Window, DroppedFolderCannotBeOpened)
@@ -250,7 +273,7 @@ TEST_F(Window, NoItemSelectedFromSettings)
     form.show();
     DatumShift()->setChecked(true); // a change, so that the close writes
     form.close();
-    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "1\r\n-1\r\n1\r\n");
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "1\r\n-1\r\n1\r\n0\r\n");
 }
 
 // Ctrl+V from any control, and Shift+Insert, convert the clipboard's files as
@@ -455,7 +478,7 @@ TEST_F(LongRun, EscapeStopsTheRunAtOnceAndCloses)
     EXPECT_EQ(Names(), (std::vector<std::string>{"after.nmea", "long.kml", "long.nmea", "wayfold.ini"}));
     ASSERT_EQ(dialogs.Shown.size(), 1u) << "only the overwrite question";
     EXPECT_EQ(dialogs.Shown[0].Kind, "prompt");
-    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n");
+    EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "0\r\n0\r\n1\r\n0\r\n");
 }
 
 // A system call that waits until the test lets it return (at most a minute).
@@ -532,7 +555,7 @@ TEST_F(Window, TheWindowAnswersWhileTheWorkerWaitsInTheSystem)
         QTest::keyClick(&window, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 1000));
         EXPECT_LT(clock.elapsed() - escapedAt, 1000) << "the window stayed after Escape";
-        EXPECT_EQ(ReadFile(folder / "wayfold.ini"), "0\r\n0\r\n1\r\n") << "saved at the close";
+        EXPECT_EQ(ReadFile(folder / "wayfold.ini"), "0\r\n0\r\n1\r\n0\r\n") << "saved at the close";
         stall->Return();
         EXPECT_TRUE(RunEnds(window));
         timer.stop();

@@ -1101,6 +1101,23 @@ TEST(Windows, PathsLongerThanMaxPath)
     EXPECT_NE(GetFileAttributesW((full + L"\\歩いた道.kml").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// --times for one run of the console program: a log without a date is
+// converted without them, with its message, and the run still succeeds.
+TEST(Windows, ConsoleProgramWithTimes)
+{
+    TTempDir dir;
+    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+    WriteFile(dir / "dated.nmea", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
+    WriteFile(dir / "undated.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+
+    const auto run = test::RunProgramHeadless(dir.Path(), "--times --points dated.nmea undated.nmea");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Err.find("undated.nmea"), std::string::npos) << run.Err;
+    EXPECT_NE(ReadFile(dir / "dated.kml").find("<TimeStamp><when>1994-03-23T12:35:19Z</when></TimeStamp>"),
+              std::string::npos);
+    EXPECT_NE(ReadFile(dir / "undated.kml").find("http://earth.google.com/kml/2.0"), std::string::npos);
+}
+
 // The console program as a user's script runs it: a Japanese path arrives
 // whole through the wide command line (and names the KML's folder), capital
 // letters are lower-cased, the settings file is the window's wayfold.ini.

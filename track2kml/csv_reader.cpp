@@ -6,7 +6,7 @@ namespace wayfold {
 // 502834567,128834567,Home
 //  1 longitude and 2 latitude in milliseconds of arc (a sign gives west or south)
 //  3 name; "," and " " both end a field, so a blank after a comma shifts the columns
-void ReadCsvRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point)
+void ReadCsvRecord(TPaddedView line, const TRecordContext& context, TRecordPoint& point)
 {
     int field = 0;
     std::size_t fieldStart = 0;

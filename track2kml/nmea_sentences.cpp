@@ -2,6 +2,7 @@
 
 #include "runtime/text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -35,6 +36,8 @@ constexpr TSentenceKind kRmc{
     .ByComma = {None, None, None, Status, Latitude, NorthSouth, Longitude, EastWest},
     .LastComma = 12,
     .ModeAfterLastComma = true,
+    .TimeComma = 2,
+    .DateComma = 10,
 };
 
 // $GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47
@@ -48,6 +51,7 @@ constexpr TSentenceKind GgaOrGns(std::string_view tag)
         .IsGgaOrGns = true,
         .ByComma = {None, None, None, Latitude, NorthSouth, Longitude, EastWest, Mode, None, None, Altitude},
         .LastComma = 10,
+        .TimeComma = 2,
     };
 }
 constexpr TSentenceKind kGga = GgaOrGns("GGA");
@@ -60,6 +64,9 @@ constexpr TSentenceKind kGgk{
     .Tag = "$PTNL,GGK",
     .ByComma = {None, None, None, None, None, Latitude, NorthSouth, Longitude, EastWest, Mode},
     .LastComma = 9,
+    .TimeComma = 3,
+    .DateComma = 4,
+    .DateMonthFirst = true,
 };
 
 // GGA first: the sentence most logs are made of.
@@ -79,6 +86,62 @@ const TSentenceKind* RecogniseSentence(std::string_view line, bool asciiLine, bo
             return kind;
     }
     return nullptr;
+}
+
+namespace {
+
+// One bit for each comma among the sixteen bytes at `p`.
+unsigned CommaBits(const char* p)
+{
+#if defined(__SSE2__)
+    return byte_search::Matches<','>(p);
+#else
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        bits |= static_cast<unsigned>(p[i] == ',') << i;
+    return bits;
+#endif
+}
+
+} // namespace
+
+// Sixteen bytes a step, one step a comma within them: the line may be read
+// past its end (the read-ahead rule).
+TTimeFields SentenceTimeFields(TPaddedView line, const TSentenceKind& kind, bool withDate)
+{
+    TTimeFields fields;
+    const int last = withDate && kind.DateComma > kind.TimeComma ? kind.DateComma : kind.TimeComma;
+    // The common case: the time right after a six-character address ("$GPGGA,").
+    constexpr std::size_t kAddress = 6;
+    if (last == 2 && kind.TimeComma == 2 && line.size() > kAddress && line[kAddress] == ',' && line[1] != ','
+        && line[2] != ',') { // "$" and the tag's three letters hold no comma
+        const char* const start = line.data() + kAddress + 1;
+        const char* const comma = FindFirstOf<','>(start, line.data() + line.size());
+        if (comma != line.data() + line.size())
+            fields.Time = std::string_view(start, static_cast<std::size_t>(comma - start));
+        return fields;
+    }
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* fieldStart = begin;
+    int commas = 0;
+    for (const char* block = begin; block < end && commas < last; block += 16) {
+        unsigned bits = CommaBits(block);
+        if (end - block < 16)
+            bits &= (1u << (end - block)) - 1;
+        for (; bits != 0; bits &= bits - 1) {
+            const char* const comma = block + std::countr_zero(bits);
+            ++commas;
+            if (commas == kind.TimeComma)
+                fields.Time = std::string_view(fieldStart, static_cast<std::size_t>(comma - fieldStart));
+            if (commas == kind.DateComma)
+                fields.Date = std::string_view(fieldStart, static_cast<std::size_t>(comma - fieldStart));
+            if (commas == last)
+                break;
+            fieldStart = comma + 1;
+        }
+    }
+    return fields;
 }
 
 std::optional<TPaddedView> SentenceField(TPaddedView line, const TSentenceKind& kind, TField field)

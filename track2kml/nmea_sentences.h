@@ -25,7 +25,21 @@ struct TSentenceKind {
     TField ByComma[13] = {};          // the field that the n-th comma ends; None after the last named
     int LastComma = 0;                // reading stops here
     bool ModeAfterLastComma = false;  // RMC: the one character after the last comma
+    // The commas that end the time of day and the date (0: none), read only
+    // where times are asked for; GGK's date is mmddyy, RMC's ddmmyy.
+    int TimeComma = 0;
+    int DateComma = 0;
+    bool DateMonthFirst = false;
 };
+
+// A sentence's time of day and date fields as written; empty where it has
+// none or the line ends before them.
+struct TTimeFields {
+    std::string_view Time;
+    std::string_view Date;
+};
+// Without `withDate`, the time of day alone.
+TTimeFields SentenceTimeFields(TPaddedView line, const TSentenceKind& kind, bool withDate = true);
 
 // The kind of a line that starts with "$", or none. `asciiLine`: its reader
 // found all of it ASCII, so that its tag is compared byte for byte; any other

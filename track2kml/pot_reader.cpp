@@ -43,7 +43,7 @@ void ForEachPotValue(TPaddedView line, Visit&& visit)
 //  "ido=" latitude and "kei=" longitude in D'M'S'F, "altitude=" metres, "tex=" name;
 //  keys in any ASCII case, found wherever they stand, also inside another value.
 //  "alt=", as the POT writer writes it, is not read.
-void ReadPotRecord(TPaddedView line, const TRecordContext&, TTrackPoint& point)
+void ReadPotRecord(TPaddedView line, const TRecordContext&, TRecordPoint& point)
 {
     ForEachPotValue(line, [&](const auto& keyIs, TPaddedView rest) {
         if (keyIs("ido")) {

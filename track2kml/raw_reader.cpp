@@ -8,7 +8,7 @@ namespace wayfold {
 //  token 5: latitude, degrees x 10000 + minutes x 100
 //  token 6: longitude, the same packing; read only when a blank follows it
 // The log carries no hemisphere: positions are north and east.
-void ReadRawRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point)
+void ReadRawRecord(TPaddedView line, const TRecordContext& context, TRecordPoint& point)
 {
     int blanks = 0;
     std::size_t tokenStart = 0;

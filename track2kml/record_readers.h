@@ -5,7 +5,7 @@
 
 #include "runtime/padded_text.h"
 #include "track2kml/record_context.h"
-#include "kml/track_point.h"
+#include "track2kml/record_point.h"
 
 #include <string_view>
 
@@ -13,14 +13,14 @@ namespace wayfold {
 
 // A space-separated receiver log line beginning "RAW"; numbers use the user's
 // decimal separator.
-void ReadRawRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point);
+void ReadRawRecord(TPaddedView line, const TRecordContext& context, TRecordPoint& point);
 
 // A row of the table headed "経度[": longitude and latitude in milliseconds of
 // arc, then a name; numbers use the user's decimal separator.
-void ReadCsvRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point);
+void ReadCsvRecord(TPaddedView line, const TRecordContext& context, TRecordPoint& point);
 
 // A POT waypoint line of key=value fields; numbers use ".".
-void ReadPotRecord(TPaddedView line, const TRecordContext& context, TTrackPoint& point);
+void ReadPotRecord(TPaddedView line, const TRecordContext& context, TRecordPoint& point);
 
 // The text of the altitude that ReadPotRecord reads from the line; empty
 // where it has none.

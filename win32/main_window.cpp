@@ -464,7 +464,7 @@ void TMainWindow::CreateControls()
         return CreateWindowExW(0, kind, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     };
-    // Created in the tab order: the datum shift, the display form, zero altitude.
+    // Created in the tab order: the datum shift, the display form, zero altitude, the times.
     hint_ = make(L"STATIC", messages::kDropHint, SS_LEFT | SS_NOPREFIX, 101);
     datumShift_ = make(L"BUTTON", messages::kDatumShiftCaption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 102);
     displayForm_ = make(L"BUTTON", messages::kStyleCaption, BS_GROUPBOX, 103);
@@ -472,6 +472,7 @@ void TMainWindow::CreateControls()
     pointItem_ = make(L"BUTTON", messages::kPointItem, BS_AUTORADIOBUTTON, 105);
     flattenAltitudes_ =
         make(L"BUTTON", messages::kFlattenAltitudesCaption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 106);
+    writeTimes_ = make(L"BUTTON", messages::kWriteTimesCaption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 107);
     SetOptions(TOptions{}); // the initial states
     SetAccessibleDescription(window_, messages::kDropOrPasteDescription);
     SetAccessibleDescription(hint_, messages::kDropOrPasteDescription);
@@ -489,8 +490,13 @@ void TMainWindow::Layout(UINT dpi)
     const struct {
         HWND control;
         TPlace place;
-    } controls[] = {{hint_, kHint},         {datumShift_, kDatumShift}, {displayForm_, kDisplayForm},
-                    {lineItem_, kLineItem}, {pointItem_, kPointItem},   {flattenAltitudes_, kFlattenAltitudes}};
+    } controls[] = {{hint_, kHint},
+                    {datumShift_, kDatumShift},
+                    {displayForm_, kDisplayForm},
+                    {lineItem_, kLineItem},
+                    {pointItem_, kPointItem},
+                    {flattenAltitudes_, kFlattenAltitudes},
+                    {writeTimes_, kWriteTimes}};
     for (const auto& [control, place] : controls) {
         int width = Scale(place.Width, scale);
         if (control == hint_) {
@@ -571,6 +577,7 @@ TOptions TMainWindow::CurrentOptions() const
                            : checked(pointItem_) ? std::optional(TDisplayForm::Point)
                                                  : std::nullopt);
     options.Conversion.FlattenAltitudes = checked(flattenAltitudes_);
+    options.Conversion.WriteTimes = checked(writeTimes_);
     return options;
 }
 
@@ -584,6 +591,7 @@ void TMainWindow::SetOptions(const TOptions& options)
     check(lineItem_, form == TDisplayForm::Line);
     check(pointItem_, form == TDisplayForm::Point);
     check(flattenAltitudes_, options.Conversion.FlattenAltitudes);
+    check(writeTimes_, options.Conversion.WriteTimes);
 }
 
 void TMainWindow::ShowHint(std::string_view text, std::optional<int> percent)
@@ -617,7 +625,7 @@ void TMainWindow::SetBusy(bool busy)
         focused_ = focused;
         SetFocus(window_);
     }
-    for (const HWND option : {datumShift_, displayForm_, lineItem_, pointItem_, flattenAltitudes_})
+    for (const HWND option : {datumShift_, displayForm_, lineItem_, pointItem_, flattenAltitudes_, writeTimes_})
         EnableWindow(option, busy ? FALSE : TRUE);
     if (!busy && GetFocus() == window_ && focused_ && IsWindow(focused_))
         SetFocus(focused_);

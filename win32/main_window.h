@@ -90,7 +90,7 @@ private:
     TFormLogic logic_;
     HWND window_ = nullptr;
     HWND hint_ = nullptr, datumShift_ = nullptr, displayForm_ = nullptr, lineItem_ = nullptr, pointItem_ = nullptr,
-         flattenAltitudes_ = nullptr;
+         flattenAltitudes_ = nullptr, writeTimes_ = nullptr;
     TFont font_;
     TIcon smallIcon_, largeIcon_; // set for a DPI change
     TTaskbar taskbar_;            // the taskbar button's progress, once asked for

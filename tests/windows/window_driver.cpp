@@ -285,6 +285,7 @@ int wmain(int argc, wchar_t** argv)
         {104, messages::kLineItem, kLineItem, BST_CHECKED},
         {105, messages::kPointItem, kPointItem, BST_UNCHECKED},
         {106, messages::kFlattenAltitudesCaption, kFlattenAltitudes, BST_CHECKED},
+        {107, messages::kWriteTimesCaption, kWriteTimes, BST_UNCHECKED},
     };
     for (const auto& control : controls) {
         const HWND child = GetDlgItem(window, control.id);
@@ -413,10 +414,12 @@ int wmain(int argc, wchar_t** argv)
     // Escape on a focused check box closes the window, which saves the options.
     const HWND datum = GetDlgItem(window, 102);
     SendMessageW(datum, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(GetDlgItem(window, 107), BM_SETCHECK, BST_CHECKED, 0);
     fs::remove(folder / "wayfold.ini");
     PostMessageW(datum, WM_KEYDOWN, VK_ESCAPE, 0);
     Check(program.Ended(), "Escape closes the window");
-    Check(Read(folder / "wayfold.ini") == "1\r\n0\r\n1\r\n", "wayfold.ini holds the options");
+    Check(Read(folder / "wayfold.ini") == "1\r\n0\r\n1\r\n1\r\n",
+          "wayfold.ini holds the options, the times' on the fourth line");
     program.Close();
 
     // Windows ending the session (no WM_CLOSE comes) saves the options; a
@@ -426,7 +429,7 @@ int wmain(int argc, wchar_t** argv)
     SendMessageW(GetDlgItem(ending.window, 102), BM_SETCHECK, BST_UNCHECKED, 0);
     fs::remove(folder / "wayfold.ini");
     SendMessageW(ending.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-    Check(Read(folder / "wayfold.ini") == "0\r\n0\r\n1\r\n", "the options are saved when the session ends");
+    Check(Read(folder / "wayfold.ini") == "0\r\n0\r\n1\r\n1\r\n", "the options are saved when the session ends");
     fs::remove(folder / "wayfold.ini");
     PostMessageW(ending.window, WM_CLOSE, 0, 0);
     Check(ending.Ended(), "a close after the session's end lets the window go");
@@ -608,7 +611,7 @@ int wmain(int argc, wchar_t** argv)
     for (const auto& entry : fs::directory_iterator(slow))
         left += entry.path().filename().string() + " ";
     Check(left == "long.kml long.nmea wayfold.exe wayfold.ini ", "nothing else is left: " + left);
-    Check(Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n", "the options are saved");
+    Check(Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n0\r\n", "the options are saved");
     slowly.Close();
 
     // A close during the overwrite box (a helper's WinClose, the taskbar's
@@ -678,7 +681,7 @@ int wmain(int argc, wchar_t** argv)
         Check(closed,
               name + ": Escape closes the window within a second: " + std::to_string(closedAfter.count()) + " ms");
         // Hidden first, then saved: the file may come a moment after.
-        Check(WaitFor([&] { return Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n"; }),
+        Check(WaitFor([&] { return Read(slow / "wayfold.ini") == "0\r\n0\r\n1\r\n0\r\n"; }),
               name + ": the options are saved at the close");
         Check(!stalled.Ended(0), name + ": the program waits in the call");
         Write(returned, "");
