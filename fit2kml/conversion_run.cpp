@@ -19,8 +19,10 @@ namespace {
 // file; a saved location is a placemark under its own name in both forms.
 class TDocumentWriter : public TFitSink {
 public:
-    TDocumentWriter(TFrameOutput& output, const TConversionOptions& options, double lift, std::string_view baseName)
-        : output_(output), form_(options.Form), flatten_(options.FlattenAltitudes), lift_(lift), baseName_(baseName)
+    TDocumentWriter(TFrameOutput& output, const TConversionOptions& options, const TConversionHost& host, double lift,
+                    std::string_view baseName)
+        : output_(output), host_(host), form_(options.Form), flatten_(options.FlattenAltitudes),
+          times_(options.WriteTimes), lift_(lift), baseName_(baseName)
     {
     }
 
@@ -36,6 +38,9 @@ public:
             point_.Altitude -= lift_; // the lowest below 0 m becomes 0 m
         if (flatten_)
             point_.Altitude = 0;
+        point_.Time.reset();
+        if (times_ && fit.HasTime)
+            point_.Time = TTrackTime{.Seconds = kFitEpoch + fit.Time};
         if (fit.Kind == TFitKind::Record && form_ == TDisplayForm::Line) {
             if (!document.LineOpen())
                 document.BeginLine(baseName_);
@@ -63,6 +68,8 @@ public:
     }
 
     std::uint64_t Positions() const { return document_ ? document_->PointCount() : 0; }
+    // Times were asked for and no position had one.
+    bool LacksTimes() const { return times_ && document_ && !document_->FirstTime(); }
     // The lowest altitude below 0 m, or 0.
     double LowestFound() const { return lowestFound_; }
 
@@ -70,15 +77,17 @@ private:
     TKmlDocument& Document()
     {
         if (!document_) {
-            document_.emplace(output_.Open(), form_);
+            document_.emplace(output_.Open(), form_, times_, &host_);
             document_->WriteFolderHead(baseName_);
         }
         return *document_;
     }
 
     TFrameOutput& output_;
+    const TConversionHost& host_;
     TDisplayForm form_;
     bool flatten_;
+    bool times_;
     double lift_;
     std::string_view baseName_;
     std::optional<TKmlDocument> document_;
@@ -91,8 +100,9 @@ private:
 // lifted, where its lowest altitude is below 0 m and altitudes are kept.
 class TFitReading : public TFormatReading {
 public:
-    TFitReading(const TInputFile& file, const TConversionOptions& options, const TEnvironment& environment)
-        : file_(file), options_(options), environment_(environment)
+    TFitReading(const TInputFile& file, const TConversionOptions& options, const TConversionHost& host,
+                const TEnvironment& environment)
+        : file_(file), options_(options), host_(host), environment_(environment)
     {
     }
 
@@ -100,7 +110,7 @@ public:
     {
         std::string scratch;
         const std::string baseName(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
-        TDocumentWriter writer(output, options_, lift_, baseName);
+        TDocumentWriter writer(output, options_, host_, lift_, baseName);
         TFitReader reader(writer);
         std::string_view block;
         while (lines.NextBlock(block) && reader.Feed(block)) {
@@ -112,6 +122,7 @@ public:
         lowest_ = writer.LowestFound();
         damaged_ = reader.Damage() != TFitDamage::None;
         positions_ = writer.Positions();
+        lacksTimes_ = writer.LacksTimes();
         return found;
     }
 
@@ -121,25 +132,30 @@ public:
 
     std::vector<std::string> Notices(TConversionOutcome outcome) const override
     {
+        std::vector<std::string> notices;
         if (damaged_ && outcome == TConversionOutcome::Converted)
-            return {messages::DamagedFit(positions_)};
-        return {};
+            notices.push_back(messages::DamagedFit(positions_));
+        if (lacksTimes_ && outcome == TConversionOutcome::Converted)
+            notices.emplace_back(messages::kNoTimes);
+        return notices;
     }
 
 private:
     const TInputFile& file_;
     const TConversionOptions& options_;
+    const TConversionHost& host_;
     const TEnvironment& environment_;
     double lowest_ = 0; // the lowest altitude below 0 m of the last reading, or 0
     double lift_ = 0;   // what the reading lifts by: 0, then that lowest
     bool damaged_ = false;
     std::uint64_t positions_ = 0; // written to the document
+    bool lacksTimes_ = false;
 };
 
 std::unique_ptr<TFormatReading> MakeFitReading(const TInputFile& file, const TConversionOptions& options,
-                                               TConversionHost&, const TEnvironment& environment)
+                                               TConversionHost& host, const TEnvironment& environment)
 {
-    return std::make_unique<TFitReading>(file, options, environment);
+    return std::make_unique<TFitReading>(file, options, host, environment);
 }
 
 } // namespace

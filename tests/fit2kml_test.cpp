@@ -363,6 +363,21 @@ TEST(FitToKml, ARideInBothFormsAndTheAltitudeOptions)
     }
 }
 
+// Every record's time (seconds since 1989-12-31) in the track and the
+// placemarks, with the times option; the location has none of its own.
+TEST(FitToKml, TimesInBothForms)
+{
+    for (const auto& [form, golden] : {std::pair{TDisplayForm::Line, "fit-ride-times-line.kml"},
+                                       std::pair{TDisplayForm::Point, "fit-ride-times-point.kml"}}) {
+        TConversionOptions options = OptionsOf(form, false);
+        options.WriteTimes = true;
+        const TConverted converted = Convert(Ride(), options);
+        EXPECT_EQ(converted.Outcome, TConversionOutcome::Converted) << golden;
+        EXPECT_TRUE(converted.Shown.empty()) << golden;
+        test::ExpectMatchesGolden(converted.Document, golden);
+    }
+}
+
 TEST(FitToKml, SmallBlocksGiveTheSameDocument)
 {
     TEnvironment environment = test::TestEnvironment();
