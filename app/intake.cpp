@@ -23,6 +23,10 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
     if (IsInSubfolderOf(path, environment.ArchiveViewerFolder)
         || LiesInFolderNamed(path, environment.HiddenFolderNames))
         return TConversionOutcome::InsideTemporaryFolder;
+    // A NUL ends the name for every system call: "a\0.nmea" would open "a",
+    // and its output "a\0.kml" be "a" too. No file's name holds one.
+    if (path.find('\0') != std::string::npos)
+        return TConversionOutcome::CannotOpen;
     // Opened once, and held until the conversion ends.
     TInputFile opened = file;
     opened.Opened = TReadFile::OpenRegular(path);
@@ -100,6 +104,9 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         break;
     case TConversionOutcome::InsideTemporaryFolder:
         why = messages::kInsideTemporaryFolder;
+        break;
+    case TConversionOutcome::OutputIsTheInput:
+        why = messages::kOutputIsTheInput;
         break;
     case TConversionOutcome::UnreadableEncoding:
         why = messages::UnreadableEncoding(encoding);

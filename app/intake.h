@@ -14,10 +14,12 @@
 namespace wayfold {
 
 // A ".kml" file (any case) becomes a POT file, every other file a KML
-// document. Anything that cannot be opened for reading as a regular file gets
-// the can't-open message; a file in a subfolder of the environment's
-// ArchiveViewerFolder, or in a folder named in HiddenFolderNames, a message
-// that it must be extracted first. Conversion errors travel to the caller.
+// document. Anything that cannot be opened for reading as a regular file (a
+// name holding a NUL names none) gets the can't-open message; a file in a
+// subfolder of the environment's ArchiveViewerFolder, or in a folder named
+// in HiddenFolderNames, a message that it must be extracted first; a file
+// whose output's name the system reads as its own, a message that it was not
+// converted. Conversion errors travel to the caller.
 TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
                                const TEnvironment& environment);
 

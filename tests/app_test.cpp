@@ -193,6 +193,45 @@ TEST(Intake, CannotOpenDoesNotStopTheBatch)
     EXPECT_TRUE(std::filesystem::exists(dir / "good.kml"));
 }
 
+// No output is written over its own input: a name the system reads
+// otherwise than it is written is refused with its message, and the batch
+// goes on. A pasted "a\0.nmea" opened the log "a" and replaced it with its
+// KML.
+TEST(Intake, AnOutputThatWouldBeItsInputIsRefusedAndTheBatchGoesOn)
+{
+    const bool windows = FileNamesIgnoreCase();
+    const struct {
+        const char* name;
+        const char* stored; // the log, as the folder lists it
+        std::string given;  // its name, as the batch is given it
+        const char* shown;
+        bool onPosix;
+    } cases[] = {
+        {"a name holding a NUL", "a", std::string("a\0.nmea", 7), "ファイルが開けません。\na\u2400.nmea", true},
+        {"a trailing blank, which Windows drops", "walk.kml", "walk.kml ",
+         "出力先がこのファイル自身になるため、変換しませんでした。ファイル名を変えてから変換してください。 / the "
+         "output would replace this file itself: not converted. Rename the file first.\nwalk.kml ",
+         false},
+    };
+    for (const auto& c : cases) {
+        if (!windows && !c.onPosix)
+            continue;
+        TTempDir dir;
+        WriteFile(dir / c.stored, kOneFix);
+        WriteFile(dir / "good.nmea", kOneFix);
+        TScriptedAppHost host;
+        const std::string folder = test::Utf8(dir.Path()) + (windows ? "\\" : "/");
+        const TIntakeResult result =
+            ConvertFiles({folder + c.given, folder + "good.nmea"}, TConversionOptions{}, host, test::TestEnvironment());
+        EXPECT_TRUE(result.Completed) << c.name;
+        EXPECT_FALSE(result.AllConverted) << c.name;
+        ASSERT_EQ(host.Shown.size(), 1u) << c.name;
+        EXPECT_EQ(host.Shown[0].Text, c.shown) << c.name;
+        EXPECT_EQ(ReadFile(dir / c.stored), kOneFix) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(dir / "good.kml")) << c.name;
+    }
+}
+
 TEST(Startup, UnreadableSettingsAreReported)
 {
     TTempDir dir;
