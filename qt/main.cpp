@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "qt/display_probe.h"
 #include "qt/main_window.h"
+#include "qt/platform_start.h"
 #include "runtime/console.h"
 #include "runtime/environment.h"
 #include "runtime/interruption.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
     if (display == TDisplay::Wayland)
         qputenv("QT_QPA_PLATFORM", "wayland");
 
-    QApplication application(argc, argv);
+    const std::unique_ptr<QApplication> application = StartApplication(argc, argv);
     const auto dialogs = MakeMessageBoxDialogs();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/wayfold.svg")));
     QApplication::setDesktopFileName(QStringLiteral("wayfold"));
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
         }
         window.Start(commandLine.Files);
         window.show();
-        status = application.exec();
+        status = application->exec();
     }
     return Interrupted() ? EndAsInterrupted() : status;
 }
