@@ -16,7 +16,22 @@
 #include <QIcon>
 #include <QSocketNotifier>
 
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+// The window while it lives, for the end of the process that Qt makes
+// itself when its display goes: exit(1), which runs only what atexit holds.
+wayfold::TMainWindow* liveWindow = nullptr;
+
+void EndTheSessionOnExit()
+{
+    if (liveWindow)
+        liveWindow->EndWithoutDisplay();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,9 +70,13 @@ int main(int argc, char** argv)
                 window.EndByInterruption();
             });
         }
+        // An X server that dies during a run left its temporary file behind.
+        liveWindow = &window;
+        std::atexit(EndTheSessionOnExit);
         window.Start(commandLine.Files);
         window.show();
         status = application->exec();
+        liveWindow = nullptr;
     }
     return Interrupted() ? EndAsInterrupted() : status;
 }

@@ -289,6 +289,12 @@ void TMainWindow::EndByInterruption()
     QCoreApplication::quit();
 }
 
+void TMainWindow::EndWithoutDisplay()
+{
+    closeTimer_->stop();
+    logic_.EndSession();
+}
+
 void TMainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
