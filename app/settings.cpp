@@ -142,7 +142,7 @@ TSettingsLocation LocateSettings(const std::string& executablePath, const std::s
     if (!executablePath.empty())
         location.BesideExecutable = ChangeExtension(executablePath, ".ini");
     if (!configHome.empty())
-        location.UserConfig = configHome + "/wayfold/" + fileName;
+        location.UserConfig = InFolder(InFolder(configHome, "wayfold"), fileName);
     location.BesideIsWritable = !executablePath.empty() && FolderIsWritable(FolderOf(location.BesideExecutable));
     return location;
 }

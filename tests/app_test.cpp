@@ -272,6 +272,19 @@ TEST(Startup, NoPlaceForSettingsReadsAndWritesNothingAndSaysNothing)
     EXPECT_TRUE(host.Shown.empty());
 }
 
+// The user's file is named as the platform writes paths: every Windows
+// message said "…AppData\\Roaming/wayfold/wayfold.ini".
+TEST(Settings, TheUsersFileIsNamedAsThePlatformWritesPaths)
+{
+    const bool windows = IsPathSeparator('\\');
+    const std::string home = windows ? "C:\\Users\\kazu\\AppData\\Roaming" : "/home/kazu/.config";
+    EXPECT_EQ(LocateSettings("", home).UserConfig,
+              windows ? "C:\\Users\\kazu\\AppData\\Roaming\\wayfold\\wayfold.ini"
+                      : "/home/kazu/.config/wayfold/wayfold.ini");
+    EXPECT_EQ(LocateSettings("", home + (windows ? "\\" : "/")).UserConfig, LocateSettings("", home).UserConfig)
+        << "a folder that ends in a separator";
+}
+
 TEST(CommandLine, OptionsAndFiles)
 {
     using TAction = TCommandLine::TAction;
