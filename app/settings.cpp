@@ -129,8 +129,13 @@ std::string TSettingsLocation::Written() const
 std::string TSettingsLocation::ForWriting() const
 {
     const std::string path = Written();
-    if (path == UserConfig)
-        CreateFolders(FolderOf(UserConfig));
+    if (path == UserConfig) {
+        // The configuration home (~/.config) where it is missing, in a home
+        // that exists; then the program's folder in it.
+        const std::string folder = FolderOf(UserConfig);
+        CreateFolder(FolderOf(folder));
+        CreateFolder(folder);
+    }
     return path;
 }
 
