@@ -694,7 +694,7 @@ TEST(ConsoleHost, MessagesDuringAFileNameIt)
 TEST(ConsoleHost, ProgressRateIsTheInputsBytesASecond)
 {
     std::FILE* err = std::tmpfile();
-    TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, 80);
+    TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, [] { return std::size_t{80}; });
     // 1 GB read twice (pre-scan and records): three quarters done after 1.2 s.
     host.ReportProgress({"big.nmea", 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
     EXPECT_EQ(test::TextWrittenTo(err), "\rbig.nmea  75%  625.0 MB/s");
@@ -716,15 +716,44 @@ TEST(ConsoleHost, ProgressLineShowsControlsAsPicturesAndFitsTheTerminal)
         {"a long name gives up its beginning", 30, "tracks/2024/mountains/walk.nmea",
          "\r...walk.nmea  75%  625.0 MB/s"},
         {"wide characters count two columns", 30, "山山山山山山山山山山.nmea", "\r...山山.nmea  75%  625.0 MB/s"},
+        // Below 18 columns the line wrapped: the rate goes first, then the
+        // name, then the percentage alone; then nothing.
+        {"the name's end without the rate", 17, "tracks-of-the-week.nmea", "\r...eek.nmea  75%"},
+        {"the name cut to its last character", 10, "tracks-of-the-week.nmea", "\r...a  75%"},
+        {"the percentage alone", 9, "tracks-of-the-week.nmea", "\r75%"},
+        {"the percentage alone, narrowest", 4, "tracks-of-the-week.nmea", "\r75%"},
+        {"nothing", 3, "tracks-of-the-week.nmea", ""},
+        {"no columns at all", 0, "tracks-of-the-week.nmea", ""},
+        // Emoji, and what a Japanese terminal shows wide, take two columns.
+        {"an emoji of the symbol blocks, whole where it fits", 27, "山⛰.nmea", "\r山⛰.nmea  75%  625.0 MB/s"},
+        {"an emoji of the symbol blocks, cut where two columns do not fit", 26, "山⛰.nmea",
+         "\r....nmea  75%  625.0 MB/s"},
+        {"circled numbers and ※", 20, "①②※記録.nmea", "\r...※記録.nmea  75%"},
     };
     for (const auto& c : cases) {
         std::FILE* err = std::tmpfile();
-        TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, c.columns);
+        TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, [&c] { return c.columns; });
         host.ReportProgress({c.file, 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
         const std::string written = test::TextWrittenTo(err);
         EXPECT_EQ(written, c.line) << c.name;
-        EXPECT_LT(TerminalColumns(written.substr(1)), c.columns) << c.name;
+        if (!written.empty()) {
+            EXPECT_LT(TerminalColumns(written.substr(1)), c.columns) << c.name;
+        }
     }
+}
+
+// The width is read at every redraw: a terminal narrowed during the run got
+// lines, and the blanks that pad them over the last one, of the old width.
+TEST(ConsoleHost, AResizedTerminalGetsLinesOfItsNewWidth)
+{
+    std::FILE* err = std::tmpfile();
+    std::size_t columns = 60;
+    TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, [&columns] { return columns; });
+    host.ReportProgress({"tracks-of-the-week.nmea", 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
+    columns = 12;
+    host.ReportProgress({"tracks-of-the-week.nmea", 1'600'000'000, 2'000'000'000, 1.3, 1'000'000'000});
+    host.EndProgress();
+    EXPECT_EQ(test::TextWrittenTo(err), "\rtracks-of-the-week.nmea  75%  625.0 MB/s\r...mea  80%\r           \r");
 }
 
 TEST(ConsoleHost, AnswersGivenOnTheCommandLine)
