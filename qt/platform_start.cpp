@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,15 @@ void HandOverToTheHeadlessBatch()
         ReplaceProgram(self, arguments.data());
 }
 
+std::mutex holding; // a plugin's thread may speak too
+
 void HoldWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    const std::lock_guard lock(holding);
+    if (!heldMessages) { // the platform has started meanwhile
+        previousHandler(type, context, text);
+        return;
+    }
     if (type != QtFatalMsg) {
         heldMessages->push_back({type, context.category ? context.category : "", text});
         return;
@@ -63,7 +71,10 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     if (!QGuiApplication::primaryScreen())
         HandOverToTheHeadlessBatch();
     qInstallMessageHandler(previousHandler);
-    heldMessages = nullptr;
+    {
+        const std::lock_guard lock(holding);
+        heldMessages = nullptr;
+    }
     for (const THeldMessage& message : held)
         qt_message_output(message.Type, QMessageLogContext(nullptr, 0, nullptr, message.Category.c_str()),
                           message.Text);

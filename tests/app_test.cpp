@@ -725,7 +725,8 @@ TEST(ConsoleHost, ProgressLineShowsControlsAsPicturesAndFitsTheTerminal)
         {"nothing", 3, "tracks-of-the-week.nmea", ""},
         {"no columns at all", 0, "tracks-of-the-week.nmea", ""},
         // Emoji, and what a Japanese terminal shows wide, take two columns.
-        {"an emoji of the symbol blocks, whole where it fits", 27, "山⛰.nmea", "\r山⛰.nmea  75%  625.0 MB/s"},
+        {"an emoji of the symbol blocks, whole where it fits", 27, "山⛰.nmea",
+         IsPathSeparator('\\') ? "\r山?.nmea  75%  625.0 MB/s" : "\r山⛰.nmea  75%  625.0 MB/s"}, // no ⛰ in CP932
         {"an emoji of the symbol blocks, cut where two columns do not fit", 26, "山⛰.nmea",
          "\r....nmea  75%  625.0 MB/s"},
         {"circled numbers and ※", 20, "①②※記録.nmea", "\r...※記録.nmea  75%"},
