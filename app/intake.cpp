@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "conversion/xml_encoding.h"
 #include "conversion/messages.h"
+#include "fit2kml/conversion_run.h"
 #include "gpx2kml/conversion_run.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/errors.h"
@@ -14,6 +15,20 @@
 namespace wayfold {
 
 namespace {
+
+// A box does not say which file it is about: its message names it (as
+// ConvertFile's for the files it did not convert).
+std::string NamedInBox(std::string_view why, const TInputFile& file, const TApplicationHost& host,
+                       const TEnvironment& environment)
+{
+    std::string message(why);
+    if (!host.NamesTheCurrentFile()) {
+        std::string scratch;
+        message += '\n';
+        AppendVisible(message, environment.FileNameCodePage.Decode(FileName(file.Path), scratch));
+    }
+    return message;
+}
 
 // The open tests, then the conversion its extension calls for.
 TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
@@ -44,6 +59,15 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
             host.ShowMessage(messages::kNoDatumShiftForGpx);
         return ConvertGpxToKml(opened, options, host, environment);
     }
+    if (extension == ".fit") { // WGS 84 by definition
+        if (options.ShiftTokyoDatum)
+            host.ShowMessage(messages::kNoDatumShiftForFit);
+        TFitReport report;
+        const TConversionOutcome outcome = ConvertFitToKml(opened, options, host, environment, &report);
+        if (outcome == TConversionOutcome::Converted && report.Damaged)
+            host.ShowMessage(NamedInBox(messages::DamagedFit(report.Positions), file, host, environment));
+        return outcome;
+    }
     return ConvertTrackToKml(opened, options, host, environment);
 }
 
@@ -66,7 +90,14 @@ std::string RunEndingMessage(const std::exception& error, const TInputFile& file
         AppendVisible(message, fileNames.Decode(FileName(file.Path), scratch));
     }
     if (filesLeft > 0) {
-        message += '\n';
+        // A box has a line for each; a console's one line needs the first
+        // sentence ended, or it runs on into the count.
+        if (!host.NamesTheCurrentFile())
+            message += '\n';
+        else if (message.ends_with(')'))
+            message += ' ';
+        else if (!message.ends_with("。"))
+            message += "。";
         message += messages::FilesLeftUnconverted(filesLeft);
     }
     return message;
@@ -103,7 +134,8 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         why = messages::kCannotOpenFile;
         break;
     case TConversionOutcome::InsideTemporaryFolder:
-        why = messages::kInsideTemporaryFolder;
+        why = LiesInFolderNamed(file.Path, environment.HiddenFolderNames) ? messages::kInsideRecycleBinOrCache
+                                                                          : messages::kInsideTemporaryFolder;
         break;
     case TConversionOutcome::OutputIsTheInput:
         why = messages::kOutputIsTheInput;
@@ -113,6 +145,9 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         break;
     case TConversionOutcome::UnreadableArchive:
         why = messages::UnreadableArchive(refusal);
+        break;
+    case TConversionOutcome::NotFit:
+        why = messages::kNotFit;
         break;
     }
     // A box does not say which file it is about: its message names it.

@@ -5,6 +5,7 @@
 #include "zip/zip_archive.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@ inline constexpr std::string_view kFormCaption = "WAYFOLD";
 inline constexpr std::string_view kDropHint = "POT/NMEA データをドロップしてください。";
 // What a screen reader says of the window beside the hint: the look stays.
 inline constexpr std::string_view kDropOrPasteDescription =
-    "変換するファイル (NMEA、RAW、CSV、POT、GPX、KML、KMZ) をこのウィンドウにドロップするか、"
+    "変換するファイル (NMEA、RAW、CSV、POT、GPX、FIT、KML、KMZ) をこのウィンドウにドロップするか、"
     "コピーして Ctrl+V で貼り付けてください。 / Drop files on this window, or copy them and paste with Ctrl+V.";
 inline constexpr std::string_view kDatumShiftCaption = "測地系変換(Tokyo->WGS)";
 inline constexpr std::string_view kStyleCaption = "表示形式";
@@ -41,28 +42,33 @@ inline constexpr std::string_view kOutputIsTheInput =
 // Under the error that ended a batch: how many of its files were left.
 inline std::string FilesLeftUnconverted(std::size_t count)
 {
-    return "以降の " + std::to_string(count) + " 個のファイルは変換しませんでした。";
+    return "残りの " + std::to_string(count) + " 個のファイルは変換していません。";
 }
 // A file dropped out of an opened zip (the viewer extracts it into the
 // temporary folder, which the system empties later), then its name.
 inline constexpr std::string_view kInsideTemporaryFolder =
     "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。ほかのフォルダーに展開してからドロップしてください"
     "。";
+// A file in the Recycle Bin, or in the folder that a mail's attachment is
+// opened from (Outlook's cache): it is restored or saved first, not
+// extracted. Then its name.
+inline constexpr std::string_view kInsideRecycleBinOrCache =
+    "ごみ箱や、メールの添付ファイルを開いたときの一時フォルダーにあるファイルは変換できません。"
+    "ごみ箱のファイルは元に戻し、添付ファイルはほかのフォルダーに保存してからドロップしてください。";
 // A KMZ whose document cannot be taken out of it, then, in a box, its name.
 inline std::string_view UnreadableArchive(TZipRefusal::TKind why)
 {
     switch (why) {
     case TZipRefusal::TKind::NotAZip:
-        return "KMZ (zip) ファイルとして読めません。 / not a KMZ (zip) archive.";
+        return "KMZ ファイルではありません (zip 形式として読み込めません)。";
     case TZipRefusal::TKind::NoDocument:
-        return "KMZ の中に .kml ファイルがありません。 / no .kml document in the KMZ.";
+        return "KMZ の中に .kml ファイルがありません。";
     case TZipRefusal::TKind::Encrypted:
-        return "KMZ の中の .kml ファイルが暗号化されているため読めません。 / the KMZ's document is encrypted.";
+        return "KMZ の中の .kml ファイルが暗号化されているため読み込めません。";
     case TZipRefusal::TKind::Method:
-        return "KMZ の中の .kml ファイルの圧縮方式には対応していません。 / the KMZ's document is compressed in a "
-               "way Wayfold cannot read.";
+        return "KMZ の中の .kml ファイルの圧縮方式には対応していません。";
     case TZipRefusal::TKind::Damaged:
-        return "KMZ ファイルが壊れています。 / the KMZ archive is damaged.";
+        return "KMZ ファイルが壊れています。";
     }
     return {};
 }
@@ -74,10 +80,22 @@ inline std::string UnreadableEncoding(std::string_view encoding)
     std::string message = "文字コード \"";
     for (const char c : encoding.substr(0, 40))
         message += static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F ? '?' : c;
-    return message + "\" のファイルは読めません。UTF-8 などで保存し直してください。";
+    return message + "\" のファイルは読み込めません。UTF-8 などで保存し直してください。";
 }
 inline constexpr std::string_view kNoDatumShiftForKml = "kmlでは測地系変換しません。";
 inline constexpr std::string_view kNoDatumShiftForGpx = "gpxでは測地系変換しません。";
+inline constexpr std::string_view kNoDatumShiftForFit = "fitでは測地系変換しません。";
+// A ".fit" file that is no FIT file, then, in a box, its name.
+inline constexpr std::string_view kNotFit = "FIT ファイルではないため、変換しませんでした。 / not a FIT file.";
+// A FIT file converted as far as it could be read (cut short, a wrong
+// CRC), then, in a box, its name.
+inline std::string DamagedFit(std::uint64_t positions)
+{
+    const std::string count = std::to_string(positions);
+    return "FIT ファイルが壊れています。読めた " + count + " 個の位置を変換しました。 / the FIT file is damaged; positions "
+           "read and converted: "
+        + count + ".";
+}
 
 // Information and error boxes carry the application's title.
 inline constexpr std::string_view kApplicationCaption = "Wayfold";
@@ -86,7 +104,7 @@ inline constexpr std::string_view kCancelledWithoutTerminal =
     "端末で確認できないため、上書きしませんでした (上書きするには --yes)";
 inline constexpr std::string_view kCancelledWithoutConsole =
     "コンソールで確認できないため、上書きしませんでした (上書きするには --yes)";
-inline constexpr std::string_view kHeadlessPrompt = "OK / Cancel [o/C]: ";
+inline constexpr std::string_view kHeadlessPrompt = "OK (o) / キャンセル (c) [o/C]: ";
 inline constexpr std::string_view kCannotWriteStandardOutput =
     "標準出力に書き込めません。 / cannot write standard output.";
 inline constexpr std::string_view kAnsweredNo = "上書きしませんでした (上書きするには --yes)";
@@ -96,9 +114,10 @@ inline constexpr std::string_view kAnsweredNo = "上書きしませんでした 
 inline constexpr std::string_view kUsage =
     "使い方: @ [オプション...] ファイル...\n"
     "Usage: @ [OPTION...] FILE...\n"
-    "GPS のログ (NMEA、RAW、CSV、POT) と GPX を KML に、KML と KMZ を POT に\n"
-    "変換し、元のファイルと同じフォルダーに作ります。\n"
-    "Converts track logs (NMEA, RAW, CSV, POT) and GPX documents to KML, and KML\n"
+    "GPS のログ (NMEA、RAW、CSV、POT)、GPX と FIT を KML に、KML と KMZ を POT に\n"
+    "変換して、元のファイルと同じフォルダーに保存します。ウィンドウを出さずに\n"
+    "変換するときは、メッセージを標準エラー出力に出します。\n"
+    "Converts track logs (NMEA, RAW, CSV, POT), GPX and FIT files to KML, and KML\n"
     "and KMZ documents to POT, each into a new file beside it. Messages go to\n"
     "standard error when no window is shown.\n"
     "\n"
@@ -106,17 +125,17 @@ inline constexpr std::string_view kUsage =
     "      --version        バージョンを表示 / show the version\n"
     "      --datum          日本測地系→世界測地系 / Tokyo datum → WGS 84\n"
     "      --no-datum       測地系はそのまま (既定) / keep the datum (default)\n"
-    "      --line           表示形式: 線 (既定) / one line track (default)\n"
+    "      --line           表示形式: 線 (既定) / the line form (default)\n"
     "      --points         表示形式: 点 / one placemark per position\n"
     "      --flatten        高度を０ｍにする (既定) / altitudes to 0 m (default)\n"
     "      --keep-altitude  高度をそのまま / keep the altitudes\n"
-    "  -y, --yes            既存のファイルを上書きする / replace outputs\n"
-    "      --no             既存のファイルを上書きしない / keep outputs\n"
-    "      --headless       ウィンドウを開かない / convert without a window\n"
-    "      --               以降はすべてファイル / every later argument is a file\n"
+    "  -y, --yes            既存の出力ファイルを上書きする / replace outputs\n"
+    "      --no             既存の出力ファイルを上書きしない / keep outputs\n"
+    "      --headless       ウィンドウを開かない (Linux) / convert without a window\n"
+    "      --               これ以降の引数はすべてファイル名 / the rest are files\n"
     "\n"
-    "--datum ... --keep-altitude はこの実行だけに効き、保存されません。指定しない\n"
-    "オプションは設定ファイル (ウィンドウのオプション) に従います。\n"
+    "--datum ... --keep-altitude は今回の実行だけに適用され、保存されません。\n"
+    "指定しないオプションは設定ファイル (ウィンドウのオプション) に従います。\n"
     "They apply to this run only; options not given come from the settings file\n"
     "(the window's options; the defaults above before it is first saved).\n"
     "終了コード / exit status:\n"

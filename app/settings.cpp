@@ -114,16 +114,31 @@ void WriteSettings(const std::string& path, const TOptions& options)
         ThrowInOutError(path, messages::kCannotReplace, messages::kHeldByAnotherProgram);
 }
 
+namespace {
+
+bool IsThere(const std::string& path)
+{
+    return !path.empty() && KindOfFile(path, messages::kCannotRead) != TFileKind::Missing;
+}
+
+} // namespace
+
 std::string TSettingsLocation::ForReading() const
 {
-    if (BesideIsWritable || UserConfig.empty() || KindOfFile(UserConfig, messages::kCannotRead) == TFileKind::Missing)
+    if (UserConfig.empty() || !IsThere(UserConfig))
         return BesideExecutable;
-    return UserConfig;
+    if (!IsThere(BesideExecutable))
+        return UserConfig;
+    return Written();
 }
 
 std::string TSettingsLocation::Written() const
 {
-    return BesideIsWritable || UserConfig.empty() ? BesideExecutable : UserConfig;
+    if (UserConfig.empty())
+        return BesideExecutable;
+    if (!BesideIsWritable)
+        BesideIsWritable = !BesideExecutable.empty() && FolderIsWritable(FolderOf(BesideExecutable));
+    return *BesideIsWritable ? BesideExecutable : UserConfig;
 }
 
 std::string TSettingsLocation::ForWriting() const
@@ -148,7 +163,6 @@ TSettingsLocation LocateSettings(const std::string& executablePath, const std::s
         location.BesideExecutable = ChangeExtension(executablePath, ".ini");
     if (!configHome.empty())
         location.UserConfig = InFolder(InFolder(configHome, "wayfold"), fileName);
-    location.BesideIsWritable = !executablePath.empty() && FolderIsWritable(FolderOf(location.BesideExecutable));
     return location;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,14 +23,19 @@ bool ReadSettings(const std::string& path, TOptions& options);
 void WriteSettings(const std::string& path, const TOptions& options);
 
 // Where the settings live. Where the program's folder can be written, the file
-// beside the program is read and written. Otherwise the user's own file is
-// written at close and read at start; until it exists, a file beside the
-// program, if there is one, gives the starting values (a packager's defaults).
-// The file that is written is always the one read at the next start.
+// beside the program is written; otherwise the user's own file. The start
+// reads whichever of the two exists, and where both do, the one that is
+// written (until the user's exists, a file beside the program in a folder that
+// cannot be written gives the starting values: a packager's defaults). The
+// file that is written is always the one read at the next start.
 struct TSettingsLocation {
     std::string BesideExecutable;
     std::string UserConfig;
-    bool BesideIsWritable = true;
+    // Whether the program's folder can be written, asked of the system only
+    // where a choice depends on it: the question creates a file there, and
+    // Controlled Folder Access notifies the user of each try in Documents or
+    // on the Desktop. Unasked until then.
+    mutable std::optional<bool> BesideIsWritable;
 
     // False where there is no place at all: an installed program whose
     // user has no home (a system service). Then no file is read or written,

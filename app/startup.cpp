@@ -14,7 +14,8 @@ TSettingsOnDisk LoadSettingsAtStart(const TSettingsLocation& settings, TOptions&
     try {
         const std::string path = settings.ForReading();
         const bool read = ReadSettings(path, options);
-        onDisk.Current = read && path == settings.Written();
+        if (read)
+            onDisk.ReadFrom = path;
         onDisk.Values = options;
     } catch (const std::exception& error) {
         boxes.ShowError(ErrorMessage(error, fileNames));
@@ -28,14 +29,20 @@ bool SaveSettingsAtClose(const TSettingsLocation& settings, TSettingsOnDisk& onD
 {
     if (!onDisk.Readable || !settings.Exists())
         return true;
-    // Unchanged values are not written again, unless the file went meanwhile.
+    // Unchanged values are not written again, unless the file went meanwhile
+    // or is not the one written (a packager's defaults beside a program whose
+    // folder cannot be written). The user's own file is read again at the
+    // next start: the program's folder need not be asked about (a file
+    // created there, which Controlled Folder Access reports at every close).
     TFileStatus now;
-    if (onDisk.Current && options == onDisk.Values && StatusOf(settings.Written(), now) == 0
-        && now.Kind != TFileKind::Missing)
+    if (!onDisk.ReadFrom.empty() && options == onDisk.Values && StatusOf(onDisk.ReadFrom, now) == 0
+        && now.Kind != TFileKind::Missing
+        && (onDisk.ReadFrom == settings.UserConfig || onDisk.ReadFrom == settings.Written()))
         return true;
     try {
-        WriteSettings(settings.ForWriting(), options);
-        onDisk.Current = true;
+        const std::string path = settings.ForWriting();
+        WriteSettings(path, options);
+        onDisk.ReadFrom = path;
         onDisk.Values = options;
         return true;
     } catch (const std::exception& error) {

@@ -15,7 +15,7 @@ namespace wayfold {
 // start read, then what the close wrote. It decides whether the close writes.
 struct TSettingsOnDisk {
     bool Readable = true; // false: the start could not read it, and it is left for the user to see
-    bool Current = false; // the file the close writes holds `Values` already
+    std::string ReadFrom; // the file that holds `Values`; empty where none was read
     TOptions Values;
 };
 

@@ -6,6 +6,10 @@
 //   generate kml-one-line POINTS OUT     one line placemark, every tuple on one line
 //   generate endless-line MEGABYTES OUT  digits without a line end
 //   generate gpx POINTS OUT        a track as a phone app saves one: ele and time per point
+//   generate fit RECORDS OUT       an activity as a watch saves one: a record a second with
+//                                  position, altitudes, heart rate, cadence, distance and
+//                                  speeds; the timer stopped and started every hour
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,12 +144,86 @@ void Gpx(std::FILE* out, long points)
     std::fputs("    </trkseg>\n  </trk>\n</gpx>\n", out);
 }
 
+std::uint16_t FitCrc(std::uint16_t crc, const std::string& bytes)
+{
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>(crc & 1 ? crc >> 1 ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+}
+
+void PutLittle(std::string& out, unsigned long long value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        out += static_cast<char>(value >> 8 * i & 0xFF);
+}
+
+void Fit(std::FILE* out, long records)
+{
+    TRandom random;
+    std::string data;
+    // file_id (0): type 4, an activity.
+    data += std::string("\x40\x00\x00\x00\x00\x01\x00\x01\x00", 9);
+    data += std::string("\x00\x04", 2);
+    // record (20): timestamp, position_lat, position_long, altitude, heart_rate, cadence,
+    // distance, speed, enhanced_altitude, enhanced_speed, temperature; event (21).
+    const unsigned char record[] = {0x41, 0,    0, 20,   0,    11, 253,  4,  0x86, 0,    4,  0x85, 1,
+                                    4,    0x85, 2, 2,    0x84, 3,  1,    2,  4,    1,    2,  5,    4,
+                                    0x86, 6,    2, 0x84, 78,   4,  0x86, 73, 4,    0x86, 13, 1,    1};
+    data.append(reinterpret_cast<const char*>(record), sizeof record);
+    data += std::string("\x42\x00\x00\x15\x00\x03\xFD\x04\x86\x00\x01\x00\x01\x01\x00", 15);
+    const unsigned long long start = 1000000000;
+    double latitude = 35.6, longitude = 139.7, altitude = 40, distance = 0;
+    for (long i = 0; i < records; ++i) {
+        latitude += (random.Uniform() - 0.5) * 1e-4;
+        longitude += (random.Uniform() - 0.5) * 1e-4;
+        altitude += random.Uniform() - 0.5;
+        distance += 3;
+        if (i % 3600 == 0 && i > 0) { // timer stop_all, then start
+            data += '\x02';
+            PutLittle(data, start + i, 4);
+            data += std::string("\x00\x04", 2);
+            data += '\x02';
+            PutLittle(data, start + i, 4);
+            data += std::string("\x00\x00", 2);
+        }
+        data += '\x01';
+        PutLittle(data, start + i, 4);
+        PutLittle(data, static_cast<unsigned>(static_cast<int>(latitude * 2147483648.0 / 180)), 4);
+        PutLittle(data, static_cast<unsigned>(static_cast<int>(longitude * 2147483648.0 / 180)), 4);
+        const unsigned long long stored = static_cast<unsigned long long>((altitude + 500) * 5);
+        PutLittle(data, stored, 2);
+        PutLittle(data, 120 + random.Next() % 60, 1);
+        PutLittle(data, 80 + random.Next() % 20, 1);
+        PutLittle(data, static_cast<unsigned long long>(distance * 100), 4);
+        PutLittle(data, 3000, 2);
+        PutLittle(data, stored, 4);
+        PutLittle(data, 3000, 4);
+        PutLittle(data, 20, 1);
+    }
+    std::string header;
+    header += '\x0E';
+    header += '\x20';
+    PutLittle(header, 2132, 2);
+    PutLittle(header, data.size(), 4);
+    header += ".FIT";
+    PutLittle(header, FitCrc(0, header), 2);
+    std::string crc;
+    PutLittle(crc, FitCrc(FitCrc(0, header), data), 2);
+    std::fwrite(header.data(), 1, header.size(), out);
+    std::fwrite(data.data(), 1, data.size(), out);
+    std::fwrite(crc.data(), 1, crc.size(), out);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s nmea|mixed|kml-line|kml-placemarks|kml-one-line|endless-line|gpx COUNT OUT\n",
+        std::fprintf(stderr,
+                     "usage: %s nmea|mixed|kml-line|kml-placemarks|kml-one-line|endless-line|gpx|fit COUNT OUT\n",
                      argv[0]);
         return 2;
     }
@@ -170,6 +248,8 @@ int main(int argc, char** argv)
         EndlessLine(out, count);
     else if (kind == "gpx")
         Gpx(out, count);
+    else if (kind == "fit")
+        Fit(out, count);
     else
         return 2;
     return std::fclose(out) == 0 ? 0 : 1;

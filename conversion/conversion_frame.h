@@ -78,8 +78,10 @@ public:
     }
 
     // Reads the input's lines, opens the output through `output` and writes
-    // it. False where no position was found: nothing is written over an
-    // earlier output. Runs again from the start of the input where the
+    // it; a binary format reads the input's blocks instead
+    // (`lines.NextBlock`), never a line, so that the code-page step
+    // never reads it again. False where no position was found: nothing is
+    // written over an earlier output. Runs again from the start of the input where the
     // code page turns out to be another: it makes nothing that outlives it
     // but the output. Raises the conversion errors of what it reads.
     virtual bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter& progress) = 0;

@@ -28,8 +28,13 @@ bool TConversionHost::RetryHeldOutput(std::string_view outputName)
 
 namespace {
 
-// Held for a moment (a virus scanner, OneDrive, a preview) is not held: it is
-// looked at again for about a second first.
+// Held for a moment is not held: it is looked at again for about a second
+// first. The look sees only a holder that denies delete sharing (a preview or
+// thumbnail handler, an editor saving, OneDrive finishing the last upload);
+// such a moment ends within it. What reads a file for longer (a scanner, an
+// indexer, a sync client reading it whole) shares delete, or is met by the
+// rename's own wait after the conversion, which grows with the file; and one
+// still there after the second costs a question, whose OK looks again.
 bool HeldForLong(const std::string& path)
 {
     for (int look = 0; look < 10; ++look) {

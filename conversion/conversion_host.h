@@ -90,6 +90,7 @@ enum class TConversionOutcome {
     InsideTemporaryFolder,
     UnreadableEncoding, // a document declares an encoding this program cannot read
     UnreadableArchive,  // a KMZ whose document cannot be taken out of it
+    NotFit,             // a ".fit" file that is no FIT file
 };
 
 // A conversion abandoned because its host asked it to stop at once: its

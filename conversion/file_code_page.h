@@ -111,13 +111,9 @@ public:
     bool LineIsAscii() const { return ascii_; }
 
     void Rewind() { input_.Rewind(); }
-    TTextReader& Input() { return input_; }
-    // A line these lines returned already, read again by a second reader of
-    // the same file: decoded in the same code page, not shown to the step.
-    TPaddedView DecodeAgain(TPaddedView raw, std::string& scratch) const
-    {
-        return TFileCodePage::DecodeLine(page_.CodePage(), raw, scratch);
-    }
+    // For a binary format: the file's next block as it lies in the file, no
+    // line and no code page; false at its end.
+    bool NextBlock(std::string_view& block) { return input_.ReadBlock(block); }
 
 private:
     // Inline for the common line, ASCII: its text is its bytes.

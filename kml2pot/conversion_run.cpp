@@ -35,19 +35,18 @@ public:
 
     bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter&) override
     {
-        const auto stop = [this] { return host_.StopsNow(); };
         try {
             output.Open();
         } catch (const InOutError&) {
             // An error of the scan outranks the output's: it would have come first.
             TDiscardingSink nowhere;
-            ScanKmlCoordinates(lines, nowhere, stop);
+            ScanKmlCoordinates(lines, nowhere);
             throw;
         }
         output.File().WriteLine(kPotHeader);
         TPotRecordWriter records(output.File(), environment_, PotRecordsCarryTime(options_.Form));
         records.Commit();
-        ScanKmlCoordinates(lines, records, stop);
+        ScanKmlCoordinates(lines, records);
         return records.Committed(); // a header line alone would replace a POT with nothing
     }
 

@@ -1,12 +1,20 @@
-// Pulls the coordinate tuples out of a KML document. Not an XML parser: a tag
-// runs from a "<" to the next ">", and only tags reading exactly
-// "<coordinates>" and "</coordinates>" (any ASCII case) matter. Every ">" met
-// inside a coordinates element splits the text collected since the element
-// opened: each token of six or more characters (separated by space, tab or
-// LF; a CR stays in its token) becomes a point, once for every such split.
-// A "<gx:coord>" element (a gx:Track's, as phone trackers write them: "lon
-// lat alt", separated by blanks) outside them is one point, in document order
-// among the tuples.
+// Pulls the positions out of a KML document as it streams by, reading it as
+// XML text: comments, CDATA sections, processing instructions, the
+// declaration and a DOCTYPE (its internal subset included) are told apart
+// from elements, and no position is ever read from markup. Two elements hold
+// positions, each known by its local name after any prefix, in any ASCII
+// case, whatever its attributes:
+// - "coordinates": its character data (CDATA included, character references
+//   and the five predefined entities decoded; tags inside it add nothing) is
+//   tuples "lon,lat[,alt]" separated by white space (space, tab, CR, LF),
+//   where white space beside a comma belongs to the tuple ("139.1, 35.2, 10"
+//   is one tuple). A trailing comma is passed over, a lone value gives no
+//   position, fields after the third are never read, and a two-value tuple
+//   keeps the altitude of the position before it.
+// - "coord" (a gx:Track's gx:coord, KML 2.3's coord in a Track): one position
+//   "lon lat [alt]", separated by white space; fewer than two values give none.
+// One position is one point, in document order; no part of the text is read
+// twice.
 #pragma once
 
 #include "conversion/file_code_page.h"
@@ -14,8 +22,6 @@
 #include "runtime/text_reader.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +34,9 @@ struct TKmlPoint {
     double Altitude = 0;  // third value
 };
 
-// Where the points go. A point is handed over as soon as its token ends, and
-// confirmed by the split that gives it; points that no split confirms (the
-// end of the file came first) are taken back.
+// Where the points go. A point is handed over as soon as its tuple ends, and
+// confirmed by the end tag of its element; the points of an element that the
+// end of the text cuts off are taken back.
 class TKmlPointSink {
 public:
     virtual ~TKmlPointSink() = default;
@@ -39,52 +45,86 @@ public:
     virtual void Rollback() = 0; // the points added since the last Commit go
 };
 
-// A place in the decoded text: the file offset of a line, and a byte index
-// into that line's decoded text.
-struct TTextPosition {
-    std::uint64_t LineOffset = 0;
-    std::size_t Index = 0;
-};
-
-// The character loop, fed one decoded line (or any piece) at a time. Nothing
-// of an element's text is kept: its tokens become points as they end. Only a
-// second split of the same element, which gives every token since the element
-// opened once more, reads that text again, through `replay`.
 class TKmlCoordinateScanner {
 public:
-    // Hands over the decoded text from `from` up to, not including, `to`.
-    using TReplay =
-        std::function<void(TTextPosition from, TTextPosition to, const std::function<void(std::string_view)>& piece)>;
-
-    TKmlCoordinateScanner(TKmlPointSink& sink, TReplay replay);
-    // A replay's pieces are copied as they come, and need no read-ahead.
-    void Feed(TPaddedView text, std::uint64_t lineOffset);
-    // The end of the text: points of a split that never came are dropped.
-    void Finish();
+    explicit TKmlCoordinateScanner(TKmlPointSink& sink) : sink_(sink) {}
+    // The next piece of the document's text, UTF-8, under the read-ahead rule
+    // of runtime/padded_text.h (a line of TDecodedLines, a TLineCopy); any
+    // construct may run from one piece into the next. Raises the conversion
+    // error of a field that is no number at the end tag of its element (an
+    // element that the end of the text cuts off raises nothing).
+    void Feed(TPaddedView text);
+    // The end of the text: the points of an element still open go.
+    void Finish() { sink_.Rollback(); }
 
 private:
-    void EndToken();
-    void Split(TTextPosition at);
-    void ReplayElement(TTextPosition to);
-    void EndTrackCoordinate();
+    enum class TState { Text, Reference, MarkupStart, Tag, Skip, Declaration };
+    enum class TPosition { None, Coordinates, Coord };
+    // Where a tuple stands: between tuples, in a field, after a field that
+    // white space ended (a comma may still go on with the tuple), after a
+    // comma (white space is passed over, and a field follows).
+    enum class TTuple { Between, InField, AfterField, AfterComma };
+
+    const char* FeedText(TPaddedView text, const char* at);
+    const char* FeedReference(TPaddedView text, const char* at);
+    const char* FeedMarkupStart(TPaddedView text, const char* at);
+    const char* FeedTag(TPaddedView text, const char* at);
+    const char* FeedSkip(TPaddedView text, const char* at);
+    const char* FeedDeclaration(TPaddedView text, const char* at);
+    void StartTag(bool endTag);
+    void AppendName(std::string_view part);
+    static TPosition PositionNamed(std::string_view name);
+    void EndTag();
+    void StartSkip(std::string_view until, bool cdata);
+
+    // The character data of the position element that is no plain text (a
+    // CDATA section's, a reference's): `run` lies in the piece being fed; a
+    // copy's bytes go when the call returns.
+    void PositionText(TPaddedView run);
+    void PositionTextCopy(std::string_view text);
+    template <bool Markup>
+    const char* TupleText(TPaddedView text, const char* at);
+    void AppendCoord(std::string_view text);
+    void AppendToField(TPaddedView part);
+    void KeepField();
+    void KeepFieldText(std::string_view text);
+    void EndField();
+    void EndTuple();
+    void EndCoordinates();
+    void EndCoord();
 
     TKmlPointSink& sink_;
-    TReplay replay_;
-    bool inTag_ = false;
-    std::string tagText_; // only its first characters: a longer tag matches nothing
-    bool inCoordinates_ = false;
-    bool inTrackCoordinate_ = false; // in a gx:coord element's text
-    std::string trackCoordinate_;    // that text, as far as a coordinate runs
-    // The token being collected: its characters in the piece being fed, after
-    // any that earlier pieces held (copied, as their pieces are gone).
-    std::string token_;
-    TPaddedView tokenInPiece_;
-    TTextPosition elementStart_;
-    bool splitInElement_ = false;
-    std::string pendingError_; // a token that is no tuple, raised at the next split
-    bool failed_ = false;
-    double longitude_ = 0, latitude_ = 0, altitude_ = 0;
-    double committedLongitude_ = 0, committedLatitude_ = 0, committedAltitude_ = 0;
+    TState state_ = TState::Text;
+    std::string markup_;                // the first characters after "<", until their kind is known
+    std::string reference_;             // the name of the reference being read, after its "&"
+    std::string scratch_;               // a decoded reference
+    bool endTag_ = false;               // the tag being read is an end tag
+    bool inName_ = false;               // in the tag's name, else in its attributes
+    bool namePending_ = false;          // the name began in an earlier piece
+    std::string name_;                  // its local name (after the last colon), if short
+    bool nameTooLong_ = false;          // longer than any position element's
+    TPosition named_ = TPosition::None; // the position element the tag names, if any
+    char tagLast_ = 0;                  // the tag's last character before its ">" ("/": an empty element)
+    char quote_ = 0;                    // the quote of the attribute value or declaration string being read
+    std::string_view skipUntil_;        // what ends the comment, PI or CDATA section being passed over
+    std::size_t matched_ = 0;           // how much of it the last characters matched
+    bool cdata_ = false;
+    int subsetDepth_ = 0; // inside a declaration's "[" … "]" (a DOCTYPE's internal subset)
+    std::string recent_;  // a declaration's last characters, for a comment's start in it
+    bool declarationComment_ = false;
+
+    TPosition position_ = TPosition::None; // the position element the text is in
+    TTuple tuple_ = TTuple::Between;
+    int fields_ = 0;               // the fields of the open tuple that ended
+    double values_[3] = {};        // their values, the first three
+    std::string fieldError_;       // the message of its first field that is no number
+    std::string field_;            // the open field's text from earlier pieces or copies
+    TPaddedView fieldInPiece_;     // and its text in the piece being fed, after that
+    bool fieldCut_ = false;        // the field was too long to be kept whole
+    bool fieldValueKnown_ = false; // its value is read already (the common tuple's altitude)
+    std::string elementError_;     // the element's first refused tuple: raised at its end tag
+    std::string coord_;            // a coord element's text, its first 64 KiB
+    double altitude_ = 0;          // the last position's altitude, for a tuple without one
 };
 
 // How a document is read: a path that an application saved on one line
@@ -100,12 +140,11 @@ inline TTextReading KmlReading(TTextReading reading)
 // file and the conversion error of a tuple that holds no number.
 std::vector<TKmlPoint> ScanKmlCoordinates(const std::string& path, const TCodePage& codePage);
 
-// As above, on a document's lines, handing the points to `sink`. A replay
-// of an element reads the same open file again; it asks `stopRequested` as
-// it goes, and raises TConversionStopped when it says so.
-void ScanKmlCoordinates(TDecodedLines& lines, TKmlPointSink& sink, const std::function<bool()>& stopRequested = {});
+// As above, on a document's lines, handing the points to `sink`.
+void ScanKmlCoordinates(TDecodedLines& lines, TKmlPointSink& sink);
 
-// The points of a document held in memory as UTF-8 text.
-std::vector<TKmlPoint> ScanKmlText(std::string_view text);
+// The points of a document held in memory as UTF-8 text, fed in pieces of at
+// most `piece` bytes (0: whole).
+std::vector<TKmlPoint> ScanKmlText(std::string_view text, std::size_t piece = 0);
 
 } // namespace wayfold

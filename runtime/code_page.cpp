@@ -1,5 +1,6 @@
 #include "runtime/code_page.h"
 
+#include "runtime/euc_jp.h"
 #include "runtime/text.h"
 
 namespace wayfold {
@@ -68,6 +69,7 @@ TCodePage TCodePage::Named(std::string_view charset)
     const std::string name = CanonicalCharset(charset);
     if (name != "UTF-8")
         page.converter_ = OpenConverter(name);
+    page.eucJp_ = name == "EUC-JP";
     return page;
 }
 
@@ -125,6 +127,11 @@ std::string_view TCodePage::Decode(std::string_view bytes, std::string& scratch)
 {
     if (IsAscii(bytes))
         return bytes;
+    if (eucJp_) {
+        scratch.clear();
+        DecodeEucJp(bytes, scratch);
+        return scratch;
+    }
     if (!converter_)
         return RepairUtf8(bytes, scratch);
     scratch.clear();

@@ -18,7 +18,7 @@ public:
     // UTF-8 itself, for the files that are valid UTF-8.
     static const TCodePage& Utf8();
     // Text is written as UTF-8.
-    bool IsUtf8() const { return !converter_; }
+    bool IsUtf8() const { return !converter_ && !eucJp_; }
 
     // UTF-8 text of `bytes`: `bytes` itself when it is valid as it stands (pure
     // ASCII, or valid UTF-8 in a UTF-8 code page), else the decoded text in
@@ -41,6 +41,7 @@ private:
     static void EncodeWith(TConverter& converter, std::string_view utf8, std::string& out);
 
     std::shared_ptr<TConverter> converter_; // none for UTF-8
+    bool eucJp_ = false;                    // decoded by the program itself (euc_jp.h), alike everywhere
 };
 
 // Valid UTF-8 as it stands, or with every byte that breaks it replaced by U+FFFD.

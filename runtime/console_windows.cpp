@@ -48,9 +48,15 @@ std::size_t StandardErrorColumns()
     return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
+// Windows 10 1809 (and LTSC 2019, Server 2019, on the same build) gives a
+// program started with CREATE_NO_WINDOW a value that is no window at all,
+// where other versions give none; the pseudo-console's hidden window of
+// Windows Terminal, VS Code or OpenSSH is a real one.
+bool IsConsoleWindow(void* window) { return window && IsWindow(static_cast<HWND>(window)); }
+
 bool PersonAtTheTerminal()
 {
-    if (!IsConsole(STD_INPUT_HANDLE) || !IsConsole(STD_ERROR_HANDLE) || !GetConsoleWindow())
+    if (!IsConsole(STD_INPUT_HANDLE) || !IsConsole(STD_ERROR_HANDLE) || !IsConsoleWindow(GetConsoleWindow()))
         return false;
     USEROBJECTFLAGS station{};
     if (GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &station, sizeof station, nullptr)

@@ -42,7 +42,7 @@ std::string ErrorMessage(const std::exception& error, const TCodePage& fileNames
 
 // "'<text>' は浮動小数点数ではありません"
 [[noreturn]] void ThrowRealConversionError(std::string_view text);
-// "'<text>' は、最も低い高度を 0 m に合わせると…": an altitude the lift takes
+// "'<text>' は、最も低い高度を 0 m に持ち上げると…": an altitude the lift takes
 // past the largest number.
 [[noreturn]] void ThrowAltitudeLiftedTooFar(std::string_view altitude);
 // "'<text>' は整数ではありません"

@@ -39,9 +39,11 @@ TFileKind KindOfFile(const std::string& path, std::string_view failure, TLinks l
 // replacing rename keeps no link anyway).
 std::string LinkTarget(const std::string& path);
 
-// Whether another program holds the file at `path` so that it cannot be
-// replaced: open without delete sharing (Windows: an editor's exclusive
-// lock, Excel). Never on POSIX, where a rename replaces any file.
+// Whether another program holds the file at `path` so that no rename could
+// replace it: open without delete sharing (Windows: an editor's exclusive
+// lock, Excel). A holder that shares delete is not counted: the rename
+// replaces it where the system can, and is refused where it cannot. Never on
+// POSIX, where a rename replaces any file.
 bool IsHeldByAnotherProgram(const std::string& path);
 
 // The system's answer for this process (its effective ids, ACLs, read-only

@@ -58,16 +58,14 @@ bool IsSharingRefused(DWORD error) { return error == ERROR_SHARING_VIOLATION || 
 } // namespace
 
 // Opened for deleting, as the replace will need it, with every sharing
-// allowed: a handle that denies delete sharing refuses this. One that shares
-// delete (a viewer on Windows before 10 1607, or on FAT, exFAT and SMB, where
-// the rename still cannot replace an open file) lets it through, and is found
-// by a second open that shares nothing.
+// allowed: a handle that denies delete sharing refuses this, and so would
+// refuse any rename over the file. One that shares delete (a viewer, Git
+// Bash's tail -f, a Java program) lets it through: Windows 10 1607 and later
+// replace such a file on NTFS; where the rename is the classic one (Windows 7
+// and 8.1, FAT, exFAT, SMB) the commit's refused rename finds it.
 bool IsHeldByAnotherProgram(const std::string& path)
 {
-    const DWORD shared = ProbeOpen(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    if (shared)
-        return IsSharingRefused(shared);
-    return IsSharingRefused(ProbeOpen(path, GENERIC_READ, 0));
+    return IsSharingRefused(ProbeOpen(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
 }
 
 // Found out by trying: a file created in the folder and gone when closed.

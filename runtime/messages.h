@@ -25,6 +25,6 @@ inline constexpr std::string_view kNotAnInteger = " は整数ではありませ�
 // An altitude that the lift (the lowest altitude below 0 m made 0 m) takes
 // past the largest number: the number was fine, the sum is not.
 inline constexpr std::string_view kAltitudeLiftedTooFar =
-    " は、最も低い高度を 0 m に合わせると大きすぎて表せない高度です";
+    " は、最も低い高度を 0 m に持ち上げると大きくなりすぎて扱えません";
 
 } // namespace wayfold::messages

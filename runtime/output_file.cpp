@@ -69,11 +69,14 @@ void TOutputFile::CheckReplaceable()
 }
 
 // An unnamed file in the folder where the system has them: nothing is left
-// behind, whatever ends the write. Elsewhere a named temporary file.
+// behind, whatever ends the write. Elsewhere a named temporary file. Either
+// way, what a crash of the system left there before goes (an unnamed file is
+// named for the commit's flush, during which the power may fail).
 void TOutputFile::CreateTemporary(const std::string& folder)
 {
     if (const TError error = OpenFolder(*file_, folder))
         Fail(messages::kCannotCreate, error);
+    RemoveLeftovers(*file_, folder);
     TError error = Through(seams_.CreateUnnamed, [&] { return CreateUnnamed(*file_, mode_); });
     if (IsUnsupported(error)) {
         error = NameTemporary([&](const std::string& name) { return CreateNamed(*file_, name, mode_); });
@@ -103,10 +106,10 @@ std::string TOutputFile::TemporaryName(unsigned long long stamp) const
 {
     const std::string_view name = FileName(path_);
     const std::string_view folder = std::string_view(path_).substr(0, path_.size() - name.size());
-    std::string temporary = std::string(folder) + "." + std::string(name.substr(0, 200)) + ".";
+    std::string temporary = std::string(folder) + std::string(kTemporaryPrefix);
     for (int k = 0; k < 6; ++k)
         temporary += "abcdefghijklmnopqrstuvwxyz0123456789"[(stamp >> (5 * k)) % 36];
-    return temporary;
+    return temporary + "-" + std::string(name.substr(0, 200)) + std::string(kTemporarySuffix);
 }
 
 void TOutputFile::Flush()
@@ -189,9 +192,10 @@ TOutputFile::TCommitted TOutputFile::Commit(const std::function<bool()>& stopReq
             Discard();
             return TCommitted::Stopped;
         }
-        // An editor's exclusive lock (サクラエディタ, Excel) outlasts any wait:
-        // the new file is kept for another try.
-        if (IsBusy(error) && IsHeldByAnotherProgram(path_))
+        // An editor's exclusive lock (サクラエディタ, Excel) outlasts any wait,
+        // and so does a holder that the classic rename cannot replace: the
+        // new file is kept for another try.
+        if (IsBusy(error) && EarlierFileIsHeld())
             return TCommitted::Held;
         Fail(messages::kCannotReplace, error);
     }
@@ -204,6 +208,21 @@ TOutputFile::TCommitted TOutputFile::Commit(const std::function<bool()>& stopReq
         Fail(messages::kCannotWrite, error);
     Discard();
     return TCommitted::Yes;
+}
+
+// A refused rename over an earlier file that is still there, not read-only,
+// and that this process may still delete: another program has it open,
+// whether or not a look can see it (one that shares delete, where the rename
+// is the classic one; one opened for its attributes only, as Explorer's
+// details pane opens it). Any other refusal is the file's own.
+bool TOutputFile::EarlierFileIsHeld() const
+{
+    TFileStatus existing;
+    if (StatusOf(path_, existing, TLinks::Stop) != 0 || existing.ReadOnly
+        || (existing.Kind != TFileKind::File && existing.Kind != TFileKind::Link))
+        return false;
+    const TError error = ProbeReplace(path_);
+    return !error || IsHeldByAnother(error);
 }
 
 std::chrono::milliseconds TOutputFile::RenameWait(std::uint64_t size)

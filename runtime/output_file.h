@@ -1,11 +1,13 @@
 // A text file that appears at its path only when it is complete. It is written
 // to a temporary file in the same folder, flushed to disk and moved over the
 // path by Commit(), so that a crash leaves the earlier file or the whole new
-// one; destroyed without Commit() it removes the temporary file, so an earlier
-// file of that name is never touched by a failed or abandoned write. Where the
-// system allows, the temporary file vanishes by itself when the process is
-// ended before the commit (an unnamed file on Linux, a delete disposition on
-// Windows).
+// one (on FAT and exFAT, whose replace is not one step, a power cut during
+// the rename may leave the new one under its temporary name only); destroyed without Commit() it removes the temporary
+// file, so an earlier file of that name is never touched by a failed or abandoned write. Where the system allows, the
+// temporary file vanishes by itself when the process is ended before the commit (an unnamed file on Linux, a delete
+// disposition on Windows). A named one that a crash of the system left
+// (".wayfold-XXXXXX-<name>.tmp", hidden) is removed by a later output in that
+// folder once it is two days old.
 #pragma once
 
 #include "runtime/output_seams.h"
@@ -92,10 +94,11 @@ private:
     // sets temporaryPath_ and returns 0, or the system's error.
     template <typename Create>
     unsigned long NameTemporary(Create create);
-    std::string TemporaryName(unsigned long long stamp) const; // "<folder>/.<name>.XXXXXX"
+    std::string TemporaryName(unsigned long long stamp) const; // "<folder>/.wayfold-XXXXXX-<name>.tmp"
     void Flush();
     unsigned long SyncStep(TSyncTarget target);
     void Sync(TSyncTarget target);
+    bool EarlierFileIsHeld() const;
     unsigned long RenameWhenFree(const std::function<bool()>& stopRequested);
     void Discard() noexcept;
 

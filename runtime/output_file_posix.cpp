@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,6 +296,29 @@ TError Rename(TSystemFile& file, const std::string& temporaryPath, const std::st
 {
     return ::renameat(file.folderFd, NameInFolder(temporaryPath).c_str(), AT_FDCWD, path.c_str()) == 0 ? 0
                                                                                                        : LastError();
+}
+
+// Where the folder has no unnamed files (vfat, some network shares), a
+// SIGKILL or a power cut leaves the named one; elsewhere a power cut during
+// the commit's flush, after the unnamed file got its name. Only this user's
+// own files go:
+// a shared folder's others are never touched, and unlinkat(2) removes a
+// link's name, never what it leads to.
+void RemoveLeftovers(TSystemFile&, const std::string& folder) noexcept
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat status;
+        if (!IsTemporaryName(entry->d_name)
+            || ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)
+            || status.st_uid != ::geteuid() || now - status.st_mtime < kLeftoverSeconds)
+            continue;
+        ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
 }
 
 void Remove(TSystemFile& file, const std::string& temporaryPath) noexcept

@@ -12,6 +12,22 @@
 
 namespace wayfold::output_system {
 
+// The program's own temporary files, the output's and a KMZ's document
+// alike, are named ".wayfold-<stamp>[-<output's name>].tmp", hidden, beside
+// the output. Their deletion is the system's state in memory: a power cut,
+// a bug check or a forced reset leaves them, and a later run in that folder
+// removes those older than any run could be (a run writes its file without
+// a pause, or waits at most for a question about a held output).
+inline constexpr std::string_view kTemporaryPrefix = ".wayfold-";
+inline constexpr std::string_view kTemporarySuffix = ".tmp";
+inline constexpr std::int64_t kLeftoverSeconds = 2 * 24 * 60 * 60;
+
+inline bool IsTemporaryName(std::string_view name)
+{
+    return name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() && name.starts_with(kTemporaryPrefix)
+        && name.ends_with(kTemporarySuffix);
+}
+
 // The platform's own error code: errno, or GetLastError()'s; 0 for success.
 using TError = unsigned long;
 
@@ -90,6 +106,11 @@ TError CloseFile(TSystemFile& file);
 // Moves the file, still open, from its temporary name over `path` in the
 // same folder, replacing what is there.
 TError Rename(TSystemFile& file, const std::string& temporaryPath, const std::string& path);
+// Removes from the folder the program's temporary files (IsTemporaryName)
+// that an earlier run left behind when the system went down: regular files
+// only, older than kLeftoverSeconds, and on Windows hidden, as the program
+// makes them, and open in no program. Nothing else is touched.
+void RemoveLeftovers(TSystemFile& file, const std::string& folder) noexcept;
 // Removes the temporary file, through the folder where it can.
 void Remove(TSystemFile& file, const std::string& temporaryPath) noexcept;
 

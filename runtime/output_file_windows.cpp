@@ -15,6 +15,7 @@ namespace wayfold {
 struct TSystemFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool markedForDeletion = false; // the delete disposition took
+    bool hidden = false;            // the hidden attribute took
 };
 
 void TSystemFileCloser::operator()(TSystemFile* file) const noexcept
@@ -84,34 +85,61 @@ BOOL SetDeleteOnClose(HANDLE handle, bool deleteOnClose)
     return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// Sets or clears the hidden attribute through the handle; the times stay
+// (0 leaves each as it is).
+BOOL SetHidden(HANDLE handle, bool hidden)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information))
+        return FALSE;
+    const DWORD attributes = hidden ? (information.dwFileAttributes | FILE_ATTRIBUTE_HIDDEN)
+                                    : (information.dwFileAttributes & ~FILE_ATTRIBUTE_HIDDEN);
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+}
+
 } // namespace
 
 TError CreateNamed(TSystemFile& file, const std::string& name, unsigned)
 {
     // Shared all ways; while its deletion is pending Windows lets nobody
-    // else open it.
+    // else open it. Hidden, as Explorer need not show it, where the file
+    // system lets it be (and then shown again before the rename).
     file.handle = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file.handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (file.handle == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    file.hidden = SetHidden(file.handle, true);
+    return 0;
 }
 
 // The system deletes the file when its last handle closes, however the
 // process ends (Task Manager, a logoff, a crash), until Keep() undoes it. A
 // file system that cannot do it (some network redirectors) keeps the file,
-// which Remove() deletes on every path the program controls.
+// which Remove() deletes on every path the program controls. A file shown
+// again for a rename that failed is hidden again.
 TError MarkForDeletion(TSystemFile& file)
 {
+    if (!file.hidden && !file.markedForDeletion && file.handle != INVALID_HANDLE_VALUE)
+        file.hidden = SetHidden(file.handle, true);
     if (!SetDeleteOnClose(file.handle, true))
         return GetLastError();
     file.markedForDeletion = true;
     return 0;
 }
 
-// Just before the close and the rename, after the flush: a process ended at
-// any point before leaves nothing.
+// Just before the rename, after the flush: a process ended at any point
+// before leaves nothing. The file that is to take the output's place is
+// shown again, or the output would be hidden.
 TError Keep(TSystemFile& file)
 {
+    if (file.hidden) {
+        if (!SetHidden(file.handle, false))
+            return GetLastError();
+        file.hidden = false;
+    }
     if (!file.markedForDeletion)
         return 0;
     if (!SetDeleteOnClose(file.handle, false))
@@ -169,8 +197,10 @@ namespace {
 // FileRenameInfoEx, which the headers name only for a later target.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
-// Renames the open file to `ntPath`, a full path as the kernel names it
-// ("\??\C:\..."): the call hands the name to the kernel as it stands.
+// Renames the open file to `ntPath`, a full path in the "\??\C:\..." form:
+// the call puts the name through the same DOS-to-NT conversion as any path
+// (which is why a name relative to the current folder is taken), and that
+// form is the one it passes through unchanged.
 // `posix`: FileRenameInfoEx, replacing with POSIX semantics (Windows 10 1607
 // and later, on NTFS), which replaces a file that others hold open with delete
 // sharing; otherwise the classic FileRenameInfo with ReplaceIfExists (Windows
@@ -215,6 +245,42 @@ TError Rename(TSystemFile& file, const std::string&, const std::string& path)
     if (error && error != ERROR_SHARING_VIOLATION)
         return RenameByHandle(file.handle, ntPath, false);
     return error;
+}
+
+void RemoveLeftovers(TSystemFile&, const std::string& folder) noexcept
+{
+    std::wstring pattern = SystemPath(folder);
+    if (!pattern.ends_with(L'\\'))
+        pattern += L'\\';
+    const std::wstring in = pattern;
+    pattern += Widen(kTemporaryPrefix) + L"*" + Widen(kTemporarySuffix);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& time) {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    };
+    constexpr std::int64_t kTicksASecond = 10'000'000;
+    do {
+        // The search matches short names too: the long one is checked again.
+        constexpr DWORD kNotOurs = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+        if ((found.dwFileAttributes & kNotOurs) || !(found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)
+            || !IsTemporaryName(Narrow(found.cFileName))
+            || ticks(now) - ticks(found.ftLastWriteTime) < kLeftoverSeconds * kTicksASecond)
+            continue;
+        // Shared with nobody: a file that any program has open, a run's
+        // included, is refused here and stays.
+        const HANDLE leftover = CreateFileW((in + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (leftover == INVALID_HANDLE_VALUE)
+            continue;
+        SetDeleteOnClose(leftover, true);
+        CloseHandle(leftover);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 void Remove(TSystemFile&, const std::string& temporaryPath) noexcept { DeleteFileW(SystemPath(temporaryPath).c_str()); }

@@ -40,8 +40,8 @@ std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& besidePath, con
 {
     int fd = ::open(FolderOf(besidePath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) { // a file system without unnamed files: a named one, unlinked at once
-        std::string name = WithFileName(besidePath, ".wayfold-XXXXXX");
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        std::string name = WithFileName(besidePath, ".wayfold-XXXXXX.tmp");
+        fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
         if (fd < 0)
             ThrowInOutError(besidePath, messages::kCannotCreate, errno);
         ::unlink(name.c_str());

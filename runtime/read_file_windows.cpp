@@ -50,19 +50,24 @@ std::shared_ptr<TReadFile> TReadFile::Scratch(const std::string& besidePath, con
                                               const std::function<void(const TWriter& write)>& fill)
 {
     // Windows has no unnamed files: a hidden one that the system deletes
-    // when its one handle closes, however the process ends.
+    // when its one handle closes, however the process ends. It is shared
+    // with nobody, and its deletion is set pending at once, so that no sync
+    // client or indexer can open it while it is read.
     HANDLE file = INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
         const std::string name = WithFileName(besidePath,
                                               ".wayfold-" + std::to_string(GetCurrentProcessId()) + "-"
                                                   + std::to_string(GetTickCount64() + attempt) + ".tmp");
-        file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         if (error && ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 100))
             ThrowInOutError(besidePath, messages::kCannotCreate, SystemErrorText(error));
     }
+    // Where a file system refuses it, the flag above still deletes the file.
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     std::shared_ptr<TReadFile> scratch(new TReadFile(shownPath, reinterpret_cast<std::intptr_t>(file)));
     fill([&](std::string_view bytes) {
         while (!bytes.empty()) {

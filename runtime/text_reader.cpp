@@ -82,6 +82,34 @@ bool TTextReader::Fill()
     return count > 0;
 }
 
+bool TTextReader::ReadBlock(std::string_view& bytes)
+{
+    readsBlocks_ = true;
+    if (begin_ < end_) { // held since before a Rewind
+        bytes = std::string_view(buffer_.data() + begin_, end_ - begin_);
+        begin_ = end_;
+        return true;
+    }
+    if (atEnd_)
+        return false;
+    bufferOffset_ += end_;
+    begin_ = end_ = 0;
+    const std::size_t count = file_->ReadAt(fileOffset_, buffer_.data(), buffer_.size);
+    fileOffset_ += count;
+    if (count == 0) {
+        ReachEnd();
+        return false;
+    }
+    begin_ = end_ = count;
+    lineStart_ = lineEnd_ = asciiEnd_ = count;
+    if (afterBlock_)
+        afterBlock_();
+    if (blockRead_)
+        blockRead_(bufferOffset_ + end_);
+    bytes = std::string_view(buffer_.data(), count);
+    return true;
+}
+
 bool TTextReader::NextLine(TPaddedView& line, bool keepEnd)
 {
     for (;;) {
@@ -214,7 +242,7 @@ void TTextReader::Seek(std::uint64_t offset)
     // stopped within the first block): read them again from memory.
     if (offset >= bufferOffset_ && offset - bufferOffset_ <= end_) {
         begin_ = static_cast<std::size_t>(offset - bufferOffset_);
-        if (offset == 0 && std::string_view(buffer_.data(), end_).starts_with(kUtf8ByteOrderMark))
+        if (offset == 0 && !readsBlocks_ && std::string_view(buffer_.data(), end_).starts_with(kUtf8ByteOrderMark))
             begin_ = kUtf8ByteOrderMark.size();
         scanned_ = 0;
         lineStart_ = lineEnd_ = asciiEnd_ = begin_;

@@ -68,6 +68,13 @@ public:
         return asciiEnd_ >= lineEnd_;
     }
 
+    // The file's next bytes as they lie in it, for a binary format: no line
+    // end, byte-order mark, 0x1A or UTF-16 is looked at; each block is
+    // counted for the progress and read after the reading's pause, as a
+    // line's. False at the end of the file. A reader reads either lines or
+    // blocks; Rewind starts the blocks again at the start of the file.
+    bool ReadBlock(std::string_view& bytes);
+
     void Rewind();
 
     // The file offset of the line the last Read call returned; Seek starts
@@ -146,6 +153,7 @@ private:
     std::size_t longestLine_;
     std::size_t longestPiece_;
     bool passingOver_ = false;       // the bytes being dropped belong to a line too long
+    bool readsBlocks_ = false;       // raw blocks, not lines: no byte-order mark to skip
     bool atEnd_ = false;             // no more bytes from the file (or 0x1A seen)
     std::uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
     std::uint64_t lineOffset_ = 0;

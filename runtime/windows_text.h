@@ -1,5 +1,6 @@
 // Between the program's UTF-8 and the wide text of the Win32 calls, and the
-// system's words for its own errors. Used by the Windows implementations only.
+// system's words for its own errors, and what tells a console that has a
+// window. Used by the Windows implementations only.
 #pragma once
 
 #include <string>
@@ -23,5 +24,9 @@ std::wstring SystemPath(std::string_view utf8);
 // FormatMessageW's text for a GetLastError() code (Japanese on a Japanese
 // Windows), without its line end.
 std::string SystemErrorText(unsigned long code);
+
+// Whether `window`, as GetConsoleWindow() gives it, is a window: one that a
+// person may see (console_windows.cpp).
+bool IsConsoleWindow(void* window);
 
 } // namespace wayfold

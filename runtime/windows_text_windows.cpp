@@ -68,7 +68,11 @@ std::string SystemErrorText(unsigned long code)
     std::wstring message = length > 0 && text ? std::wstring(text, length) : L"error " + std::to_wstring(code);
     if (text)
         LocalFree(text);
-    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+    // Without its line end and full stop: it goes inside parentheses after
+    // a sentence of its own ("…を作成できません。(アクセスが拒否されました)").
+    while (!message.empty()
+           && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ' || message.back() == L'.'
+               || message.back() == L'\u3002'))
         message.pop_back();
     return Narrow(message);
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -317,6 +319,62 @@ TEST(OutputFiles, TheirModeFollowsTheUmask)
     }
 }
 
+// In a folder that cannot hold an unnamed file (vfat, some network shares)
+// the output is first written under a name of its own, which a SIGKILL or a
+// power cut leaves behind; elsewhere the unnamed file is named for the
+// commit's flush, during which the power may fail. A later output in that
+// folder removes such a file of this user's once it is older than any run; a
+// newer one, another name and a link of that name stay (and only this user's
+// files are taken).
+TEST(OutputFiles, ANamedTemporaryLeftByACrashGoesWithALaterOutput)
+{
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(72);
+    const auto recent = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    const struct {
+        const char* name;
+        bool old;
+        bool link;
+        bool removed;
+    } cases[] = {
+        {".wayfold-ab12cd-walk.kml.tmp", true, false, true},
+        {".wayfold-ef34gh.tmp", true, false, true}, // a KMZ's document
+        {".wayfold-ij56kl-run.kml.tmp", false, false, false},
+        {".wayfold-notes.txt", true, false, false},
+        {".wayfold-mn78op-link.kml.tmp", true, true, false},
+        {".walk.kml.qr90st", true, false, false}, // no name of the program's
+    };
+    for (const bool unnamedFiles : {false, true}) {
+        TTempDir dir;
+        WriteFile(dir / "target", "a user's file");
+        for (const auto& row : cases) {
+            if (row.link) {
+                std::filesystem::create_symlink("target", dir / row.name);
+                continue;
+            }
+            WriteFile(dir / row.name, "left");
+            std::filesystem::last_write_time(dir / row.name, row.old ? old : recent);
+        }
+        TOutputFile::TSeams seams;
+        if (!unnamedFiles) {
+            seams.CreateUnnamed = [](const TOutputFile::TStep&) {
+                errno = EOPNOTSUPP;
+                return false;
+            };
+        }
+        {
+            TOutputFile output((dir / "a.pot").string(), seams);
+            output.WriteLine("new");
+            ASSERT_EQ(output.Commit(), TOutputFile::TCommitted::Yes);
+        }
+        for (const auto& row : cases)
+            EXPECT_EQ(std::filesystem::symlink_status(dir / row.name).type() == std::filesystem::file_type::not_found,
+                      row.removed)
+                << row.name << (unnamedFiles ? ", unnamed files" : ", named only");
+        EXPECT_EQ(ReadFile(dir / "target"), "a user's file");
+        EXPECT_EQ(ReadFile(dir / "a.pot"), "new\r\n");
+    }
+}
+
 TEST(Intake, FilesThatCannotBeOpened)
 {
     TTempDir dir;
@@ -464,6 +522,34 @@ TEST(Headless, AReadErrorNamesItsFileOnceInTheUsersLanguage)
     if (!std::system("locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\\?8'")) {
         run = test::RunProgramHeadless(dir.Path(), "mem.nmea", "LC_ALL= LANG=C LC_MESSAGES=ja_JP.UTF-8");
         EXPECT_EQ(run.Err, "Wayfold: mem.nmea: ファイルを読み込めません。(入力/出力エラーです)\n");
+    }
+}
+
+// The error that ends a batch and the count of the files left share one
+// console line: the error's sentence ends before the count begins.
+TEST(Headless, TheErrorThatEndsABatchEndsItsSentenceBeforeTheCount)
+{
+    TTempDir dir;
+    std::filesystem::copy_file(WAYFOLD_PROGRAM, dir / "wayfold");
+    WriteFile(dir / "bad.nmea", "$GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,12.5m,M\r\n");
+    std::filesystem::create_symlink("/proc/self/mem", dir / "mem.nmea");
+    WriteFile(dir / "good.nmea", kOneFix);
+    const struct {
+        const char* name;
+        const char* files;
+        const char* line;
+    } cases[] = {
+        {"a number that is no number, a sentence without its full stop", "bad.nmea good.nmea",
+         "Wayfold: bad.nmea: '12.5m' は浮動小数点数ではありません。残りの 1 個のファイルは変換していません。\n"},
+        {"a read error, ending in its reason", "mem.nmea good.nmea",
+         "Wayfold: mem.nmea: ファイルを読み込めません。(Input/output error) 残りの 1 "
+         "個のファイルは変換していません。\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = test::RunProgramHeadless(dir.Path(), c.files, "LC_ALL=C");
+        EXPECT_EQ(run.Status, 1) << c.name;
+        EXPECT_EQ(run.Err, c.line) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "good.kml")) << c.name;
     }
 }
 

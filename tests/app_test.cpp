@@ -5,6 +5,7 @@
 #include "app/intake.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "fit_builder.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
@@ -133,6 +134,73 @@ TEST(Intake, GpxInAnyCaseGoesToKmlWithTheDatumNoticeOnlyWhenChecked)
     }
 }
 
+std::string OneFitRecord()
+{
+    return test::FitFile(test::TFitMessages()
+                             .Define(0, 20, test::kRecordFields)
+                             .Data(0, {1000, test::Semicircles(45), test::Semicircles(135), 0xFFFF}));
+}
+
+TEST(Intake, FitInAnyCaseGoesToKmlWithTheDatumNoticeOnlyWhenChecked)
+{
+    for (const char* name : {"ride.FIT", "ride.Fit", "ride.fit"}) {
+        for (const bool transGeo : {false, true}) {
+            TTempDir dir;
+            WriteFile(dir / name, OneFitRecord());
+            TScriptedAppHost host;
+            TConversionOptions options;
+            options.ShiftTokyoDatum = transGeo;
+            EXPECT_EQ(ConvertFile((dir / name).string(), options, host, test::TestEnvironment()),
+                      TConversionOutcome::Converted);
+            EXPECT_NE(ReadFile(dir / "ride.kml").find("135.00000000,45.00000000,0.0"), std::string::npos) << name;
+            ASSERT_EQ(host.Shown.size(), transGeo ? 1u : 0u) << name;
+            if (transGeo) {
+                EXPECT_EQ(host.Shown[0].Text, "fitでは測地系変換しません。");
+            }
+        }
+    }
+}
+
+// A damaged FIT is converted as far as it reads and says so; one that is no
+// FIT, or holds no position, is skipped with its message; the batch goes on.
+TEST(Intake, DamagedFitIsConvertedAndNamedOthersAreSkipped)
+{
+    TTempDir dir;
+    const std::string whole = OneFitRecord();
+    WriteFile(dir / "cut.fit", whole.substr(0, whole.size() - 2)); // without its CRC
+    WriteFile(dir / "notes.fit", "shopping list\n");
+    WriteFile(dir / "settings.fit",
+              test::FitFile(test::TFitMessages().Define(0, 0, {{0, 1, test::kFitEnum}}).Data(0, {2})));
+    WriteFile(dir / "good.nmea", kOneFix);
+    TScriptedAppHost host;
+    const TIntakeResult result = ConvertFiles({(dir / "cut.fit").string(), (dir / "notes.fit").string(),
+                                               (dir / "settings.fit").string(), (dir / "good.nmea").string()},
+                                              TConversionOptions{}, host, test::TestEnvironment());
+    EXPECT_TRUE(result.Completed);
+    EXPECT_FALSE(result.AllConverted);
+    ASSERT_EQ(host.Shown.size(), 3u);
+    EXPECT_EQ(host.Shown[0].Text,
+              "FIT ファイルが壊れています。読めた 1 個の位置を変換しました。 / the FIT file is "
+              "damaged; positions read and converted: 1.\ncut.fit");
+    EXPECT_EQ(host.Shown[1].Text, "FIT ファイルではないため、変換しませんでした。 / not a FIT file.\nnotes.fit");
+    EXPECT_EQ(host.Shown[2].Text, "緯度・経度のデータが見つかりませんでした。");
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"cut.fit", "cut.kml", "good.kml", "good.nmea", "notes.fit", "settings.fit"}));
+}
+
+// A damaged FIT alone that converted leaves the batch all converted.
+TEST(Intake, ADamagedFitThatConvertedCountsAsConverted)
+{
+    TTempDir dir;
+    const std::string whole = OneFitRecord();
+    WriteFile(dir / "cut.fit", whole.substr(0, whole.size() - 1));
+    TScriptedAppHost host;
+    const TIntakeResult result =
+        ConvertFiles({(dir / "cut.fit").string()}, TConversionOptions{}, host, test::TestEnvironment());
+    EXPECT_TRUE(result.AllConverted);
+    EXPECT_EQ(host.Shown.size(), 1u);
+}
+
 TEST(Intake, OtherExtensionsGoToTheTrackRun)
 {
     for (const char* name : {"walk", "walk.txt", "walk.kmzip"}) {
@@ -158,7 +226,7 @@ TEST(Intake, ErrorStopsTheRestOfTheBatch)
     EXPECT_EQ(host.Shown[0].Kind, "error");
     // The box names its file under the message, and what was left.
     EXPECT_EQ(host.Shown[0].Text,
-              "'12.5m' は浮動小数点数ではありません\nbad.nmea\n以降の 1 個のファイルは変換しませんでした。");
+              "'12.5m' は浮動小数点数ではありません\nbad.nmea\n残りの 1 個のファイルは変換していません。");
     EXPECT_FALSE(std::filesystem::exists(dir / "good.kml"));
 }
 
@@ -176,7 +244,7 @@ TEST(Intake, AnUnreadableEncodingSkipsTheFile)
     EXPECT_FALSE(result.AllConverted);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0].Text,
-              "文字コード \"KOI8-R\" のファイルは読めません。UTF-8 などで保存し直してください。\ncyrillic.gpx");
+              "文字コード \"KOI8-R\" のファイルは読み込めません。UTF-8 などで保存し直してください。\ncyrillic.gpx");
     EXPECT_FALSE(std::filesystem::exists(dir / "cyrillic.kml"));
     EXPECT_TRUE(std::filesystem::exists(dir / "good.kml"));
 }

@@ -931,8 +931,9 @@ TEST_F(FormLogic, ACloseDuringAFileStopsItAtOnce)
 // A file dragged out of an opened zip arrives from the viewer's temporary
 // folder, which the system empties later: it is not converted there, and a
 // box says why. So is one in the Recycle Bin or in the cache that Outlook
-// opens attachments from, whose output nobody would find. The other files of
-// the drop are converted.
+// opens attachments from, whose output nobody would find: its box says to
+// restore or save it (it used to say to extract it, as from a zip). The
+// other files of the drop are converted.
 TEST_F(FormLogic, AFileFromTheTemporaryFolderIsNotConverted)
 {
     for (const char* folder : {"Temp/Temp1_logs.zip", "$RECYCLE.BIN/S-1-5-21", "INetCache/Content.Outlook/AB12"}) {
@@ -948,10 +949,14 @@ TEST_F(FormLogic, AFileFromTheTemporaryFolderIsNotConverted)
     logic.ConvertDropped({Path("Temp/Temp1_logs.zip/walk.nmea"), Path("$RECYCLE.BIN/S-1-5-21/walk.nmea"),
                           Path("INetCache/Content.Outlook/AB12/walk.nmea"), Path("ride.nmea")});
     ASSERT_TRUE(RunEnds(view));
-    const std::string refused =
+    const std::string extract =
         "圧縮ファイルの中か一時フォルダーにあるファイルは変換できません。"
         "ほかのフォルダーに展開してからドロップしてください。\nwalk.nmea";
-    EXPECT_EQ(view.Texts, (std::vector<std::string>{refused, refused, refused}));
+    const std::string restoreOrSave =
+        "ごみ箱や、メールの添付ファイルを開いたときの一時フォルダーにあるファイルは"
+        "変換できません。ごみ箱のファイルは元に戻し、添付ファイルはほかのフォルダーに"
+        "保存してからドロップしてください。\nwalk.nmea";
+    EXPECT_EQ(view.Texts, (std::vector<std::string>{extract, restoreOrSave, restoreOrSave}));
     EXPECT_FALSE(Exists("Temp/Temp1_logs.zip/walk.kml"));
     EXPECT_FALSE(Exists("$RECYCLE.BIN/S-1-5-21/walk.kml"));
     EXPECT_TRUE(Exists("ride.kml"));

@@ -353,7 +353,7 @@ TEST(GpxToKml, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
                 "<ele>1.7e308</ele></trkpt>",
                 options);
         },
-        "'1.7e308' は、最も低い高度を 0 m に合わせると大きすぎて表せない高度です");
+        "'1.7e308' は、最も低い高度を 0 m に持ち上げると大きくなりすぎて扱えません");
 }
 
 // A UTF-8 document whose <desc> held 1.1 MB of Japanese, no byte below 0x40 in

@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <thread>
 #include <utility>
 
 namespace wayfold {
@@ -23,12 +21,25 @@ using test::WriteFile;
 
 using TPoints = std::vector<std::tuple<double, double, double>>; // latitude, longitude, altitude
 
-TPoints Scan(std::string_view text)
+TPoints Scan(std::string_view text, std::size_t piece = 0)
 {
     TPoints result;
-    for (const auto& point : ScanKmlText(text))
+    for (const auto& point : ScanKmlText(text, piece))
         result.emplace_back(point.Latitude, point.Longitude, point.Altitude);
     return result;
+}
+
+// Every construct may be cut anywhere by the reader's pieces: a document
+// reads the same whole, followed by blanks (numbers are read a word at a
+// time where the text goes on), and in pieces of any length.
+void ExpectSameInPieces(const std::string& name, const std::string& text, const TPoints& points)
+try {
+    EXPECT_EQ(Scan(text), points) << name;
+    EXPECT_EQ(Scan(text + std::string(64, ' ')), points) << name << ", followed by blanks";
+    for (const std::size_t piece : {1, 2, 3, 4, 5, 7, 13})
+        EXPECT_EQ(Scan(text, piece), points) << name << ", in pieces of " << piece;
+} catch (const ConversionError& error) {
+    ADD_FAILURE() << name << ": " << error.what();
 }
 
 TEST(KmlScanner, Documents)
@@ -39,49 +50,89 @@ TEST(KmlScanner, Documents)
         TPoints points;
     } cases[] = {
         {"empty", "", {}},
-        {"no coordinates tag", "<kml><name>139.1,35.2,10</name></kml>", {}},
+        {"no coordinates element", "<kml><name>139.1,35.2,10</name></kml>", {}},
         {"case of the tags", "<Coordinates>139.1,35.2,10</COORDINATES>", {{35.2, 139.1, 10}}},
-        {"attribute ignored", "<coordinates id=\"a\">139.1,35.2,10</coordinates>", {}},
-        {"namespace prefix ignored", "<kml:coordinates>139.1,35.2,10</kml:coordinates>", {}},
-        {"space after < ignored", "< coordinates>139.1,35.2,10</coordinates>", {}},
-        {"empty element ignored", "<coordinates/>139.1,35.2,10</coordinates>", {}},
-        {"closing tag with a space keeps the switch on",
+        {"attributes", "<coordinates id=\"a\" b='c'>139.1,35.2,10</coordinates>", {{35.2, 139.1, 10}}},
+        {"a > inside an attribute value",
+         "<coordinates note=\"a>1,2,3\">139.1,35.2,10</coordinates>",
+         {{35.2, 139.1, 10}}},
+        {"namespace prefix", "<kml:coordinates>139.1,35.2,10</kml:coordinates>", {{35.2, 139.1, 10}}},
+        {"blanks before the >", "<coordinates\r\n  >139.1,35.2,10</coordinates >", {{35.2, 139.1, 10}}},
+        {"end tag with a blank closes",
          "<coordinates>139.1,35.2,10</coordinates ><name>139.3,35.4,30</name>",
-         {{35.2, 139.1, 10}, {35.2, 139.1, 10}, {35.2, 139.1, 10}, {35.4, 139.3, 30}}},
+         {{35.2, 139.1, 10}}},
+        {"space after < is no element", "< coordinates>139.1,35.2,10</coordinates>", {}},
+        {"empty element", "<coordinates/>139.1,35.2,10</coordinates><coordinates />1,2,3", {}},
+        {"other elements' names", "<coordinatesX>1,2,3</coordinatesX><xcoordinates>4,5,6</xcoordinates>", {}},
         {"two elements",
          "<coordinates>139.1,35.2,10</coordinates><x/><coordinates>139.3,35.4,30</coordinates>",
          {{35.2, 139.1, 10}, {35.4, 139.3, 30}}},
-        {"5-character token passed over", "<coordinates>0,0,0</coordinates>", {}},
-        {"6-character token taken", "<coordinates>0,0,00</coordinates>", {{0, 0, 0}}},
-        {"cr lf line end stays in the token", "<coordinates>\r\n1,2,3\r\n</coordinates>", {{2, 1, 3}}},
+        {"short tuples", "<coordinates>0,0,0 1,2 0,0,3</coordinates>", {{0, 0, 0}, {2, 1, 0}, {0, 0, 3}}},
+        {"cr lf line ends", "<coordinates>\r\n1,2,3\r\n</coordinates>", {{2, 1, 3}}},
+        {"cr alone separates",
+         "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>",
+         {{35.2, 139.1, 10}, {35.4, 139.3, 30}}},
+        {"tabs and line feeds separate",
+         "<coordinates>139.1,35.2,10\t139.3,35.4,30\n139.5,35.6,50</coordinates>",
+         {{35.2, 139.1, 10}, {35.4, 139.3, 30}, {35.6, 139.5, 50}}},
         {"two-value tuple keeps the altitude",
          "<coordinates>\r\n  139.1,35.2,10\r\n  139.2,35.3\r\n</coordinates>",
          {{35.2, 139.1, 10}, {35.3, 139.2, 10}}},
         {"two-value tuple first gets altitude 0", "<coordinates>139.2,35.3</coordinates>", {{35.3, 139.2, 0}}},
-        {"one-value tuple",
-         "<coordinates>139.1,35.2,10 139.12345</coordinates>",
-         {{35.2, 139.1, 10}, {35.2, 139.12345, 10}}},
         {"holders carry over between elements",
          "<coordinates>139.1,35.2,10</coordinates><coordinates>139.2,35.3</coordinates>",
          {{35.2, 139.1, 10}, {35.3, 139.2, 10}}},
-        {"fourth value ignored", "<coordinates>139.1,35.2,10,x</coordinates>", {{35.2, 139.1, 10}}},
-        {"comment splits the text twice",
-         "<coordinates>139.1,35.2,10 <!-- c --> 139.3,35.4,30</coordinates>",
-         {{35.2, 139.1, 10}, {35.2, 139.1, 10}, {35.4, 139.3, 30}}},
-        {"tabs and line feeds separate",
-         "<coordinates>139.1,35.2,10\t139.3,35.4,30\n139.5,35.6,50</coordinates>",
-         {{35.2, 139.1, 10}, {35.4, 139.3, 30}, {35.6, 139.5, 50}}},
-        {"cut off before any >", "<coordinates>139.1,35.2,10 139.3,35.4,30", {}},
-        {"non-ascii character counts as one",
-         "<coordinates>1,2\xE3\x80\x80"
-         "3</coordinates>",
-         {}},
-        {"decimal comma: too short, then fields after the third ignored",
-         "<coordinates>139,1 </coordinates> <coordinates>1,2,3,4,5,6</coordinates>",
+        {"lone value gives none",
+         "<coordinates>139.1,35.2,10 170.1435558771009 139.3,35.4</coordinates>",
+         {{35.2, 139.1, 10}, {35.4, 139.3, 10}}},
+        {"lone word gives none", "<coordinates>east 1,2,3 ,</coordinates>", {{2, 1, 3}}},
+        {"fourth value ignored", "<coordinates>139.1,35.2,10,x 1,2,3,,</coordinates>", {{35.2, 139.1, 10}, {2, 1, 3}}},
+        {"blanks beside commas belong to the tuple",
+         "<coordinates>139.1, 35.2, 10 139.3 ,35.4 139.5\t,\r\n 35.6 , 50</coordinates>",
+         {{35.2, 139.1, 10}, {35.4, 139.3, 10}, {35.6, 139.5, 50}}},
+        {"trailing comma",
+         "<coordinates>151.19, -33.86,</coordinates><coordinates>1.5,2.5,3.5,\r\n</coordinates>",
+         {{-33.86, 151.19, 0}, {2.5, 1.5, 3.5}}},
+        {"trailing comma of a lone value", "<coordinates>1, </coordinates>", {}},
+        {"white space after a comma goes on with the tuple",
+         "<coordinates>1,\r\n2, 3,\r\n4,5</coordinates>",
+         {{2, 1, 3}}},
+        {"comment between tuples",
+         "<coordinates>139.1,35.2,10 <!-- bat: 89% --> 139.3,35.4,30<!-- > -->\r\n</coordinates>",
+         {{35.2, 139.1, 10}, {35.4, 139.3, 30}}},
+        {"markup inside a tuple adds nothing",
+         "<coordinates>139.<!-- x -->1,35<b/>.2,<?pi ?>10</coordinates>",
+         {{35.2, 139.1, 10}}},
+        {"markup after the altitude",
+         "<coordinates>1,2,3<b/>4 5,6,7<!-- -->,8 9,10,11</coordinates>",
+         {{2, 1, 34}, {6, 5, 7}, {10, 9, 11}}},
+        {"coordinates in a comment",
+         "<!-- <Placemark><coordinates>1,2,3</coordinates></Placemark> --><coordinates>4,5,6</coordinates>"
+         "<!--- <coordinates>7,8,9</coordinates> --->",
+         {{5, 4, 6}}},
+        {"a comment's end is no tag end",
+         "<coordinates>1,2,3 <!-- <coordinates> -- --> 4,5,6</coordinates>",
+         {{2, 1, 3}, {5, 4, 6}}},
+        {"processing instructions and the declaration",
+         "<?xml version=\"1.0\"?><?pi <coordinates>1,2,3</coordinates> ?><coordinates>4,5,6</coordinates>",
+         {{5, 4, 6}}},
+        {"doctype with an internal subset",
+         "<!DOCTYPE kml [ <!ENTITY e \"<coordinates>1,2,3</coordinates>\"> <!-- ]> <coordinates>4,5,6 --> ]>"
+         "<kml><coordinates>7,8,9</coordinates></kml>",
+         {{8, 7, 9}}},
+        {"cdata",
+         "<coordinates><![CDATA[139.1,35.2,10 139.3,]]>35.4</coordinates>",
+         {{35.2, 139.1, 10}, {35.4, 139.3, 10}}},
+        {"cdata holding markup", "<name><![CDATA[<coordinates>1,2,3</coordinates>]]></name>", {}},
+        {"cdata ended by a run of ]", "<coordinates><![CDATA[1,2,3 ]]]><![CDATA[]]]]></coordinates>", {{2, 1, 3}}},
+        {"references and entities",
+         "<coordinates>139.1&#44;35.2&#x2C;10&#32;139.3&#x2c;&#x33;5.4 &amp;</coordinates>",
+         {{35.2, 139.1, 10}, {35.4, 139.3, 10}}},
+        {"cut off before the end tag",
+         "<coordinates>1,2,3</coordinates><coordinates>139.1,35.2,10 139.3,35.4,30</coordinat",
          {{2, 1, 3}}},
         {"signs and bare points", "<coordinates>-1.5,+2.,.25</coordinates>", {{2, -1.5, 0.25}}},
-        {"trailing comma", "<coordinates>1.5,2.5,3.5,</coordinates>", {{2.5, 1.5, 3.5}}},
-        {"cr after the altitude", "<coordinates>1.5,2.5,3.5\r</coordinates>", {{2.5, 1.5, 3.5}}},
+        {"decimal comma is a two-value tuple", "<coordinates>139,1 </coordinates>", {{1, 139, 0}}},
         {"long digit runs and an exponent",
          "<coordinates>12345678.5,1.123456789,3e1</coordinates>",
          {{1.123456789, 12345678.5, 30}}},
@@ -91,6 +142,15 @@ TEST(KmlScanner, Documents)
          "<gx:Track><when>2024-05-01T00:00:00Z</when><when>2024-05-01T00:00:05Z</when>\n"
          "<gx:coord>139.1 35.2 10</gx:coord>\n<gx:coord>\t-0.5  51.25 -3.5 \r\n</gx:coord></gx:Track>",
          {{35.2, 139.1, 10}, {51.25, -0.5, -3.5}}},
+        {"KML 2.3 Track",
+         "<Track><when>2024-05-01T00:00:00Z</when><coord>139.1 35.2 10</coord></Track>",
+         {{35.2, 139.1, 10}}},
+        {"coord under another prefix",
+         "<ext:Track><ext:coord>139.1 35.2 10 7</ext:coord></ext:Track>",
+         {{35.2, 139.1, 10}}},
+        {"coord with markup and references",
+         "<gx:coord><!-- fix -->139.1&#32;35<![CDATA[.2 1]]>0</gx:coord>",
+         {{35.2, 139.1, 10}}},
         {"gx:coord among coordinates, in document order",
          "<coordinates>139.1,35.2,10</coordinates><gx:coord>139.3 35.4 30</gx:coord>"
          "<coordinates>139.5,35.6,50</coordinates>",
@@ -100,15 +160,54 @@ TEST(KmlScanner, Documents)
          {{2, 1, 3}, {5, 4, 3}}},
         {"gx:coord of one value or none gives no point", "<gx:coord>139.1</gx:coord><gx:coord> </gx:coord>", {}},
         {"gx:coord cut off by the end of the text gives no point", "<gx:coord>139.1 35.2 10", {}},
+        // Once the text after a line break decided between a point and an error.
+        {"gx:coord cut off inside a tag", "<gx:coord>a\n><", {}},
         {"other gx elements are no position", "<gx:angles>139.1 35.2 10</gx:angles>", {}},
     };
-    // Numbers are read a word at a time where the text goes on after them:
-    // the same document followed by blanks reads the same.
-    const std::string blanks(64, ' ');
-    for (const auto& row : cases) {
-        EXPECT_EQ(Scan(row.text), row.points) << row.name;
-        EXPECT_EQ(Scan(row.text + blanks), row.points) << row.name << ", followed by blanks";
-    }
+    for (const auto& row : cases)
+        ExpectSameInPieces(row.name, row.text, row.points);
+}
+
+// Documents as other programs and people write them (tests/fixtures/kml;
+// the peers test holds them against GDAL's reading).
+TEST(KmlScanner, DocumentsAsOthersWriteThem)
+{
+    const struct {
+        const char* file;
+        TPoints points;
+    } cases[] = {
+        // Once 30 records: every comment wrote the element's tuples so far again.
+        {"vario-flight.kml",
+         {{46.612, 7.981, 1512},
+          {46.61215, 7.9813, 1518},
+          {46.61231, 7.98162, 1525},
+          {46.61244, 7.98197, 1531},
+          {46.6126, 7.98233, 1540},
+          {46.61277, 7.9827, 1547},
+          {46.6129, 7.98305, 1551},
+          {46.61302, 7.98341, 1556},
+          {46.61318, 7.98378, 1560},
+          {46.61331, 7.9841, 1566},
+          {46.61347, 7.98445, 1571},
+          {46.61361, 7.9848, 1575}}},
+        {"commented-out.kml", {{50, 15, 0}, {5, 20, 0}}},
+        {"blank-after-comma.kml",
+         {{35.68405, 139.77388, 0},
+          {35.67681, 139.78812, 0},
+          {-33.8523, 151.2108, 0},
+          {35.2, 139.1, 10},
+          {35.3, 139.2, 12}}},
+        {"short-tuples.kml", {{2, 1, 0}, {0, 0, 3}, {0, 0, 0}}},
+        {"lone-value.kml", {{-22.9519, -43.2104, 0}, {-22.9527, -43.2096, 0}}},
+        {"prefixed.kml", {{35.6586, 139.74543, 12.3}, {34.69374, 135.50023, 5}}},
+        {"attributed.kml", {{35.6586, 139.74543, 12.3}, {34.69374, 135.50023, 5}, {33.58972, 130.40172, 2}}},
+        {"kml23-track.kml", {{52.52001, 13.40495, 34.5}, {52.52013, 13.40512, 34.9}, {52.52024, 13.4053, 35.2}}},
+        {"other-gx-prefix.kml", {{37.37164, -122.20706, 156}, {37.37172, -122.20697, 156.5}}},
+        {"cdata.kml", {{48.85826, 2.29448, 300}, {48.8587, 2.2952, 310}}},
+        {"cr-line-ends.kml", {{51.50731, -0.12755, 20}, {51.5075, -0.127, 21}, {51.50772, -0.1265, 22}}},
+    };
+    for (const auto& row : cases)
+        ExpectSameInPieces(row.file, ReadFile(test::FixturePath(std::string("kml/") + row.file)), row.points);
 }
 
 TEST(KmlScanner, RefusedFields)
@@ -118,19 +217,24 @@ TEST(KmlScanner, RefusedFields)
         const char* text;
         const char* message;
     } cases[] = {
-        {"bare cr line ends", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>",
-         "'10\r139.3' は浮動小数点数ではありません"},
         {"empty field", "<coordinates>139.1,,10</coordinates>", "'' は浮動小数点数ではありません"},
+        {"empty first field", "<coordinates>,139.1,35.2</coordinates>", "'' は浮動小数点数ではありません"},
         {"letters", "<coordinates>east,35.2,10</coordinates>", "'east' は浮動小数点数ではありません"},
-        {"non-ascii in a long token",
-         "<coordinates>1,2,\xE3\x80\x80"
-         "34</coordinates>",
-         "'\xE3\x80\x80"
-         "34' は浮動小数点数ではありません"},
+        {"first refused tuple of the element", "<coordinates>1,2,3 1,2,x 1,y,3</coordinates>",
+         "'x' は浮動小数点数ではありません"},
+        {"ideographic space is no white space",
+         "<coordinates>1,2\xE3\x80\x80"
+         "3</coordinates>",
+         "'2\xE3\x80\x80"
+         "3' は浮動小数点数ではありません"},
+        {"unknown entity stays as written", "<coordinates>139.1,35.2,&deg;</coordinates>",
+         "'&deg;' は浮動小数点数ではありません"},
+        {"coord value", "<gx:coord>139.1 north</gx:coord>", "'north' は浮動小数点数ではありません"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        test::ExpectErrorMessage<ConversionError>([&] { Scan(row.text); }, row.message);
+        for (const std::size_t piece : {0, 1, 3})
+            test::ExpectErrorMessage<ConversionError>([&] { Scan(row.text, piece); }, row.message);
     }
 }
 
@@ -318,6 +422,37 @@ TEST(KmlToPot, AUtf16DocumentIsReadAsItsText)
     EXPECT_NE(ReadFile(dir / "wide.pot").find("/kei=139'44'43'5'/"), std::string::npos);
 }
 
+// A comment in the coordinates of a UTF-16 document made the element be read
+// again by a reader without the decoding, at an offset of the decoded text:
+// with a declaration the batch ended with a standard-library message,
+// without one a record was missing. It reads as its UTF-8 twin.
+TEST(KmlToPot, AUtf16DocumentWithACommentInItsCoordinates)
+{
+    const std::string body =
+        "<kml><Placemark><LineString><coordinates>139.1,35.2,10 <!-- bat: 89% --> "
+        "139.3,35.4,30 139.5,35.6,50</coordinates></LineString></Placemark></kml>\r\n";
+    auto wide = [](const std::string& ascii) {
+        std::string utf16 = "\xFF\xFE";
+        for (const char c : ascii)
+            utf16 += std::string{c, '\0'};
+        return utf16;
+    };
+    TTempDir dir;
+    WriteFile(dir / "twin.kml", body);
+    WriteFile(dir / "declared.kml", wide("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n" + body));
+    WriteFile(dir / "undeclared.kml", wide(body));
+    TScriptedHost host;
+    for (const char* name : {"twin.kml", "declared.kml", "undeclared.kml"})
+        EXPECT_EQ(
+            ConvertKmlToPot(test::Utf8(dir / name), {false, TDisplayForm::Point, true}, host, test::TestEnvironment()),
+            TConversionOutcome::Converted)
+            << name;
+    const std::string twin = ReadFile(dir / "twin.pot");
+    EXPECT_EQ(std::count(twin.begin(), twin.end(), '\n'), 1 + 3);
+    EXPECT_EQ(ReadFile(dir / "declared.pot"), twin);
+    EXPECT_EQ(ReadFile(dir / "undeclared.pot"), twin);
+}
+
 // A document without a position used to replace the earlier POT with a
 // header line alone, and say it had converted.
 TEST(KmlToPot, NoPositionWritesNothingAndKeepsTheEarlierPot)
@@ -355,8 +490,8 @@ TEST(KmlToPot, DeclinedPromptLeavesTheOldFile)
 TEST(KmlToPot, ScanErrorCreatesNoFile)
 {
     TTempDir dir;
-    WriteFile(dir / "a.kml", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>");
-    WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10\r139.3,35.4,30\r</coordinates>");
+    WriteFile(dir / "a.kml", "<coordinates>139.1,35.2,10 139.3,,30</coordinates>");
+    WriteFile(dir / "b.kml", "<coordinates>139.1,35.2,10 139.3,,30</coordinates>");
     WriteFile(dir / "b.pot", "old");
     TScriptedHost host;
     EXPECT_THROW(ConvertKmlToPot((dir / "a.kml").string(), TConversionOptions{}, host, TEnvironment()),
@@ -383,41 +518,45 @@ TEST(KmlToPot, ScanErrorOutranksAnUnwritableOutput)
     EXPECT_EQ(ReadFile(dir / "b.pot"), "old");
 }
 
-TEST(KmlScanner, BadTupleCutOffByTheEndOfTheFileIsNeverSplit)
+// A field that markup keeps from ending ("1<b/>1<b/>…", a million tags in
+// one element) was held whole however long it grew.
+TEST(KmlScanner, AFieldLongerThanAnyNumberIsRefusedNotHeld)
+{
+    std::string document = "<coordinates>139.1,";
+    for (int i = 0; i < 70000; ++i)
+        document += "1<b/>";
+    document += ",10</coordinates>";
+    test::ExpectErrorMessage<ConversionError>([&] { Scan(document); },
+                                              "'" + std::string(64, '1') + "…' は浮動小数点数ではありません");
+    document.replace(document.find("139.1,"), 6, "139.1,35.2,10,"); // the fourth field is never read
+    EXPECT_EQ(Scan(document), (TPoints{{35.2, 139.1, 10}}));
+}
+
+TEST(KmlScanner, BadTupleCutOffByTheEndOfTheFileIsNeverRaised)
 {
     EXPECT_EQ(Scan("<coordinates>139.1,35.2,10</coordinates><coordinates>east,north,up 1,2,3"),
               (TPoints{{35.2, 139.1, 10}}));
 }
 
-TEST(KmlScanner, FileAndTextAgreeWhenAnElementIsSplitAgain)
+// A comment spanning lines, read from a file line by line, gives what the
+// text gives whole: each tuple once.
+TEST(KmlScanner, FileAndTextAgree)
 {
     const std::string document =
         "<kml>\r\n<coordinates>\r\n  139.1,35.2,10\r\n  <!-- a comment\r\n spanning lines -->\r\n"
         "  139.3,35.4\r\n  139.55</coordinates>\r\n<coordinates>1,2,30 <x>4,5,60</coordinates>";
     TTempDir dir;
     WriteFile(dir / "a.kml", document);
-    const auto fromFile = ScanKmlCoordinates((dir / "a.kml").string(), TCodePage::Named("UTF-8"));
-    const auto fromText = ScanKmlText(document);
-    TPoints file, text;
-    for (const auto& p : fromFile)
+    TPoints file;
+    for (const auto& p : ScanKmlCoordinates((dir / "a.kml").string(), TCodePage::Named("UTF-8")))
         file.emplace_back(p.Latitude, p.Longitude, p.Altitude);
-    for (const auto& p : fromText)
-        text.emplace_back(p.Latitude, p.Longitude, p.Altitude);
-    EXPECT_EQ(file, text);
-    EXPECT_EQ(text,
-              (TPoints{{35.2, 139.1, 10},
-                       {35.2, 139.1, 10},
-                       {35.4, 139.3, 10},
-                       {35.4, 139.55, 10},
-                       {2, 1, 30},
-                       {2, 1, 30},
-                       {5, 4, 60}}));
+    EXPECT_EQ(file, Scan(document));
+    EXPECT_EQ(file, (TPoints{{35.2, 139.1, 10}, {35.4, 139.3, 10}, {2, 1, 30}, {5, 4, 60}}));
 }
 
 // A path saved on one line (3 MB: read in pieces, never whole) gives the POT
-// of the same path with a tuple a line, in both forms (the clock fixed),
-// also when a tag inside the element splits it and the second split reads
-// the element again, piece by piece.
+// of the same path with a tuple a line, in both forms (the clock fixed), a
+// comment inside the element included.
 TEST(KmlToPot, APathOnOneLineAsWithATupleALine)
 {
     std::string tuples[2];
@@ -446,7 +585,7 @@ TEST(KmlToPot, APathOnOneLineAsWithATupleALine)
         }
         EXPECT_EQ(pots[0].size(), pots[1].size());
         EXPECT_TRUE(pots[0] == pots[1]);
-        EXPECT_EQ(std::count(pots[0].begin(), pots[0].end(), '\n'), 1 + 80000 + 60001); // header, split twice
+        EXPECT_EQ(std::count(pots[0].begin(), pots[0].end(), '\n'), 1 + 80000); // the header, then each tuple once
     }
 }
 
@@ -464,46 +603,45 @@ TEST(KmlToPot, LongElementCutOffByTheEndOfTheFileGivesNoRecord)
               "ORD=POI/tex=1/ido=35'00'00'0'/kei=139'00'00'0'/alt=1.00\r\n");
 }
 
-// Every ">" inside one element gives every token since it opened once more:
-// the replays of 20,000 tags would write gigabytes. A stop asked from another
-// thread while they run ends the conversion, and leaves nothing.
-TEST(KmlToPot, AStopEndsTheReplaysOfAnElement)
+// Every ">" inside one element gave every tuple since it opened once more:
+// 20,000 tags in one element wrote 200 million records. Each tuple is one
+// record; and a stop asked while the element is read ends the conversion,
+// leaving nothing.
+TEST(KmlToPot, TagsInsideAnElementGiveEachTupleOnce)
 {
     std::string document = "<kml><coordinates>";
     for (int i = 0; i < 20000; ++i)
-        document += "139.1,35.2,10<b>";
+        document += "139.1,35.2,10 <b/>";
     document += "</coordinates></kml>\r\n";
     TTempDir dir;
     WriteFile(dir / "tags.kml", document);
-    struct TStoppedHost : TScriptedHost {
-        std::atomic<bool> stop = false;
-        std::atomic<int> asked = 0;
-        TStopLevel StopLevel() const override
-        {
-            const_cast<std::atomic<int>&>(asked)++;
-            return stop ? TStopLevel::Now : TStopLevel::None;
-        }
-    } host;
-    std::thread user([&] {
-        while (host.asked < 100) // well inside the replays: the document is one block
-            std::this_thread::yield();
-        host.stop = true;
-    });
-    EXPECT_THROW(ConvertKmlToPot((dir / "tags.kml").string(), TConversionOptions{}, host, test::TestEnvironment()),
+    TScriptedHost host;
+    ASSERT_EQ(ConvertKmlToPot((dir / "tags.kml").string(), TConversionOptions{}, host, test::TestEnvironment()),
+              TConversionOutcome::Converted);
+    const std::string pot = ReadFile(dir / "tags.pot");
+    EXPECT_EQ(std::count(pot.begin(), pot.end(), '\n'), 1 + 20000);
+    std::filesystem::remove(dir / "tags.pot");
+
+    struct TStoppingHost : TScriptedHost {
+        mutable int asked = 0;
+        TStopLevel StopLevel() const override { return ++asked > 3 ? TStopLevel::Now : TStopLevel::None; }
+    } stopping;
+    TEnvironment environment = test::TestEnvironment();
+    environment.Reading.BlockSize = 4096; // the element spans many blocks
+    EXPECT_THROW(ConvertKmlToPot((dir / "tags.kml").string(), TConversionOptions{}, stopping, environment),
                  TConversionStopped);
-    user.join();
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"tags.kml"}));
 }
 
 // A document replaced on disk during its run (an editor saving, a sync
-// client) is read to its end as it was opened, its replays included.
+// client) is read to its end as it was opened.
 TEST(KmlToPot, ADocumentReplacedDuringItsRunIsReadAsOpened)
 {
     auto document = [](const std::string& degrees) {
         std::string text = "<kml><coordinates>\r\n";
         for (int i = 0; i < 2000; ++i)
             text += "  " + degrees + "." + std::to_string(1000 + i) + ",35.5,1\r\n";
-        return text + "<!-- a split that replays the element --></coordinates></kml>\r\n";
+        return text + "<!-- a comment in the element --></coordinates></kml>\r\n";
     };
     TTempDir dir;
     WriteFile(dir / "route.kml", document("139"));

@@ -107,19 +107,17 @@ TEST(Kmz, WhatCannotBeReadSaysWhyAndKeepsTheEarlierPot)
         std::string archive;
         const char* message;
     } cases[] = {
-        {"not a zip", kDocument, "KMZ (zip) ファイルとして読めません。 / not a KMZ (zip) archive."},
+        {"not a zip", kDocument, "KMZ ファイルではありません (zip 形式として読み込めません)。"},
         {"no .kml entry", Archive({{"files/icon.png", "x"}, {"doc.kml.txt", kDocument}}),
-         "KMZ の中に .kml ファイルがありません。 / no .kml document in the KMZ."},
+         "KMZ の中に .kml ファイルがありません。"},
         {"encrypted", Archive({{"doc.kml", kDocument, true, false, false, 1}}),
-         "KMZ の中の .kml ファイルが暗号化されているため読めません。 / the KMZ's document is encrypted."},
+         "KMZ の中の .kml ファイルが暗号化されているため読み込めません。"},
         {"method 12", Archive({{"doc.kml", kDocument, true, false, false, 0, 12}}),
-         "KMZ の中の .kml ファイルの圧縮方式には対応していません。 / the KMZ's document is compressed in a way "
-         "Wayfold cannot read."},
+         "KMZ の中の .kml ファイルの圧縮方式には対応していません。"},
         {"a CRC-32 mismatch", Archive({{"doc.kml", kDocument, true, false, false, 0, 0xFFFF, 1}}),
-         "KMZ ファイルが壊れています。 / the KMZ archive is damaged."},
-        {"damaged data", damaged, "KMZ ファイルが壊れています。 / the KMZ archive is damaged."},
-        {"cut short (a download that stopped)", good.substr(0, good.size() - 30),
-         "KMZ ファイルが壊れています。 / the KMZ archive is damaged."},
+         "KMZ ファイルが壊れています。"},
+        {"damaged data", damaged, "KMZ ファイルが壊れています。"},
+        {"cut short (a download that stopped)", good.substr(0, good.size() - 30), "KMZ ファイルが壊れています。"},
     };
     for (const auto& c : cases) {
         const TConverted converted = Convert("walk.kmz", c.archive, "earlier");

@@ -194,6 +194,31 @@ TEST(TextReader, RewindReadsAgainAndKeepsLineEnds)
     EXPECT_EQ(withEnds, (std::vector<std::string>{"one\r\n", "two\n", "three"}));
 }
 
+// A binary file's blocks are its bytes: a byte-order mark, CR LF and 0x1A
+// are data there, before a rewind and after, in a small file and a large one.
+TEST(TextReader, BlocksAreTheFilesBytesAsTheyLie)
+{
+    const std::string small("\xEF\xBB\xBF.FIT\r\n\x1A\x00tail", 16);
+    std::string large(100000, '\x1A');
+    large.replace(0, small.size(), small);
+    for (const std::string& bytes : {small, large}) {
+        TTempDir dir;
+        WriteFile(dir / "in.fit", bytes);
+        TTextReader reader((dir / "in.fit").string(), TTextReading{4096, {}});
+        std::uint64_t lastOffset = 0;
+        reader.OnBlockRead([&](std::uint64_t offset) { lastOffset = offset; });
+        for (int pass = 0; pass < 2; ++pass) {
+            std::string read;
+            std::string_view block;
+            while (reader.ReadBlock(block))
+                read += block;
+            EXPECT_EQ(read, bytes) << bytes.size() << " bytes, pass " << pass;
+            reader.Rewind();
+        }
+        EXPECT_EQ(lastOffset, bytes.size());
+    }
+}
+
 TEST(TextReader, MissingFileRaisesInOutErrorNamingIt)
 {
     test::ExpectError<InOutError>([] { TTextReader reader("/nonexistent/folder/log.nmea"); },
@@ -266,6 +291,75 @@ TEST(CodePage, InvalidBytesBecomeReplacementCharacters)
     };
     for (const auto& row : cases)
         EXPECT_EQ(TCodePage::Named(row.charset).Decode(row.bytes, scratch), row.text) << row.name;
+}
+
+// EUC-JP as Windows programs and Unix ones write it, the same text on every
+// system: JIS X 0212 used to come out through Windows' code page 20932 as
+// U+008F and a wrong kanji (8F B0 A1 as 亜) with no error, and NEC's row 13
+// as U+FFFD on both.
+TEST(CodePage, EucJpDecodesAlikeEverywhere)
+{
+    const TCodePage eucJp = TCodePage::Named("EUC-JP");
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"JIS X 0208", "\xC5\xEC\xB5\xFE \xB0\xA1", "東京 亜"},
+        {"half-width kana", "\x8E\xB1\x8E\xDF", "ｱﾟ"},
+        {"JIS X 0212", "\x8F\xB0\xA1", "丂"},
+        {"JIS X 0212 between others", "a\xB0\xA1\x8F\xB0\xA1\xB0\xA1", "a亜丂亜"},
+        {"NEC row 13", "\xAD\xA1\xAD\xEA", "①㈱"},
+        {"IBM's extensions", "\x8F\xF3\xF3", "ⅰ"},
+        {"a user-defined character", "\xF5\xA1", "\xEE\x80\x80"},     // U+E000, as Windows has it
+        {"the wave dash as Unix has it", "\xA1\xC1", "\xE3\x80\x9C"}, // U+301C, not U+FF5E
+        {"a JIS X 0212 row that is empty", "\x8F\xA1\xA1x", "\xEF\xBF\xBDx"},
+        {"a three-byte sequence cut short", "\x8F\xB0", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a lead byte at the end", "a\xB0", "a\xEF\xBF\xBD"},
+        {"a lead byte before ASCII",
+         "\xB0"
+         "a",
+         "\xEF\xBF\xBD"
+         "a"},
+        {"half-width kana, then a lone byte", "\x8E\xB0\xA1", "ｰ\xEF\xBF\xBD"},
+    };
+    std::string scratch;
+    for (const auto& row : cases)
+        EXPECT_EQ(eucJp.Decode(row.bytes, scratch), row.text) << row.name;
+}
+
+// The decoder's tables, generated once from glibc's EUC-JP-MS, against the
+// system's iconv where it has that character set (not on Windows): every
+// two-byte and three-byte sequence, but the symbols kept as Unix's EUC-JP has
+// them.
+TEST(CodePage, EucJpTablesMatchIconvsEucJpMs)
+{
+    const TCodePage ms = TCodePage::Named("EUC-JP-MS");
+    if (ms.IsUtf8())
+        GTEST_SKIP() << "no EUC-JP-MS converter on this system";
+    const TCodePage eucJp = TCodePage::Named("EUC-JP");
+    const std::vector<std::string> unixSymbols = {"\xA1\xC1", "\xA1\xC2", "\xA1\xDD",    "\xA1\xF1",
+                                                  "\xA1\xF2", "\xA2\xCC", "\x8F\xA2\xC3"};
+    for (const std::string prefix : {"", "\x8F"}) {
+        for (int lead = 0xA1; lead <= 0xFE; ++lead) {
+            for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                const std::string bytes = prefix + static_cast<char>(lead) + static_cast<char>(trail);
+                std::string iconvs, ours;
+                const std::string expected(ms.Decode(bytes, iconvs));
+                const std::string decoded(eucJp.Decode(bytes, ours));
+                if (std::find(unixSymbols.begin(), unixSymbols.end(), bytes) != unixSymbols.end()) {
+                    EXPECT_NE(decoded, expected) << "kept as Unix has it";
+                    continue;
+                }
+                // iconv gives a U+FFFD for each byte it refuses, the decoder one for
+                // the sequence.
+                if (expected.find(kReplacementCharacter) != std::string::npos)
+                    EXPECT_EQ(decoded, kReplacementCharacter) << std::hex << lead << " " << trail;
+                else
+                    EXPECT_EQ(decoded, expected) << std::hex << lead << " " << trail;
+            }
+        }
+    }
 }
 
 TEST(CodePage, PlainAsciiLocaleCountsAsUtf8)

@@ -481,7 +481,7 @@ TEST(ConversionRun, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
                 ConvertTrackToKml((dir / "walk.log").string(), {false, TDisplayForm::Line, false}, host,
                                   test::TestEnvironment());
             },
-            "'" + field + "' は、最も低い高度を 0 m に合わせると大きすぎて表せない高度です");
+            "'" + field + "' は、最も低い高度を 0 m に持ち上げると大きくなりすぎて扱えません");
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.log"}));
     }
 }

@@ -4,6 +4,8 @@
 // keeps from being replaced.
 #include "app/command_line.h"
 #include "app/intake.h"
+#include "app/settings.h"
+#include "app/startup.h"
 #include "kml2pot/conversion_run.h"
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
@@ -17,6 +19,7 @@
 #include "scripted_app_host.h"
 #include "test_support.h"
 #include "track2kml/conversion_run.h"
+#include "zip_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,27 @@ TEST(Windows, TheSystemsCodePageAndLocale)
     EXPECT_EQ(environment.FallbackCodePage.Encode("東京"), TCodePage::Named("CP932").Encode("東京"));
     EXPECT_EQ(environment.Locale.DecimalSeparator, '.');
     EXPECT_EQ(environment.Locale.TimeSeparator, ':');
+}
+
+// The system's reason goes inside parentheses after a sentence of its own:
+// FormatMessage's line end and full stop are left out.
+TEST(Windows, TheSystemsReasonEndsWithoutAFullStop)
+{
+    const struct {
+        const char* name;
+        unsigned long code;
+    } cases[] = {
+        {"access denied (a read-only earlier output)", ERROR_ACCESS_DENIED},
+        {"file not found (Controlled Folder Access)", ERROR_FILE_NOT_FOUND},
+        {"sharing violation", ERROR_SHARING_VIOLATION},
+    };
+    for (const auto& c : cases) {
+        const std::string reason = SystemErrorText(c.code);
+        ASSERT_FALSE(reason.empty()) << c.name;
+        EXPECT_FALSE(reason.ends_with("。") || reason.ends_with('.') || reason.ends_with('\n') || reason.ends_with('\r')
+                     || reason.ends_with(' '))
+            << c.name << ": " << reason;
+    }
 }
 
 TEST(Windows, AnsiCodePageDecoding)
@@ -207,7 +231,7 @@ TEST(Windows, TheTemporaryOutputOfAFileAtADrivesRoot)
     EXPECT_EQ(outcome, TConversionOutcome::Converted);
     EXPECT_TRUE(kml);
     EXPECT_TRUE(std::any_of(atRoot.begin(), atRoot.end(), [](const std::string& name) {
-        return name.starts_with(".walk.kml.");
+        return name.starts_with(".wayfold-") && name.ends_with("-walk.kml.tmp");
     })) << "no temporary file at the root";
     EXPECT_TRUE(inCurrent.empty()) << "the temporary file went into the current folder";
 }
@@ -322,10 +346,6 @@ TEST(Windows, OutputsThatCannotBeReplaced)
         {"read-only", true, 0},
         {"held without sharing", false, 0},
         {"held sharing reading and writing", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
-        // A viewer on Windows before 10 1607, or on FAT, exFAT or SMB: the
-        // replace is refused although deleting is shared. It used to end the
-        // batch with 「置き換えられません」.
-        {"held sharing deletion", false, FILE_SHARE_READ | FILE_SHARE_DELETE},
     };
     for (const auto& row : cases) {
         TTempDir dir;
@@ -363,33 +383,110 @@ TEST(Windows, OutputsThatCannotBeReplaced)
     }
 }
 
+// Holders of the earlier output, each as another program opens it. Only one
+// that denies delete sharing keeps every rename from replacing the file, and
+// is asked about before the input is read. Windows 10 1607 and later replace
+// the others on NTFS; a look that shared nothing used to refuse them before
+// the conversion there, again at every OK. Where the rename is the classic
+// one (Windows 7 and 8.1, FAT, exFAT, SMB, and Wine), it refuses them after
+// the conversion, and the user is asked then: an attribute-only holder, which
+// no look can see, used to end the batch with 「置き換えられません」.
+TEST(Windows, AHolderIsAskedAboutBeforeTheReadingOnlyWhereNoRenameCouldReplaceIt)
+{
+    const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const struct {
+        const char* name;
+        DWORD access;
+        DWORD sharing;
+        bool askedBeforeTheReading;
+    } cases[] = {
+        {"an editor that denies delete sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"a viewer that shares all (tail -f, Java)", GENERIC_READ, kAll, false},
+        {"a writer that shares all", GENERIC_READ | GENERIC_WRITE, kAll, false},
+        {"a deleter that shares all", DELETE, kAll, false},
+        {"attributes only (Explorer's details pane)", FILE_READ_ATTRIBUTES, kAll, false},
+    };
+    struct THost : TScriptedAppHost {
+        bool reading = false;
+        std::vector<bool> heldAskedWhileReading;
+        bool ConfirmOkCancel(std::string_view caption, std::string_view text) override
+        {
+            if (text.find("使用中") != std::string_view::npos)
+                heldAskedWhileReading.push_back(reading);
+            return TScriptedAppHost::ConfirmOkCancel(caption, text);
+        }
+    };
+    for (const auto& row : cases) {
+        TTempDir dir;
+        WriteFile(dir / "walk.nmea", fix);
+        WriteFile(dir / "walk.kml", "earlier");
+        const HANDLE holder = CreateFileW((dir / "walk.kml").wstring().c_str(), row.access, row.sharing, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << row.name;
+        THost host;
+        host.Answers = {true, true, false}; // replace it; try again; then leave it
+        TEnvironment environment = SystemEnvironment();
+        environment.Reading.AfterBlock = [&host] { host.reading = true; };
+        const TConversionOutcome outcome =
+            ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment);
+        CloseHandle(holder);
+        if (outcome == TConversionOutcome::Converted) {
+            // Windows 10 and 11's rename on NTFS replaced it.
+            EXPECT_FALSE(row.askedBeforeTheReading) << row.name;
+            EXPECT_TRUE(host.heldAskedWhileReading.empty()) << row.name;
+            EXPECT_NE(ReadFile(dir / "walk.kml").find("<kml"), std::string::npos) << row.name;
+        } else {
+            EXPECT_EQ(outcome, TConversionOutcome::OutputInUse) << row.name;
+            EXPECT_EQ(host.heldAskedWhileReading, std::vector<bool>(2, !row.askedBeforeTheReading))
+                << row.name << ": asked before the reading (false) or after it (true), and again at OK";
+            EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier") << row.name;
+        }
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"})) << row.name;
+    }
+}
+
 // An earlier output locked for good in an editor costs that file alone: the
 // console program says so and converts the rest, within a few seconds, and
 // ends with status 1.
 TEST(Windows, AHeldOutputCostsOneFile)
 {
-    TTempDir dir;
-    fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
-    WriteFile(dir / "wayfold.ini", "0\r\n0\r\n1\r\n");
-    const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
-    WriteFile(dir / "a.log", fix);
-    WriteFile(dir / "b.log", fix);
-    WriteFile(dir / "a.kml", "earlier");
-    const HANDLE holder = CreateFileW((dir / "a.kml").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const auto started = std::chrono::steady_clock::now();
-    const auto run = test::RunProgramHeadless(dir.Path(), "--yes a.log b.log");
-    const auto took = std::chrono::steady_clock::now() - started;
-    CloseHandle(holder);
-    EXPECT_EQ(run.Status, 1) << run.Err;
-    EXPECT_NE(
-        run.Err.find("a.kml はほかのプログラムが使用中のため、置き換えられません。このファイルは変換しませんでした。"),
-        std::string::npos)
-        << run.Err;
-    EXPECT_EQ(ReadFile(dir / "a.kml"), "earlier");
-    EXPECT_NE(ReadFile(dir / "b.kml").find("<coordinates>"), std::string::npos);
-    EXPECT_LT(took, std::chrono::seconds(10));
+    const struct {
+        const char* name;
+        DWORD access;
+        DWORD sharing;
+    } cases[] = {
+        {"an editor's exclusive lock", GENERIC_READ, FILE_SHARE_READ},
+        // No look sees it; the classic rename (Wine's too) refuses it after
+        // the conversion, which used to end the batch.
+        {"attributes only", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    for (const auto& row : cases) {
+        TTempDir dir;
+        fs::copy_file(WAYFOLD_PROGRAM, dir / "wayfold-cli.exe");
+        WriteFile(dir / "wayfold.ini", "0\r\n0\r\n1\r\n");
+        const std::string fix = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+        WriteFile(dir / "a.log", fix);
+        WriteFile(dir / "b.log", fix);
+        WriteFile(dir / "a.kml", "earlier");
+        const HANDLE holder = CreateFileW((dir / "a.kml").wstring().c_str(), row.access, row.sharing, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << row.name;
+        const auto started = std::chrono::steady_clock::now();
+        const auto run = test::RunProgramHeadless(dir.Path(), "--yes a.log b.log");
+        const auto took = std::chrono::steady_clock::now() - started;
+        CloseHandle(holder);
+        EXPECT_NE(ReadFile(dir / "b.kml").find("<coordinates>"), std::string::npos) << row.name << run.Err;
+        EXPECT_LT(took, std::chrono::seconds(10)) << row.name;
+        if (row.access == FILE_READ_ATTRIBUTES && run.Status == 0)
+            continue; // Windows 10 and 11's rename on NTFS replaced it
+        EXPECT_EQ(run.Status, 1) << row.name << run.Err;
+        EXPECT_NE(run.Err.find(
+                      "a.kml はほかのプログラムが使用中のため、置き換えられません。このファイルは変換しませんでした。"),
+                  std::string::npos)
+            << row.name << run.Err;
+        EXPECT_EQ(ReadFile(dir / "a.kml"), "earlier") << row.name;
+    }
 }
 
 // Converted again a few seconds later in a OneDrive folder: the earlier
@@ -455,7 +552,7 @@ TEST(Windows, NoOtherProgramCanTakeTheNewFileBeforeItsRename)
     // Once the new file is flushed and its delete mark lifted: the first rename.
     environment.Output.Rename = [&](const TOutputFile::TStep& system) {
         for (const auto& entry : fs::directory_iterator(dir.Path())) {
-            if (!entry.path().filename().wstring().starts_with(L".walk.kml."))
+            if (!entry.path().filename().wstring().ends_with(L"-walk.kml.tmp"))
                 continue;
             ++tried;
             const HANDLE file =
@@ -662,7 +759,7 @@ public:
     {
         for (int waited = 0; started_ && waited < 20000; waited += 20) {
             for (const auto& entry : fs::directory_iterator(dir_.Path()))
-                if (entry.path().filename().wstring().starts_with(L".long.kml."))
+                if (entry.path().filename().wstring().ends_with(L"-long.kml.tmp"))
                     return true;
             Sleep(20);
         }
@@ -720,7 +817,7 @@ TEST(Windows, AKillDuringTheCommitsFlushLeavesNoTemporaryFile)
     bool writing = false;
     for (int waited = 0; !writing && waited < 20000; waited += 20) {
         for (const auto& entry : fs::directory_iterator(dir.Path()))
-            writing = writing || entry.path().filename().wstring().starts_with(L".walk.kml.");
+            writing = writing || entry.path().filename().wstring().ends_with(L"-walk.kml.tmp");
         Sleep(20);
     }
     Sleep(1000); // into the flush
@@ -762,6 +859,35 @@ TEST(Windows, AConsoleNobodySeesAsksNothing)
     EXPECT_EQ(ReadFile(dir / "walk.kml"), "earlier");
 }
 
+// Windows 10 1809 (LTSC 2019, Server 2019) gives a program started with
+// CREATE_NO_WINDOW a console window value that names no window, where later
+// versions and Wine give none: the question and the Enter wait came back on a
+// console no one sees. A value that no longer names a window (a destroyed
+// one's) stands for it; the hidden window of a pseudo-console (Windows
+// Terminal, VS Code, OpenSSH) is a real one and still counts.
+TEST(Windows, AConsoleWindowMustBeAWindow)
+{
+    // Message-only windows: real ones that need no display.
+    const HWND hidden = CreateWindowExW(0, L"STATIC", L"pseudo console", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    const HWND destroyed = CreateWindowExW(0, L"STATIC", L"gone", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                           GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(hidden && destroyed);
+    ASSERT_TRUE(DestroyWindow(destroyed));
+    const struct {
+        const char* name;
+        HWND window;
+        bool counts;
+    } cases[] = {
+        {"no window (CREATE_NO_WINDOW on 1903 and later)", nullptr, false},
+        {"a value that names no window (1809)", destroyed, false},
+        {"a hidden real window (a pseudo-console's)", hidden, true},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(IsConsoleWindow(row.window), row.counts) << row.name;
+    DestroyWindow(hidden);
+}
+
 // Ctrl+Break in the console (Ctrl+C's twin, which a process group of its own
 // ignores): the run stops at once, the earlier output and the settings file
 // stay as they were, and the status is that of a program Ctrl+C ended.
@@ -782,6 +908,125 @@ TEST(Windows, CtrlBreakStopsTheConsoleProgram)
     EXPECT_EQ(ReadFile(dir / "long.kml"), "earlier");
     EXPECT_EQ(ReadFile(dir / "wayfold.ini"), "1\r\n1\r\n0\r\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"long.kml", "long.nmea", "wayfold-cli.exe", "wayfold.ini"}));
+}
+
+// A power cut, a bug check or a forced reset during a conversion leaves the
+// temporary output and a KMZ's document: their deletion was the system's
+// state in memory. A later conversion into that folder removes such files of
+// the program's own (hidden, named so) once they are older than any run, and
+// only where no program has them open; anything else of that name stays.
+TEST(Windows, FilesLeftByACrashOfTheSystemGoWithTheNextRun)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    const struct {
+        const char* name;
+        bool hidden;
+        int hoursOld;
+        bool heldOpen; // by another program, sharing all
+        bool removed;
+    } cases[] = {
+        {".wayfold-ab12cd-walk.kml.tmp", true, 72, false, true},
+        {".wayfold-1234-5678.tmp", true, 72, false, true}, // a KMZ's document
+        {".wayfold-ef34gh-other.kml.tmp", true, 1, false, false},
+        {".wayfold-ij56kl-open.kml.tmp", true, 72, true, false},
+        {".wayfold-notes.tmp", false, 72, false, false}, // a user's, shown
+        {".wayfold-settings.ini", true, 72, false, false},
+    };
+    std::vector<HANDLE> held;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    for (const auto& row : cases) {
+        const std::wstring path = (dir / row.name).wstring();
+        WriteFile(dir / row.name, "left");
+        ULARGE_INTEGER time{{now.dwLowDateTime, now.dwHighDateTime}};
+        time.QuadPart -= static_cast<ULONGLONG>(row.hoursOld) * 3600 * 10'000'000;
+        const FILETIME written{time.LowPart, time.HighPart};
+        const HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << row.name;
+        ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written)) << row.name;
+        CloseHandle(file);
+        if (row.hidden)
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN)) << row.name;
+        if (row.heldOpen)
+            held.push_back(CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+    }
+    TScriptedAppHost host;
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, SystemEnvironment()),
+              TConversionOutcome::Converted);
+    for (const HANDLE handle : held)
+        CloseHandle(handle);
+    for (const auto& row : cases) {
+        if (!row.hidden && (GetFileAttributesW((dir / row.name).wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN))
+            continue; // Wine calls every name that starts with a dot hidden
+        EXPECT_EQ(!fs::exists(dir / row.name), row.removed) << row.name;
+    }
+}
+
+// The temporary output is hidden while it is written, as the KMZ's document
+// is (Explorer used to show it for the whole conversion); the output that
+// takes its place is not. (Wine calls every name that starts with a dot
+// hidden, so there the first half holds whatever the program does.)
+TEST(Windows, TheTemporaryOutputIsHiddenAndTheOutputIsNot)
+{
+    TTempDir dir;
+    WriteFile(dir / "walk.nmea", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    WriteFile(dir / "walk.kml", "earlier");
+    TEnvironment environment = SystemEnvironment();
+    std::vector<DWORD> whileWritten;
+    environment.Output.Sync = [&](TOutputFile::TSyncTarget target, const TOutputFile::TStep& system) {
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            if (target == TOutputFile::TSyncTarget::FileData
+                && entry.path().filename().wstring().ends_with(L"-walk.kml.tmp"))
+                whileWritten.push_back(GetFileAttributesW(entry.path().wstring().c_str()));
+        return system();
+    };
+    TScriptedAppHost host;
+    EXPECT_EQ(ConvertTrackToKml(Utf8(dir / "walk.nmea"), TConversionOptions{}, host, environment),
+              TConversionOutcome::Converted);
+    ASSERT_EQ(whileWritten.size(), 1u);
+    EXPECT_TRUE(whileWritten[0] & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(GetFileAttributesW((dir / "walk.kml").wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
+}
+
+// A KMZ's document is taken out into a hidden file beside it while it is
+// read. A sync client or the indexer woken by that file (megabytes of KML in
+// a Dropbox folder) used to be able to open it, however it shared, until
+// the reading ended: now no other open succeeds.
+TEST(Windows, NoOtherProgramCanOpenAKmzsScratchFile)
+{
+    TTempDir dir;
+    std::string document =
+        "<kml><Placemark><name>a</name><Point><coordinates>135,35,0</coordinates></Point>"
+        "</Placemark></kml>\r\n";
+    WriteFile(dir / "walk.kmz", test::Archive({{"doc.kml", document}}));
+    TEnvironment environment = SystemEnvironment();
+    int scratchFiles = 0;
+    environment.Reading.AfterBlock = [&] {
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            const std::wstring name = entry.path().filename().wstring();
+            if (!name.starts_with(L".wayfold-") || name.find(L"walk.pot") != std::wstring::npos)
+                continue;
+            ++scratchFiles;
+            for (const DWORD access : {DWORD{GENERIC_READ}, DWORD{DELETE}}) {
+                const HANDLE other = CreateFileW(entry.path().wstring().c_str(), access,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, 0, nullptr);
+                EXPECT_EQ(other, INVALID_HANDLE_VALUE) << "another program opened the scratch file, access " << access;
+                if (other != INVALID_HANDLE_VALUE)
+                    CloseHandle(other);
+            }
+        }
+    };
+    TScriptedAppHost host;
+    EXPECT_EQ(ConvertFile(Utf8(dir / "walk.kmz"), TConversionOptions{}, host, environment),
+              TConversionOutcome::Converted);
+    EXPECT_EQ(scratchFiles, 1);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kmz", "walk.pot"}));
 }
 
 // The log being read can be renamed or replaced by another program meanwhile,
@@ -895,6 +1140,45 @@ TEST(Windows, RedirectedMessagesInTheConsolesCodePage)
     EXPECT_EQ(written, TCodePage::Named("CP932").Encode("Wayfold: 歩いた道.log: ファイルが開けません。\r\n"));
 }
 
+// The portable program used to create a file beside itself at every start
+// to learn whether its folder can be written: from Documents or the Desktop,
+// Controlled Folder Access raised a notice each time. Its folder is now asked
+// about only where a choice depends on it: not while the user's own file is
+// read and left unchanged, only when changed settings are written.
+TEST(Windows, TheProgramsFolderIsAskedAboutOnlyWhenSettingsAreWritten)
+{
+    const struct {
+        const char* name;
+        bool change;
+        bool asked;
+    } cases[] = {
+        {"the user's file read and left as it was", false, false},
+        {"changed settings written at the close", true, true},
+    };
+    for (const auto& row : cases) {
+        TTempDir dir;
+        fs::create_directories(dir / "bin");
+        fs::create_directories(dir / "config" / "wayfold");
+        WriteFile(dir / "config" / "wayfold" / "wayfold.ini", "1\r\n0\r\n0\r\n");
+        const HANDLE created =
+            FindFirstChangeNotificationW((dir / "bin").wstring().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+        ASSERT_NE(created, INVALID_HANDLE_VALUE);
+        const TSettingsLocation location = LocateSettings(Utf8(dir / "bin" / "wayfold.exe"), Utf8(dir / "config"));
+        TScriptedAppHost host;
+        TOptions options;
+        TSettingsOnDisk onDisk = LoadSettingsAtStart(location, options, host, TCodePage::System());
+        EXPECT_TRUE(options.Conversion.ShiftTokyoDatum) << row.name;
+        if (row.change)
+            options.Conversion.FlattenAltitudes = true;
+        EXPECT_TRUE(SaveSettingsAtClose(location, onDisk, options, host, TCodePage::System())) << row.name;
+        EXPECT_EQ(WaitForSingleObject(created, 1000) == WAIT_OBJECT_0, row.asked) << row.name;
+        FindCloseChangeNotification(created);
+        EXPECT_EQ(ReadFile(dir / (row.change ? "bin/wayfold.ini" : "config/wayfold/wayfold.ini")),
+                  row.change ? "1\r\n0\r\n1\r\n" : "1\r\n0\r\n0\r\n")
+            << row.name;
+    }
+}
+
 // The installed programs keep their settings in the roaming application data
 // folder; making its wayfold folder used to create a folder "C" (the drive's
 // colon taken for a separator) in the current folder, on every save.
@@ -938,6 +1222,26 @@ TEST(Windows, TheIconHasAnImageForEachCommonSize)
     FreeLibrary(program);
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 48, 256}));
+}
+
+// Both programs say in their manifest that they run as whoever starts them:
+// without it Windows guesses from a program's name and contents whether it
+// is a setup that needs an administrator (and virtualizes a 32-bit one's
+// writes).
+TEST(Windows, BothProgramsRunAsTheirInvoker)
+{
+    for (const char* path : {WAYFOLD_WINDOW_PROGRAM, WAYFOLD_PROGRAM}) {
+        const HMODULE program = LoadLibraryExW(Widen(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(program, nullptr) << path << ": " << GetLastError();
+        const HRSRC resource = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+        ASSERT_NE(resource, nullptr) << path;
+        const std::string manifest(static_cast<const char*>(LockResource(LoadResource(program, resource))),
+                                   SizeofResource(program, resource));
+        FreeLibrary(program);
+        EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos)
+            << path;
+        EXPECT_NE(manifest.find(R"(<trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">)"), std::string::npos) << path;
+    }
 }
 
 TEST(Windows, VersionResourceMatchesTheVersionOption)

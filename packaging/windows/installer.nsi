@@ -43,15 +43,27 @@ VIAddVersionKey "Comments" "MIT License"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\wayfold.exe"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
-; Wayfold's picture on the welcome and finish pages, not NSIS's.
+; Wayfold's picture on the welcome and finish pages, not NSIS's: drawn for
+; 144 DPI (finish-picture), and fitted to the page's place at any DPI.
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE}"
 !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP_STRETCH FitControl
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP_STRETCH FitControl
+; Modern UI's own texts speak of closing every application, updating system
+; files and restarting the computer, which a setup for one user does not
+; do; the finish page says where Wayfold now is.
+!define MUI_WELCOMEPAGE_TEXT $(WelcomeText)
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_HEADER_SUBTEXT $(DirectorySubtitle)
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT $(FinishText)
+!define MUI_FINISHPAGE_RUN_TEXT $(FinishRun)
+!define MUI_FINISHPAGE_SHOWREADME_TEXT $(FinishReadme)
 !insertmacro MUI_PAGE_FINISH
 ; 「アンインストール元:」 is cut beside the folder: a shorter label.
 !define MUI_UNCONFIRMPAGE_TEXT_LOCATION $(UninstallFolder)
+!define MUI_PAGE_HEADER_SUBTEXT $(UninstallSubtitle)
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -60,13 +72,31 @@ VIAddVersionKey "Comments" "MIT License"
 ; uninstaller speaks the language the setup spoke.
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Japanese"
-; NSIS's Japanese strings write 「フォルダ」 and a half-width 「ｱﾝｲﾝｽﾄｰﾙ」:
-; Wayfold's texts write 「フォルダー」, full width.
+; NSIS's Japanese strings write 「フォルダ」, 「コンピュータ」, 「クリックし」 and a
+; half-width 「ｱﾝｲﾝｽﾄｰﾙ」: Wayfold's texts write 「フォルダー」 and 「押す」,
+; full width, as Windows' own do.
 LangString ^UninstallBtn ${LANG_JAPANESE} "アンインストール(&U)"
-LangString ^DirText ${LANG_JAPANESE} "$(^NameDA) を次のフォルダーにインストールします。別のフォルダーにインストールするには、「参照」を押してフォルダーを選んでください。 $_CLICK"
+LangString ^DirSubCaption ${LANG_JAPANESE} ": インストール フォルダー"
+LangString ^DirText ${LANG_JAPANESE} "$(^NameDA) を次のフォルダーにインストールします。別のフォルダーにインストールするには、「参照」を押してフォルダーを選んでください。$_CLICK"
 LangString ^DirSubText ${LANG_JAPANESE} "インストール先のフォルダー"
 LangString ^DirBrowseText ${LANG_JAPANESE} "$(^NameDA) をインストールするフォルダーを選んでください:"
-LangString ^UninstallingText ${LANG_JAPANESE} "$(^NameDA) を次のフォルダーからアンインストールします。 $_CLICK"
+LangString ^ClickNext ${LANG_JAPANESE} "「次へ」を押して続けてください。"
+LangString ^ClickInstall ${LANG_JAPANESE} "「インストール」を押すと、インストールを始めます。"
+LangString ^ClickUninstall ${LANG_JAPANESE} "「アンインストール」を押すと、アンインストールを始めます。"
+LangString WelcomeText ${LANG_ENGLISH} "Setup will install $(^NameDA) for this user alone. It needs no administrator rights, and it changes no system file.$\r$\n$\r$\n$_CLICK"
+LangString WelcomeText ${LANG_JAPANESE} "$(^NameDA) を、このユーザーだけが使えるようにインストールします。管理者権限は必要ありません。システム ファイルは変更しません。$\r$\n$\r$\n$_CLICK"
+LangString DirectorySubtitle ${LANG_ENGLISH} "Choose the folder in which to install $(^NameDA)."
+LangString DirectorySubtitle ${LANG_JAPANESE} "$(^NameDA) をインストールするフォルダーを選んでください。"
+LangString FinishText ${LANG_ENGLISH} "$(^NameDA) has been installed. Start it from the Start menu, or send files to it with Send To.$\r$\n$\r$\nClick Finish to close Setup."
+LangString FinishText ${LANG_JAPANESE} "$(^NameDA) をインストールしました。スタート メニューと「送る」から使えます。$\r$\n$\r$\n「完了」を押すと、セットアップを閉じます。"
+LangString FinishRun ${LANG_ENGLISH} "&Start Wayfold"
+LangString FinishRun ${LANG_JAPANESE} "Wayfold を起動する(&R)"
+LangString FinishReadme ${LANG_ENGLISH} "&Show README.txt"
+LangString FinishReadme ${LANG_JAPANESE} "README.txt を表示する(&S)"
+LangString ^UninstallingText ${LANG_ENGLISH} "$(^NameDA) will be uninstalled from the following folder. Your settings in %APPDATA%\wayfold stay. $_CLICK"
+LangString ^UninstallingText ${LANG_JAPANESE} "$(^NameDA) を次のフォルダーからアンインストールします。設定 (%APPDATA%\wayfold) は削除されません。$_CLICK"
+LangString UninstallSubtitle ${LANG_ENGLISH} "Remove $(^NameDA) from this user's programs."
+LangString UninstallSubtitle ${LANG_JAPANESE} "$(^NameDA) を削除します。"
 LangString UninstallFolder ${LANG_ENGLISH} "Folder:"
 LangString UninstallFolder ${LANG_JAPANESE} "フォルダー:"
 !include FileFunc.nsh

@@ -248,6 +248,13 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc < 4)
         return 2;
+    // Where no settings file lies beside it, the portable program reads the
+    // user's own if there is one, and a close that changes nothing writes
+    // nothing; the other tests of this prefix leave one, and these checks
+    // watch the file beside the program.
+    wchar_t roaming[MAX_PATH];
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, roaming)))
+        DeleteFileW((fs::path(roaming) / "wayfold" / "wayfold.ini").c_str());
     // Outside the temporary folder, whose files the window refuses (zip items).
     const fs::path folder = fs::current_path() / ("wayfold-window-" + std::to_string(GetCurrentProcessId()));
     // Wine gives process ids again: a run that crashed may have left the folder.
