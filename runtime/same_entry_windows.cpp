@@ -26,7 +26,7 @@ std::optional<std::wstring> ListedName(const std::wstring& path)
     if (name.empty() || name.find_first_of(L"*?<>\"") != std::wstring_view::npos)
         return std::nullopt;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    const HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return std::nullopt;
     FindClose(search);
