@@ -40,10 +40,43 @@ void TConsoleHost::ShowMessage(std::string_view text) { PrintLine(text); }
 
 void TConsoleHost::ShowError(std::string_view message) { PrintLine(message); }
 
+namespace {
+
+// The progress line that fits `room` columns: the name, percentage and
+// rate; the name's end after "..."; the same without the rate; the
+// percentage alone; nothing.
+std::string ProgressLine(std::string_view name, int percent, std::string_view rate, std::size_t room)
+{
+    constexpr std::string_view kCut = "..."; // "…" is two columns wide on many Japanese terminals
+    for (const std::string_view tail : {rate, std::string_view()}) {
+        const std::size_t others = TerminalColumns(messages::ProgressHint("", percent)) + TerminalColumns(tail);
+        if (TerminalColumns(name) + others <= room)
+            return messages::ProgressHint(name, percent) + std::string(tail);
+        if (others + kCut.size() < room) {
+            const std::string cut =
+                std::string(kCut) + std::string(LastTerminalColumns(name, room - others - kCut.size()));
+            return messages::ProgressHint(cut, percent) + std::string(tail);
+        }
+    }
+    std::string alone = std::to_string(percent) + "%";
+    return alone.size() <= room ? alone : std::string();
+}
+
+} // namespace
+
+std::size_t TConsoleHost::LineRoom() const
+{
+    const std::size_t columns = progressColumns_ ? progressColumns_() : 0;
+    return columns > 0 ? columns - 1 : 0;
+}
+
 void TConsoleHost::ReportProgress(const TProgress& progress)
 {
     const std::optional<int> shown = progress.PercentToShow();
-    if (progressColumns_ == 0 || !shown || progress.Done == progress.Total)
+    if (!shown || progress.Done == progress.Total)
+        return;
+    const std::size_t room = LineRoom();
+    if (room == 0)
         return;
     char rate[32];
     std::snprintf(rate, sizeof rate, "  %.1f MB/s", progress.InputBytesPerSecond() / 1e6);
@@ -51,28 +84,25 @@ void TConsoleHost::ReportProgress(const TProgress& progress)
     // sequence in a name would clear the screen or retitle the terminal).
     std::string name;
     AppendVisible(name, progress.File, true);
-    // Short of the last column: a line that wraps is redrawn from its second
-    // row, leaving a new row at every redraw.
-    const std::size_t others = TerminalColumns(messages::ProgressHint("", *shown)) + TerminalColumns(rate);
-    constexpr std::string_view kCut = "..."; // "…" is two columns wide on many Japanese terminals
-    const std::size_t room = progressColumns_ > others + kCut.size() + 2 ? progressColumns_ - 1 - others : 0;
-    if (TerminalColumns(name) > room)
-        name = std::string(kCut) + std::string(LastTerminalColumns(name, room > kCut.size() ? room - kCut.size() : 0));
-    const std::string line = messages::ProgressHint(name, *shown) + rate;
+    const std::string line = ProgressLine(name, *shown, rate, room);
     const std::size_t columns = TerminalColumns(line);
-    // Redrawn over the last one: a shorter line is padded with blanks.
+    // Redrawn over the last one: a shorter line is padded with blanks, as
+    // far as the terminal is wide now.
     std::string text = "\r" + line;
-    if (columns < progressWidth_)
-        text.append(progressWidth_ - columns, ' ');
-    progressWidth_ = std::max(progressWidth_, columns);
-    WriteText(err_, text);
+    const std::size_t earlier = std::min(progressWidth_, room);
+    if (columns < earlier)
+        text.append(earlier - columns, ' ');
+    progressWidth_ = std::max(earlier, columns);
+    if (progressWidth_ > 0)
+        WriteText(err_, text);
 }
 
 void TConsoleHost::EndProgress()
 {
     if (progressWidth_ == 0)
         return;
-    std::string blank(progressWidth_ + 2, ' ');
+    const std::size_t room = LineRoom();
+    std::string blank(std::min(progressWidth_, room > 0 ? room : progressWidth_) + 2, ' ');
     blank.front() = '\r';
     blank.back() = '\r';
     WriteText(err_, blank);
@@ -117,13 +147,18 @@ bool TConsoleHost::RetryHeldOutput(std::string_view outputName)
 
 namespace {
 
-// Where standard error is a terminal, its width, as the progress line needs it.
-std::size_t ProgressColumns()
+// Where standard error is a terminal, its width as the progress line needs
+// it, read again at each redraw: a terminal may be resized during a run.
+// One that tells none (0: a serial line, script(1) run without a terminal)
+// is taken for the 80 columns of a terminal's default.
+std::function<std::size_t()> ProgressColumns()
 {
     if (!StandardErrorIsTerminal())
-        return 0;
-    const std::size_t columns = StandardErrorColumns();
-    return columns > 0 ? columns : 80;
+        return {};
+    return [] {
+        const std::size_t columns = StandardErrorColumns();
+        return columns > 0 ? columns : 80;
+    };
 }
 
 // As GNU programs do: output that could not be written (a full disk, a

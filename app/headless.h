@@ -26,14 +26,16 @@ namespace wayfold {
 // its place, and then nothing is asked.
 class TConsoleHost : public TApplicationHost, public TMessageBoxes {
 public:
-    // `progressColumns`: the width of the terminal that `err` is, on which a
-    // long conversion shows one line of progress, redrawn in place and
-    // cleared when it ends (0: none). The line never wraps: a long name
-    // gives up its beginning.
+    // `progressColumns`: the width of the terminal that `err` is, asked at
+    // every redraw (it may be resized meanwhile), on which a long
+    // conversion shows one line of progress, redrawn in place and cleared
+    // when it ends; none where it is not given, or gives 0. The line never
+    // wraps: a long name gives up its
+    // beginning, a narrow terminal the rate, then the name.
     // `stopRequested`: whether the user interrupted the run (Ctrl+C).
     TConsoleHost(std::FILE* in, std::FILE* err, bool interactive, TOverwriteAnswer answer = TOverwriteAnswer::Ask,
-                 std::size_t progressColumns = 0, std::function<bool()> stopRequested = {})
-        : in_(in), err_(err), interactive_(interactive), answer_(answer), progressColumns_(progressColumns),
+                 std::function<std::size_t()> progressColumns = {}, std::function<bool()> stopRequested = {})
+        : in_(in), err_(err), interactive_(interactive), answer_(answer), progressColumns_(std::move(progressColumns)),
           stopRequested_(std::move(stopRequested))
     {
     }
@@ -59,10 +61,13 @@ private:
     std::FILE* err_;
     bool interactive_;
     TOverwriteAnswer answer_;
-    std::size_t progressColumns_;
+    std::function<std::size_t()> progressColumns_;
     std::function<bool()> stopRequested_;
     std::string file_;
     std::size_t progressWidth_ = 0; // columns of the progress line on the terminal, 0 when none
+    // The columns a line may take: short of the last (a line that reaches it
+    // wraps on many terminals, and is redrawn from its second row); 0 for none.
+    std::size_t LineRoom() const;
 };
 
 // The command line without a window. Help and the version go to standard

@@ -22,6 +22,10 @@ TConversionOutcome Convert(const TInputFile& file, const TConversionOptions& opt
     const std::string& path = file.Path;
     if (rules.Refuses(path))
         return TConversionOutcome::InsideTemporaryFolder;
+    // A NUL ends the name for every system call: "a\0.nmea" would open "a",
+    // and its output "a\0.kml" be "a" too. No file's name holds one.
+    if (path.find('\0') != std::string::npos)
+        return TConversionOutcome::CannotOpen;
     // Opened once, and held until the conversion ends.
     TInputFile opened = file;
     opened.Opened = TReadFile::OpenRegular(path);
@@ -97,6 +101,9 @@ TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions&
         break;
     case TConversionOutcome::Refused:
         why = messages::Refusal(refusal);
+        break;
+    case TConversionOutcome::OutputIsTheInput:
+        why = messages::kOutputIsTheInput;
         break;
     }
     host.ShowMessage(NamedInBox(why, file, host, environment));

@@ -15,14 +15,17 @@
 
 namespace wayfold {
 
-// A ".kml" or ".kmz" file (any case) becomes a POT file, a ".gpx" and every
-// other file a KML document; the format's datum notice is shown first where
-// the shift is asked for. Anything that cannot be opened for reading as a
-// regular file gets the can't-open message; a file that `rules` refuse, a
-// message that it must be extracted first. A document in an encoding that
-// cannot be read, and a KMZ whose document cannot be taken out, are refused
-// here with their message, and the batch goes on. The other errors travel to
-// the caller: ConversionError for a refused number, InOutError for a file
+// A ".kml" or ".kmz" file (any case) becomes a POT file, a ".gpx", a ".fit"
+// and every other file a KML document; the format's datum notice is shown
+// first where the shift is asked for. Anything that cannot be opened for
+// reading as a regular file (a name holding a NUL names none) gets the
+// can't-open message; a file that `rules` refuse, a message that it must be
+// extracted or moved first; a file whose output's name the system reads as
+// its own, a message that it was not converted. A document in an encoding
+// that cannot be read, a KMZ whose document cannot be taken out, a ".fit"
+// that is no FIT file and a file changed while read are refused here with
+// their message, and the batch goes on. The other errors travel to the
+// caller: ConversionError for a refused number, InOutError for a file
 // operation, TConversionStopped for a stop.
 TConversionOutcome ConvertFile(const TInputFile& file, const TConversionOptions& options, TApplicationHost& host,
                                const TEnvironment& environment, const TIntakeRules& rules = {});

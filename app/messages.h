@@ -37,6 +37,10 @@ inline std::string ProgressHint(std::string_view file, int percent)
 }
 
 inline constexpr std::string_view kCannotOpenFile = "ファイルが開けません。";
+// A file whose output's name the system reads as the file's own ("walk.kml "
+// on Windows, whose output "walk.kml" is the file itself), then its name.
+inline constexpr std::string_view kOutputIsTheInput =
+    "出力先がこのファイル自身になるため、変換しませんでした。ファイル名を変えてから変換してください。";
 // Under the error that ended a batch: how many of its files were left.
 inline std::string FilesLeftUnconverted(std::size_t count)
 {

@@ -55,10 +55,9 @@ std::string PathOfFileUri(std::string_view uri)
     std::string path;
     for (std::size_t i = 0; i < uri.size(); ++i) {
         if (uri[i] == '%' && i + 2 < uri.size() && HexValue(uri[i + 1]) >= 0 && HexValue(uri[i + 2]) >= 0) {
-            const char byte = static_cast<char>(HexValue(uri[i + 1]) * 16 + HexValue(uri[i + 2]));
-            if (byte == '\0')
-                return {}; // no path holds one
-            path += byte;
+            // "%00" too: a name holding a NUL, which the intake reports as
+            // naming no file.
+            path += static_cast<char>(HexValue(uri[i + 1]) * 16 + HexValue(uri[i + 2]));
             i += 2;
         } else if (uri[i] == '?' || uri[i] == '#') {
             break;

@@ -21,7 +21,8 @@ struct TClipboardFiles {
 // root, bare or in double quotes (Explorer's "Copy as path"), or a file: URI
 // (a file manager's copy pasted as text). Text with a line that is no such
 // path (prose) is no list of files: nothing. No file is looked at here: a
-// path that names no file is the run's to report.
+// path that names no file (one holding a NUL, "%00" in a URI too) is the
+// run's to report.
 std::vector<std::string> PastedFiles(const TClipboardFiles& clipboard);
 
 // The path of a local file: URI ("file:///home/a%20b.gpx", "file://localhost/…",

@@ -151,8 +151,13 @@ std::string TSettingsLocation::Written() const
 std::string TSettingsLocation::ForWriting() const
 {
     const std::string path = Written();
-    if (path == UserConfig)
-        CreateFolders(FolderOf(UserConfig));
+    if (path == UserConfig) {
+        // The configuration home (~/.config) where it is missing, in a home
+        // that exists; then the program's folder in it.
+        const std::string folder = FolderOf(UserConfig);
+        CreateFolder(FolderOf(folder));
+        CreateFolder(folder);
+    }
     return path;
 }
 
@@ -164,7 +169,7 @@ TSettingsLocation LocateSettings(const std::string& executablePath, const std::s
     if (!executablePath.empty())
         location.BesideExecutable = ChangeExtension(executablePath, ".ini");
     if (!configHome.empty())
-        location.UserConfig = configHome + "/wayfold/" + fileName;
+        location.UserConfig = InFolder(InFolder(configHome, "wayfold"), fileName);
     return location;
 }
 

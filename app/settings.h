@@ -49,7 +49,8 @@ struct TSettingsLocation {
     // The file that is written.
     std::string Written() const;
     // As Written(), creating the user's configuration folder where that file
-    // is chosen.
+    // is chosen (and the configuration home above it, never a home); raises
+    // the input/output error naming the folder that cannot be made.
     std::string ForWriting() const;
 };
 

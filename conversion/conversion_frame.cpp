@@ -4,6 +4,7 @@
 #include "conversion/refusal.h"
 #include "conversion/xml_encoding.h"
 #include "runtime/paths.h"
+#include "runtime/same_entry.h"
 #include "runtime/text.h"
 
 #include <memory>
@@ -52,6 +53,10 @@ TConversionOutcome ConvertInFrame(const TInputFile& file, const TOutputKind& kin
                                   TConversionHost& host, const TEnvironment& environment)
 {
     const std::string outputPath = file.OutputPath(kind.Extension);
+    // "walk.kml " is "walk.kml" on Windows, "a\0.nmea" is "a" to every
+    // system: its output would be written over it.
+    if (NamesTheSameEntry(file.Path, outputPath))
+        return TConversionOutcome::OutputIsTheInput;
     if (const auto refused = RefusedReplacement(
             MayReplace(outputPath, kind.OverwriteCaption, kind.OverwriteQuestion, host, environment.FileNameCodePage)))
         return *refused;

@@ -1,5 +1,6 @@
 // The frame every conversion runs in, whatever its format: the output's name
-// beside the input and the question before replacing it; the input read in
+// beside the input (never one the system reads as the input's own) and the
+// question before replacing it; the input read in
 // its code page (its declared encoding, for a document that may declare
 // one), read again from its start where the choice changes; the output made
 // afresh by each reading; no output where no position was found; the commit;

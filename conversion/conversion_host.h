@@ -79,14 +79,16 @@ public:
 // How a file's conversion ended, when it did not raise an error: a new
 // document; the overwrite question answered Cancel; no position to write (no
 // document is made); the earlier output held by another program, and not
-// tried again; or, as the intake finds before any conversion starts,
-// the input could not be opened for reading, or the window was given it out
-// of an opened zip (the message shown).
+// tried again; the output's name is the input's own as the system reads it
+// (nothing asked, nothing written); or, as the intake finds before any
+// conversion starts, the input could not be opened for reading, or the
+// window was given it out of an opened zip (the message shown).
 enum class TConversionOutcome {
     Converted,
     Declined,
     NoData,
     OutputInUse,
+    OutputIsTheInput,
     CannotOpen,
     InsideTemporaryFolder,
     Refused, // the reading refused the file (TRefusal), as the intake says

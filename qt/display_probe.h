@@ -11,9 +11,10 @@ enum class TDisplay {
     Wayland, // only a Wayland compositor answers, and Qt can speak to it
 };
 
-// An X display or a Wayland compositor must accept a connection, also where
-// QT_QPA_PLATFORM chooses xcb or wayland by hand; another platform chosen
-// there (offscreen, vnc) is taken as it stands.
+// An X display or a Wayland compositor must accept a connection and answer
+// within about a second, also where QT_QPA_PLATFORM chooses xcb or wayland
+// by hand (in any case); another platform chosen there (offscreen, vnc) is
+// taken as it stands.
 TDisplay FindDisplay();
 
 } // namespace wayfold

@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "qt/display_probe.h"
 #include "qt/main_window.h"
+#include "qt/platform_start.h"
 #include "runtime/console.h"
 #include "runtime/environment.h"
 #include "runtime/interruption.h"
@@ -15,7 +16,22 @@
 #include <QIcon>
 #include <QSocketNotifier>
 
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+// The window while it lives, for the end of the process that Qt makes
+// itself when its display goes: exit(1), which runs only what atexit holds.
+wayfold::TMainWindow* liveWindow = nullptr;
+
+void EndTheSessionOnExit()
+{
+    if (liveWindow)
+        liveWindow->EndWithoutDisplay();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,7 +49,7 @@ int main(int argc, char** argv)
     if (display == TDisplay::Wayland)
         qputenv("QT_QPA_PLATFORM", "wayland");
 
-    QApplication application(argc, argv);
+    const std::unique_ptr<QApplication> application = StartApplication(argc, argv);
     const auto dialogs = MakeMessageBoxDialogs();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/wayfold.svg")));
     QApplication::setDesktopFileName(QStringLiteral("wayfold"));
@@ -54,9 +70,13 @@ int main(int argc, char** argv)
                 window.EndByInterruption();
             });
         }
+        // An X server that dies during a run left its temporary file behind.
+        liveWindow = &window;
+        std::atexit(EndTheSessionOnExit);
         window.Start(commandLine.Files);
         window.show();
-        status = application.exec();
+        status = application->exec();
+        liveWindow = nullptr;
     }
     return Interrupted() ? EndAsInterrupted() : status;
 }

@@ -294,6 +294,12 @@ void TMainWindow::EndByInterruption()
     QCoreApplication::quit();
 }
 
+void TMainWindow::EndWithoutDisplay()
+{
+    closeTimer_->stop();
+    logic_.EndSession();
+}
+
 void TMainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())

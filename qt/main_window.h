@@ -56,6 +56,10 @@ public:
     // at once and lets go of its file, the options are saved without a box,
     // and the program quits (any open box answered Cancel).
     void EndByInterruption();
+    // The display gone (Qt ends the process with exit(1) when the X
+    // server's connection breaks): as the end of the session, on the way
+    // out, without the window.
+    void EndWithoutDisplay();
 
     // TFormView
     void ShowMessage(std::string_view text) override;

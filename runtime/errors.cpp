@@ -55,11 +55,16 @@ void ThrowInOutError(std::string_view path, std::string_view failure, std::strin
     throw InOutError(path, failure, reason);
 }
 
+void ThrowFolderError(std::string_view folder, std::string_view failure, std::string_view reason)
+{
+    throw InOutError(folder, failure, reason, messages::kFolderErrorStart);
+}
+
 namespace {
 
-std::string InOutMessage(std::string_view path, std::string_view rest)
+std::string InOutMessage(std::string_view start, std::string_view path, std::string_view rest)
 {
-    std::string message(messages::kInOutErrorStart);
+    std::string message(start);
     message += '"';
     AppendVisible(message, path); // a message stays one line
     message += rest;
@@ -78,8 +83,8 @@ std::string AfterThePath(std::string_view failure, std::string_view reason)
 
 } // namespace
 
-InOutError::InOutError(std::string_view path, std::string_view failure, std::string_view reason)
-    : std::runtime_error(InOutMessage(path, AfterThePath(failure, reason))), path_(path),
+InOutError::InOutError(std::string_view path, std::string_view failure, std::string_view reason, std::string_view start)
+    : std::runtime_error(InOutMessage(start, path, AfterThePath(failure, reason))), start_(start), path_(path),
       rest_(AfterThePath(failure, reason))
 {
 }
@@ -87,12 +92,12 @@ InOutError::InOutError(std::string_view path, std::string_view failure, std::str
 std::string InOutError::Message(const TCodePage& fileNames) const
 {
     std::string scratch;
-    return InOutMessage(fileNames.Decode(path_, scratch), rest_);
+    return InOutMessage(start_, fileNames.Decode(path_, scratch), rest_);
 }
 
 std::string InOutError::MessageWithoutPath() const
 {
-    std::string_view start = messages::kInOutErrorStart;
+    std::string_view start = start_;
     while (start.ends_with(' '))
         start.remove_suffix(1);
     return std::string(start) + rest_.substr(rest_.find(' ') + 1);

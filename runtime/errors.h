@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/code_page.h"
+#include "runtime/messages.h"
 
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,9 @@ public:
 // message shown decodes it as every other message does; what() has it raw.
 class InOutError : public std::runtime_error {
 public:
-    InOutError(std::string_view path, std::string_view failure, std::string_view reason);
+    // `start` names what the path is: "ファイル " (a file), "フォルダー ".
+    InOutError(std::string_view path, std::string_view failure, std::string_view reason,
+               std::string_view start = messages::kInOutErrorStart);
     // The message, the file's name decoded from `fileNames`.
     std::string Message(const TCodePage& fileNames) const;
     // "ファイル<failure>。(<reason>)", for a line that names the file already.
@@ -28,6 +31,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    std::string start_; // what precedes the quoted path
     std::string path_;
     std::string rest_; // what follows the path
 };
@@ -55,5 +59,7 @@ std::string SystemReason(int error);
 [[noreturn]] void ThrowInOutError(std::string_view path, std::string_view failure, int error);
 // As above with the reason given as text.
 [[noreturn]] void ThrowInOutError(std::string_view path, std::string_view failure, std::string_view reason);
+// "フォルダー "<path>" <failure>。(<reason>)": the error of a folder's making.
+[[noreturn]] void ThrowFolderError(std::string_view folder, std::string_view failure, std::string_view reason);
 
 } // namespace wayfold

@@ -50,9 +50,11 @@ bool IsHeldByAnotherProgram(const std::string& path);
 // mounts), not a reading of the folder's mode bits.
 bool FolderIsWritable(const std::string& folder);
 
-// Creates the folder and every missing one above it; a failure shows when a
-// file is written there.
-void CreateFolders(const std::string& folder);
+// Creates the folder, in a folder that exists (a home is never made on the
+// way to its configuration folder); one that is there already is fine.
+// Raises the input/output error naming the folder, with the reason the
+// system gave for not making it, where it cannot be made.
+void CreateFolder(const std::string& folder);
 
 // The files a command-line argument names. Windows' shells hand "*" and "?"
 // over as typed, and its console programs expand them: every file whose name
@@ -76,7 +78,8 @@ std::string ExecutablePath();
 // The user's configuration folder ($XDG_CONFIG_HOME where it is absolute, as
 // the XDG rules say, or ~/.config, the home being $HOME where it is absolute,
 // else the system's account entry; %APPDATA% on Windows); empty when there is
-// none.
+// none, or where the home is a folder that does not exist (a system
+// account's "/nonexistent"), which is never made.
 std::string UserConfigHome();
 
 } // namespace wayfold

@@ -1,6 +1,7 @@
 #include "runtime/file_system.h"
 
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -61,11 +62,10 @@ bool FolderIsWritable(const std::string& folder)
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-void CreateFolders(const std::string& folder)
+void CreateFolder(const std::string& folder)
 {
-    for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
-        ::mkdir(folder.substr(0, at).c_str(), 0700);
-    ::mkdir(folder.c_str(), 0700);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        ThrowFolderError(folder, messages::kCannotCreate, SystemReason(errno));
 }
 
 std::vector<std::string> FilesMatching(const std::string& argument) { return {argument}; }
@@ -84,16 +84,30 @@ std::string ExecutablePath()
     return path;
 }
 
+namespace {
+
+// A home that is no place ("/nonexistent", a removed user's) holds no
+// settings: nothing is read there, nor made.
+std::string ConfigFolderOfHome(const std::string& home)
+{
+    struct stat info;
+    if (::stat(home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {};
+    return home + "/.config";
+}
+
+} // namespace
+
 std::string UserConfigHome()
 {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         return xdg;
     if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return std::string(home) + "/.config";
+        return ConfigFolderOfHome(home);
     // No HOME, or a relative one (a system service, env -i): the home the
     // system gives this user, where it has one.
     if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && *user->pw_dir == '/')
-        return std::string(user->pw_dir) + "/.config";
+        return ConfigFolderOfHome(user->pw_dir);
     return {};
 }
 

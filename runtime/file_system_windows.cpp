@@ -1,6 +1,7 @@
 #include "runtime/file_system.h"
 
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 #include "runtime/paths.h"
 #include "runtime/windows_text.h"
 
@@ -82,51 +83,10 @@ bool FolderIsWritable(const std::string& folder)
     return true;
 }
 
-namespace {
-
-bool IsSlash(char c) { return c == '\\' || c == '/'; }
-
-// The index of the first separator at or after `from`; the size (or more)
-// when there is none.
-std::size_t NextSlash(const std::string& path, std::size_t from)
+void CreateFolder(const std::string& folder)
 {
-    while (from < path.size() && !IsSlash(path[from]))
-        ++from;
-    return from;
-}
-
-// The length of the root that no folder may be created in: "X:\",
-// "\\server\share\", "\\?\X:\", "\\?\UNC\server\share\"; 0 for a relative path.
-std::size_t RootLength(const std::string& path)
-{
-    std::size_t at = 0;
-    if (path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\")) {
-        at = 4;
-        if (path.compare(at, 4, "UNC\\") == 0)
-            return std::min(path.size(), NextSlash(path, NextSlash(path, at + 4) + 1) + 1);
-    } else if (path.size() >= 2 && IsSlash(path[0]) && IsSlash(path[1])) {
-        return std::min(path.size(), NextSlash(path, NextSlash(path, 2) + 1) + 1);
-    }
-    if (path.size() >= at + 2 && path[at + 1] == ':')
-        at += 2;
-    if (at < path.size() && IsSlash(path[at]))
-        ++at;
-    return at;
-}
-
-} // namespace
-
-// Each folder from the first one after the root: a drive's colon is no
-// folder of its own (it used to make a folder "C" in the current folder).
-void CreateFolders(const std::string& path)
-{
-    const std::string folder = Narrow(SystemPath(path));
-    for (std::size_t at = NextSlash(folder, RootLength(folder));; at = NextSlash(folder, at + 1)) {
-        if (at > 0 && !IsSlash(folder[at - 1]))
-            CreateDirectoryW(Widen(folder.substr(0, at)).c_str(), nullptr);
-        if (at >= folder.size())
-            break;
-    }
+    if (!CreateDirectoryW(SystemPath(folder).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        ThrowFolderError(folder, messages::kCannotCreate, SystemErrorText(GetLastError()));
 }
 
 namespace {

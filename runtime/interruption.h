@@ -10,7 +10,9 @@ namespace wayfold {
 
 // From now on: on POSIX every signal whose default ends the program and that
 // tells it to go (SIGINT, SIGTERM, SIGHUP when the terminal closes, SIGQUIT,
-// SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2); on Windows the console's Ctrl+C,
+// SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, the limits' SIGXCPU, the timers',
+// SIGIO, SIGPWR, SIGSYS, the real-time ones), SIGXFSZ ignored so that a
+// write past `ulimit -f` fails as a write; on Windows the console's Ctrl+C,
 // Ctrl+Break and close (Windows sends a program that loads user32.dll no
 // logoff or shutdown event), each of which also cuts short the read or write
 // that the calling thread waits in (on POSIX a signal cuts short only a wait

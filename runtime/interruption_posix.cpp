@@ -9,7 +9,23 @@
 namespace wayfold {
 namespace {
 
-constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+// Every signal whose default ends the program, but those that tell of a
+// fault in it (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP), and
+// SIGXFSZ, which is ignored instead; SIGKILL cannot be caught. The
+// real-time ones, from SIGRTMIN (past those the C library keeps for itself)
+// to SIGRTMAX, come on top.
+constexpr int kCaught[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGSYS,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
 
 volatile std::sig_atomic_t caught = 0;             // the first signal's number, 0 while none came
 volatile std::sig_atomic_t notifier[2] = {-1, -1}; // the self-pipe an event loop watches
@@ -46,12 +62,20 @@ void CatchInterruptions()
     struct sigaction action {};
     action.sa_handler = NoteInterruption;
     sigemptyset(&action.sa_mask);
-    for (const int signal : kCaught) {
+    const auto catchSignal = [&action](int signal) {
         struct sigaction before {};
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-            continue;
+            return;
         sigaction(signal, &action, nullptr);
-    }
+    };
+    for (const int signal : kCaught)
+        catchSignal(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        catchSignal(signal);
+    // A file grown past the size limit (ulimit -f) ended the program and
+    // left its temporary file; ignored, the write fails with EFBIG, and the
+    // run reports it as the write error it is.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool Interrupted() { return caught != 0; }

@@ -7,7 +7,8 @@
 
 namespace wayfold::messages {
 
-inline constexpr std::string_view kInOutErrorStart = "ファイル "; // then the quoted path
+inline constexpr std::string_view kInOutErrorStart = "ファイル ";    // then the quoted path
+inline constexpr std::string_view kFolderErrorStart = "フォルダー "; // a folder's, then its quoted path
 inline constexpr std::string_view kCannotOpen = "を開けません";
 inline constexpr std::string_view kCannotRead = "を読み込めません";
 inline constexpr std::string_view kCannotCreate = "を作成できません";

@@ -49,6 +49,15 @@ std::string WithFileName(std::string_view path, std::string_view name)
     return result;
 }
 
+std::string InFolder(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (!path.empty() && !IsPathSeparator(path.back()))
+        path += IsPathSeparator('\\') ? '\\' : '/';
+    path += name;
+    return path;
+}
+
 std::string ChangeExtension(std::string_view path, std::string_view extension)
 {
     std::string result(path.substr(0, path.size() - Extension(path).size()));

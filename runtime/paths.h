@@ -27,6 +27,9 @@ std::string_view BaseName(std::string_view path);
 std::string FolderOf(std::string_view path);
 // The path with its file name replaced by `name`; empty for an empty path.
 std::string WithFileName(std::string_view path, std::string_view name);
+// `name` in `folder`, joined as the platform writes paths (a backslash on
+// Windows), one separator between them.
+std::string InFolder(std::string_view folder, std::string_view name);
 // Keeps everything before the extension's dot, or appends when there is none.
 std::string ChangeExtension(std::string_view path, std::string_view extension);
 // Whether two names or paths are the same, in either case where file names

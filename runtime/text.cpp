@@ -79,16 +79,33 @@ char32_t CodePointOf(std::string_view character)
     return code;
 }
 
-// The wide ranges of Unicode's East Asian Width property that Japanese text
-// and names meet.
+// Where a code point may take two columns: the wide ranges of Unicode's
+// East Asian Width property, the emoji shown as pictures (also those of
+// the symbol blocks: ☔, ⚡, ⛺, ✅), and the ambiguous characters that a
+// Japanese terminal (and the console in code page 932) shows wide: Latin-1's
+// signs and accented letters, Greek, Cyrillic, punctuation such as ※ and
+// ‥, arrows, circled numbers, box drawing, shapes, symbols. Counted wide
+// wherever a terminal may show them so: a line measured by these counts
+// never wraps, at worst it is a little shorter than it could be. Every other
+// character, a combining one too, counts one.
 std::size_t ColumnsOf(char32_t code)
 {
-    const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0x303E)
-        || (code >= 0x3041 && code <= 0xA4CF) || (code >= 0xAC00 && code <= 0xD7A3)
-        || (code >= 0xF900 && code <= 0xFAFF) || (code >= 0xFE30 && code <= 0xFE4F)
-        || (code >= 0xFF00 && code <= 0xFF60) || (code >= 0xFFE0 && code <= 0xFFE6)
-        || (code >= 0x1F300 && code <= 0x1FAFF) || (code >= 0x20000 && code <= 0x3FFFD);
-    return wide ? 2 : 1;
+    struct TRange {
+        char32_t First, Last;
+    };
+    static constexpr TRange kWide[] = {
+        {0x00A1, 0x00FF},   {0x0391, 0x03C9},   {0x0401, 0x0451}, {0x1100, 0x115F}, {0x2010, 0x203E}, {0x2103, 0x21FF},
+        {0x2200, 0x22FF},   {0x2312, 0x2312},   {0x231A, 0x231B}, {0x2329, 0x232A}, {0x23E9, 0x23F3}, {0x2460, 0x24FF},
+        {0x2500, 0x25FF},   {0x2600, 0x27BF},   {0x2B1B, 0x2B55}, {0x2E80, 0x303E}, {0x3041, 0xA4CF}, {0xAC00, 0xD7A3},
+        {0xE000, 0xF8FF},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0xFFFD, 0xFFFD},
+        {0x1F000, 0x1FAFF}, {0x20000, 0x3FFFD},
+    };
+    if (code < 0xA1)
+        return 1;
+    for (const TRange& range : kWide)
+        if (code >= range.First && code <= range.Last)
+            return 2;
+    return 1;
 }
 
 } // namespace

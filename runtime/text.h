@@ -34,9 +34,11 @@ std::size_t Utf16Length(std::string_view utf8);
 // shorter (or empty) where the text ends first.
 std::string_view Utf16Slice(std::string_view utf8, std::size_t start, std::size_t count);
 
-// Columns that UTF-8 text takes on a terminal: two for an East Asian wide
-// or full-width character (kanji, kana, full-width forms, emoji), one for
-// every other character (text shown with AppendVisible has no controls).
+// Columns that UTF-8 text takes on a terminal, at most: two for an East
+// Asian wide or full-width character (kanji, kana, full-width forms,
+// emoji) and for one that a Japanese terminal shows wide (①, ※, é, α),
+// one for every other character (text shown with AppendVisible has no
+// controls).
 std::size_t TerminalColumns(std::string_view utf8);
 
 // The end of `utf8` that fits `columns` terminal columns, whole characters only.

@@ -211,9 +211,10 @@ TEST(Settings, ARelativeConfigHomeIsIgnored)
     const std::string saved = home ? home : "";
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const std::optional<std::string> savedXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
-    ::setenv("HOME", "/home/someone", 1);
+    TTempDir someone;
+    ::setenv("HOME", someone.Path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
-    EXPECT_EQ(UserConfigHome(), "/home/someone/.config");
+    EXPECT_EQ(UserConfigHome(), someone.Path().string() + "/.config");
     ::setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);
     EXPECT_EQ(UserConfigHome(), "/elsewhere/config");
     ::setenv("HOME", saved.c_str(), 1);
@@ -221,6 +222,69 @@ TEST(Settings, ARelativeConfigHomeIsIgnored)
         ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A system account's home that does not exist ("nobody": /nonexistent)
+// ended every run with a message about "/nonexistent/.config/wayfold/
+// wayfold.ini", and root's missing home was made: such a home holds no
+// settings and nothing is said. Where the settings folder cannot be made,
+// the message names it and the reason it could not be made (it named the
+// file, with ENOENT).
+TEST(Settings, AHomeThatIsNoPlaceHoldsNoSettings)
+{
+    const char* home = std::getenv("HOME");
+    const std::string saved = home ? home : "";
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> savedXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    ::unsetenv("XDG_CONFIG_HOME");
+    const struct {
+        const char* name;
+        const char* config; // what lies at ~/.config: nothing, a folder or a file
+        bool homeExists;
+        const char* shown; // "@" for the home
+    } cases[] = {
+        {"a home that does not exist", nullptr, false, nullptr},
+        {"a home without .config", nullptr, true, nullptr},
+        {"a .config of its own", "<folder>", true, nullptr},
+        {"a .config that is a file", "not a folder", true,
+         "フォルダー \"@/.config/wayfold\" を作成できません。(Not a directory)"},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        const std::filesystem::path user = dir / "home";
+        if (c.homeExists)
+            std::filesystem::create_directory(user);
+        if (c.config && std::string(c.config) == "<folder>")
+            std::filesystem::create_directory(user / ".config");
+        else if (c.config)
+            WriteFile(user / ".config", c.config);
+        ::setenv("HOME", user.c_str(), 1);
+        const TSettingsLocation location = ProgramSettings(false);
+        TScriptedAppHost host;
+        TOptions options;
+        TSettingsOnDisk onDisk = LoadSettingsAtStart(location, options, host, kUtf8Names);
+        options = TOptions{{true, TDisplayForm::Point, false}};
+        SaveSettingsAtClose(location, onDisk, options, host, kUtf8Names);
+        if (c.shown) {
+            std::string shown = c.shown;
+            shown.replace(shown.find('@'), 1, user.string());
+            ASSERT_EQ(host.Shown.size(), 1u) << c.name;
+            EXPECT_EQ(host.Shown[0].Text, shown) << c.name;
+        } else {
+            EXPECT_TRUE(host.Shown.empty()) << c.name << ": " << host.Shown[0].Text;
+        }
+        EXPECT_EQ(std::filesystem::exists(user), c.homeExists) << c.name << ": the home was made";
+        const bool written = c.homeExists && !c.shown;
+        EXPECT_EQ(std::filesystem::exists(user / ".config" / "wayfold" / "wayfold.ini"), written) << c.name;
+        if (written) {
+            EXPECT_EQ(std::filesystem::status(user / ".config" / "wayfold").permissions(),
+                      std::filesystem::perms::owner_all & ~std::filesystem::perms(CurrentUmask()))
+                << c.name;
+        }
+    }
+    ::setenv("HOME", saved.c_str(), 1);
+    if (savedXdg)
+        ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
 }
 
 // A FIFO named wayfold.ini held the start for ever (open waited for a

@@ -342,6 +342,44 @@ TEST(Intake, CannotOpenDoesNotStopTheBatch)
     EXPECT_TRUE(std::filesystem::exists(dir / "good.kml"));
 }
 
+// No output is written over its own input: a name the system reads
+// otherwise than it is written is refused with its message, and the batch
+// goes on. A pasted "a\0.nmea" opened the log "a" and replaced it with its
+// KML.
+TEST(Intake, AnOutputThatWouldBeItsInputIsRefusedAndTheBatchGoesOn)
+{
+    const bool windows = FileNamesIgnoreCase();
+    const struct {
+        const char* name;
+        const char* stored; // the log, as the folder lists it
+        std::string given;  // its name, as the batch is given it
+        const char* shown;
+        bool onPosix;
+    } cases[] = {
+        {"a name holding a NUL", "a", std::string("a\0.nmea", 7), "ファイルが開けません。\na\u2400.nmea", true},
+        {"a trailing blank, which Windows drops", "walk.kml", "walk.kml ",
+         "出力先がこのファイル自身になるため、変換しませんでした。ファイル名を変えてから変換してください。\nwalk.kml ",
+         false},
+    };
+    for (const auto& c : cases) {
+        if (!windows && !c.onPosix)
+            continue;
+        TTempDir dir;
+        WriteFile(dir / c.stored, kOneFix);
+        WriteFile(dir / "good.nmea", kOneFix);
+        TScriptedAppHost host;
+        const std::string folder = test::Utf8(dir.Path()) + (windows ? "\\" : "/");
+        const TIntakeResult result =
+            ConvertFiles({folder + c.given, folder + "good.nmea"}, TConversionOptions{}, host, test::TestEnvironment());
+        EXPECT_TRUE(result.Completed) << c.name;
+        EXPECT_FALSE(result.AllConverted) << c.name;
+        ASSERT_EQ(host.Shown.size(), 1u) << c.name;
+        EXPECT_EQ(host.Shown[0].Text, c.shown) << c.name;
+        EXPECT_EQ(ReadFile(dir / c.stored), kOneFix) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(dir / "good.kml")) << c.name;
+    }
+}
+
 TEST(Startup, UnreadableSettingsAreReported)
 {
     TTempDir dir;
@@ -380,6 +418,19 @@ TEST(Startup, NoPlaceForSettingsReadsAndWritesNothingAndSaysNothing)
     EXPECT_TRUE(options.Conversion.FlattenAltitudes);
     EXPECT_TRUE(SaveSettingsAtClose(nowhere, onDisk, options, host, kUtf8Names));
     EXPECT_TRUE(host.Shown.empty());
+}
+
+// The user's file is named as the platform writes paths: every Windows
+// message said "…AppData\\Roaming/wayfold/wayfold.ini".
+TEST(Settings, TheUsersFileIsNamedAsThePlatformWritesPaths)
+{
+    const bool windows = IsPathSeparator('\\');
+    const std::string home = windows ? "C:\\Users\\kazu\\AppData\\Roaming" : "/home/kazu/.config";
+    EXPECT_EQ(LocateSettings("", home).UserConfig,
+              windows ? "C:\\Users\\kazu\\AppData\\Roaming\\wayfold\\wayfold.ini"
+                      : "/home/kazu/.config/wayfold/wayfold.ini");
+    EXPECT_EQ(LocateSettings("", home + (windows ? "\\" : "/")).UserConfig, LocateSettings("", home).UserConfig)
+        << "a folder that ends in a separator";
 }
 
 TEST(CommandLine, OptionsAndFiles)
@@ -795,7 +846,7 @@ TEST(ConsoleHost, MessagesDuringAFileNameIt)
 TEST(ConsoleHost, ProgressRateIsTheInputsBytesASecond)
 {
     std::FILE* err = std::tmpfile();
-    TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, 80);
+    TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, [] { return std::size_t{80}; });
     // 1 GB read twice (pre-scan and records): three quarters done after 1.2 s.
     host.ReportProgress({"big.nmea", 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
     EXPECT_EQ(test::TextWrittenTo(err), "\rbig.nmea  75%  625.0 MB/s");
@@ -817,15 +868,45 @@ TEST(ConsoleHost, ProgressLineShowsControlsAsPicturesAndFitsTheTerminal)
         {"a long name gives up its beginning", 30, "tracks/2024/mountains/walk.nmea",
          "\r...walk.nmea  75%  625.0 MB/s"},
         {"wide characters count two columns", 30, "山山山山山山山山山山.nmea", "\r...山山.nmea  75%  625.0 MB/s"},
+        // Below 18 columns the line wrapped: the rate goes first, then the
+        // name, then the percentage alone; then nothing.
+        {"the name's end without the rate", 17, "tracks-of-the-week.nmea", "\r...eek.nmea  75%"},
+        {"the name cut to its last character", 10, "tracks-of-the-week.nmea", "\r...a  75%"},
+        {"the percentage alone", 9, "tracks-of-the-week.nmea", "\r75%"},
+        {"the percentage alone, narrowest", 4, "tracks-of-the-week.nmea", "\r75%"},
+        {"nothing", 3, "tracks-of-the-week.nmea", ""},
+        {"no columns at all", 0, "tracks-of-the-week.nmea", ""},
+        // Emoji, and what a Japanese terminal shows wide, take two columns.
+        {"an emoji of the symbol blocks, whole where it fits", 27, "山⛰.nmea",
+         IsPathSeparator('\\') ? "\r山?.nmea  75%  625.0 MB/s" : "\r山⛰.nmea  75%  625.0 MB/s"}, // no ⛰ in CP932
+        {"an emoji of the symbol blocks, cut where two columns do not fit", 26, "山⛰.nmea",
+         "\r....nmea  75%  625.0 MB/s"},
+        {"circled numbers and ※", 20, "①②※記録.nmea", "\r...※記録.nmea  75%"},
     };
     for (const auto& c : cases) {
         std::FILE* err = std::tmpfile();
-        TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, c.columns);
+        TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, [&c] { return c.columns; });
         host.ReportProgress({c.file, 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
         const std::string written = test::TextWrittenTo(err);
         EXPECT_EQ(written, c.line) << c.name;
-        EXPECT_LT(TerminalColumns(written.substr(1)), c.columns) << c.name;
+        if (!written.empty()) {
+            EXPECT_LT(TerminalColumns(written.substr(1)), c.columns) << c.name;
+        }
     }
+}
+
+// The width is read at every redraw: a terminal narrowed during the run got
+// lines, and the blanks that pad them over the last one, of the old width.
+TEST(ConsoleHost, AResizedTerminalGetsLinesOfItsNewWidth)
+{
+    std::FILE* err = std::tmpfile();
+    std::size_t columns = 60;
+    TConsoleHost host(stdin, err, false, TOverwriteAnswer::Ask, [&columns] { return columns; });
+    host.ReportProgress({"tracks-of-the-week.nmea", 1'500'000'000, 2'000'000'000, 1.2, 1'000'000'000});
+    columns = 12;
+    host.ReportProgress({"tracks-of-the-week.nmea", 1'600'000'000, 2'000'000'000, 1.3, 1'000'000'000});
+    host.EndProgress();
+    EXPECT_EQ(test::TextWrittenTo(err), "\rtracks-of-the-week.nmea  75%  625.0 MB/s\r...mea  80%\r           \r");
 }
 
 TEST(ConsoleHost, AnswersGivenOnTheCommandLine)

@@ -850,10 +850,11 @@ std::string Quoted(const std::string& path)
 // manager's copy, text naming files (bare, quoted as Explorer's "Copy as
 // path" gives them, file: URIs), in their order, a line that names no file
 // reported by the run as a dropped one would be; text that is no list of
-// paths changes nothing.
+// paths changes nothing. A line holding a NUL names no file: "…/a\0.nmea"
+// opened the log "a", and its output "a\0.kml" replaced it.
 TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
 {
-    for (const char* name : {"a.nmea", "b c.nmea", "ä%.gpx"})
+    for (const char* name : {"a.nmea", "b c.nmea", "ä%.gpx", "a"})
         WriteFile(dir / name, name == std::string("ä%.gpx") ? "<trkpt lat='1' lon='2'/>" : std::string(kOneFix));
     std::filesystem::create_directories(dir / "folder");
     // "file:///tmp/…", "file:///C:/…"
@@ -864,6 +865,7 @@ TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
         const char* name;
         TClipboardFiles clipboard;
         std::vector<const char*> converted; // in order; none: the paste changed nothing
+        const char* shown = nullptr;        // the run's one message
     } cases[] = {
         {"a file manager's copy", {{Path("b c.nmea"), Path("a.nmea")}, "ignored"}, {"b c.kml", "a.kml"}},
         {"a path", {{}, Path("a.nmea")}, {"a.kml"}},
@@ -874,7 +876,12 @@ TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
          {{}, uriOfFolder + "/b%20c.nmea\n" + uriOfFolder + "/%C3%A4%25.gpx\n"},
          {"b c.kml", "ä%.kml"}},
         {"a URI of another machine", {{}, "file://server/" + folder + "/a.nmea"}, {}},
-        {"a list with a line that names no file", {{}, Path("missing.nmea") + "\n" + Path("a.nmea")}, {"a.kml"}},
+        {"a list with a line that names no file",
+         {{}, Path("missing.nmea") + "\n" + Path("a.nmea")},
+         {"a.kml"},
+         "ファイルが開けません。\nmissing.nmea"},
+        {"a line holding a NUL", {{}, Path("a") + std::string("\0.nmea", 6)}, {}, "ファイルが開けません。\na␀.nmea"},
+        {"a file: URI holding %00", {{}, uriOfFolder + "/a%00.nmea"}, {}, "ファイルが開けません。\na␀.nmea"},
         {"prose", {{}, "Tracks of the week"}, {}},
         {"a name without its folder", {{}, "a.nmea"}, {}},
         {"an empty clipboard", {}, {}},
@@ -885,16 +892,17 @@ TEST_F(FormLogic, PastedFilesAreConvertedAsADropOfThem)
         TFakeView view;
         TFormLogic logic(view, test::TestEnvironment(), settings);
         const bool pasted = logic.Paste(c.clipboard);
-        EXPECT_EQ(pasted, !c.converted.empty()) << c.name;
+        EXPECT_EQ(pasted, !c.converted.empty() || c.shown) << c.name;
         if (!pasted) {
             EXPECT_EQ(logic.State(), TState::Idle) << c.name;
             EXPECT_TRUE(view.Calls.empty()) << c.name;
             continue;
         }
         ASSERT_TRUE(RunEnds(view)) << c.name;
-        if (c.clipboard.Text.find("missing.nmea") != std::string::npos) {
-            EXPECT_EQ(view.Texts, std::vector<std::string>{"ファイルが開けません。\nmissing.nmea"}) << c.name;
+        if (c.shown) {
+            EXPECT_EQ(view.Texts, std::vector<std::string>{c.shown}) << c.name;
         }
+        EXPECT_EQ(ReadFile(dir / "a"), kOneFix) << c.name;
         std::vector<std::string> made;
         for (const char* output : {"a.kml", "b c.kml", "ä%.kml"})
             if (Exists(output))

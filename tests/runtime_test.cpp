@@ -5,6 +5,7 @@
 #include "runtime/numbers.h"
 #include "runtime/output_file.h"
 #include "runtime/paths.h"
+#include "runtime/same_entry.h"
 #include "runtime/text.h"
 #include "runtime/text_reader.h"
 #include "test_support.h"
@@ -829,6 +830,45 @@ TEST(Paths, FoldersNamedOnThePath)
     EXPECT_FALSE(LiesInFolderNamed("/data/INetCache.nmea", names)) << "the file's own name";
     EXPECT_FALSE(LiesInFolderNamed("/data/INetCache2/walk.nmea", names));
     EXPECT_FALSE(LiesInFolderNamed("/data/walk.nmea", {}));
+}
+
+// An output's name that the system reads as its input's own is the input:
+// "a\0.kml" opened "a", and "walk.kml " opens "walk.kml" on Windows. A hard
+// link or a symbolic link is an entry of its own, which a commit replaces.
+TEST(Paths, NamesOfOneEntry)
+{
+    TTempDir dir;
+    WriteFile(dir / "a", "log");
+    WriteFile(dir / "walk.kml", "<kml/>");
+    WriteFile(dir / "b.nmea", "log");
+    std::filesystem::create_hard_link(dir / "a", dir / "hard link of a");
+    const bool windows = FileNamesIgnoreCase();
+    if (!windows) // creating one takes a privilege there
+        std::filesystem::create_symlink("a", dir / "link to a");
+    const struct {
+        const char* name;
+        std::string path, otherPath;
+        bool onPosix, onWindows;
+    } cases[] = {
+        {"one name", "a", "a", true, true},
+        {"cut at a NUL", std::string("a\0.kml", 6), "a", true, true},
+        {"cut at a NUL both", std::string("a\0.nmea", 7), std::string("a\0.kml", 6), true, true},
+        {"a trailing blank", "walk.kml ", "walk.kml", false, true},
+        {"trailing dots and blanks", "walk.kml. .", "walk.kml", false, true},
+        {"another case", "WALK.Kml", "walk.kml", false, true},
+        {"a hard link", "hard link of a", "a", false, false},
+        {"a symbolic link", "link to a", "a", false, false},
+        {"another file", "b.nmea", "a", false, false},
+        {"nothing there", "missing.kml", "a", false, false},
+    };
+    for (const auto& c : cases) {
+        if (windows && c.name == std::string_view("a symbolic link"))
+            continue;
+        const std::string path = test::Utf8(dir.Path()) + (windows ? "\\" : "/") + c.path;
+        const std::string otherPath = test::Utf8(dir.Path()) + (windows ? "\\" : "/") + c.otherPath;
+        EXPECT_EQ(NamesTheSameEntry(path, otherPath), windows ? c.onWindows : c.onPosix) << c.name;
+        EXPECT_EQ(NamesTheSameEntry(otherPath, path), windows ? c.onWindows : c.onPosix) << c.name << ", turned";
+    }
 }
 
 TEST(Text, Utf16CountsAndSlices)

@@ -337,6 +337,60 @@ TEST(ConversionRun, ExistingOutputAndCancelLeavesItUntouched)
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.kml", "walk.nmea"}));
 }
 
+// A name the system reads otherwise than it is written: "a\0.nmea" opened
+// the log "a", whose output "a\0.kml" was "a" too, and OK replaced the log
+// with its own KML. Nothing is asked, nothing written.
+TEST(ConversionRun, AnOutputTheSystemReadsAsItsInputIsRefused)
+{
+    const bool windows = FileNamesIgnoreCase();
+    const struct {
+        const char* name;
+        const char* stored; // the log, as the folder lists it
+        std::string given;  // its name, as the run is given it
+        bool onPosix;
+    } cases[] = {
+        {"cut at a NUL", "a", std::string("a\0.nmea", 7), true},
+        {"a trailing blank, which Windows drops", "walk.kml", "walk.kml ", false},
+    };
+    const std::string log = ReadFile(test::FixturePath("altitudes.nmea"));
+    for (const auto& c : cases) {
+        if (!windows && !c.onPosix)
+            continue;
+        TTempDir dir;
+        WriteFile(dir / c.stored, log);
+        TScriptedHost host;
+        const std::string given = test::Utf8(dir.Path()) + (windows ? "\\" : "/") + c.given;
+        EXPECT_EQ(ConvertAs(kTrackLogToKml, given, TConversionOptions{}, host, test::TestEnvironment()),
+                  TConversionOutcome::OutputIsTheInput)
+            << c.name;
+        EXPECT_TRUE(host.Shown.empty()) << c.name;
+        EXPECT_EQ(ReadFile(dir / c.stored), log) << c.name;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{c.stored}) << c.name;
+    }
+}
+
+// An earlier output that is a hard link of the input is an entry of its own:
+// asked about and replaced as any earlier output, the input kept.
+TEST(ConversionRun, AnEarlierOutputThatIsAHardLinkOfTheInputIsReplaced)
+{
+    // Wine's rename cannot replace a link of a file that is open (the input,
+    // here): the commit finds the output held by another program.
+    if (FileNamesIgnoreCase())
+        GTEST_SKIP() << "the output is held under Wine";
+    TTempDir dir;
+    const std::string log = ReadFile(test::FixturePath("altitudes.nmea"));
+    WriteFile(dir / "walk.nmea", log);
+    std::filesystem::create_hard_link(dir / "walk.nmea", dir / "walk.kml");
+    TScriptedHost host;
+    EXPECT_EQ(
+        ConvertAs(kTrackLogToKml, test::Utf8(dir / "walk.nmea"), TConversionOptions{}, host, test::TestEnvironment()),
+        TConversionOutcome::Converted);
+    ASSERT_EQ(host.Shown.size(), 1u);
+    EXPECT_EQ(host.Shown[0].Kind, "prompt");
+    EXPECT_TRUE(ReadFile(dir / "walk.kml").starts_with("<?xml"));
+    EXPECT_EQ(ReadFile(dir / "walk.nmea"), log);
+}
+
 // The run says so; its message is the intake's, once the run has let go.
 TEST(ConversionRun, NoDataLeavesNoFile)
 {
