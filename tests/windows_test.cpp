@@ -1194,7 +1194,7 @@ TEST(Windows, TheProgramsFolderIsAskedAboutOnlyWhenSettingsAreWritten)
         EXPECT_EQ(WaitForSingleObject(created, 1000) == WAIT_OBJECT_0, row.asked) << row.name;
         FindCloseChangeNotification(created);
         EXPECT_EQ(ReadFile(dir / (row.change ? "bin/wayfold.ini" : "config/wayfold/wayfold.ini")),
-                  row.change ? "1\r\n0\r\n1\r\n" : "1\r\n0\r\n0\r\n")
+                  row.change ? "1\r\n0\r\n1\r\n0\r\n" : "1\r\n0\r\n0\r\n") // written with the times line
             << row.name;
     }
 }
