@@ -205,10 +205,11 @@ TEST(XmlEncoding, TheDeclaredEncodingAndItsNames)
         {"UTF-16's big-endian mark", "\xFE\xFF\0<"s, TKind::Utf16, {}, {}, {}, true},
         {"UTF-16 big-endian without a mark", "\0<\0?\0x"s, TKind::Utf16, {}, {}, {}, true},
         {"UTF-16 declared over 8-bit bytes", declaring("UTF-16"), TKind::Undeclared},
-        {"UTF-8's mark before a Shift_JIS declaration", "\xEF\xBB\xBF" + declaring("Shift_JIS"), TKind::Undeclared},
+        {"UTF-8's mark before a Shift_JIS declaration", std::string("\xEF\xBB\xBF") + declaring("Shift_JIS"),
+         TKind::Undeclared},
         {"a stylesheet's instruction", "<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\" encoding=\"KOI8-R\"?><gpx>",
          TKind::Undeclared},
-        {"a declaration after a line break", "\n" + declaring("KOI8-R"), TKind::Undeclared},
+        {"a declaration after a line break", std::string("\n") + declaring("KOI8-R"), TKind::Undeclared},
     };
     for (const auto& c : cases) {
         const TXmlEncoding encoding = DeclaredXmlEncoding(c.head);
