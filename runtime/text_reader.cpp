@@ -1,5 +1,6 @@
 #include "runtime/text_reader.h"
 
+#include "runtime/byte_search.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/text.h"
@@ -61,8 +62,8 @@ bool TTextReader::Fill()
         count = ReadUtf16(buffer_.data() + end_, buffer_.size - end_);
     }
     char* fresh = buffer_.data() + end_;
-    if (void* eof = std::memchr(fresh, 0x1A, count)) {
-        count = static_cast<char*>(eof) - fresh;
+    if (const char* eof = FindByteInBlock(fresh, fresh + count, '\x1A'); eof != fresh + count) {
+        count = eof - fresh;
         ReachEnd();
     }
     end_ += count;

@@ -1,3 +1,4 @@
+#include "runtime/byte_search.h"
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
 #include "runtime/errors.h"
@@ -230,6 +231,28 @@ TEST(TextReader, AFileRewrittenWhileReadIsAReadError)
         } else {
             test::ExpectError<InOutError>(
                 readAll, "log.nmea\" を読み込めません。(読み込み中にほかのプログラムが書き換えました)");
+        }
+    }
+}
+
+// The block search for the end-of-file byte: every length around the 16- and
+// 64-byte steps, the byte at every place or nowhere, and bytes that differ
+// from it only in the high bit, which a signed comparison would confuse.
+TEST(ByteSearch, FindByteFindsTheFirstOneAtEveryPlace)
+{
+    for (const char wanted : {'\x1A', '"', '\x9A'}) {
+        for (std::size_t length = 0; length <= 200; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) { // at == length: not there
+                std::string text(length + 16, static_cast<char>(wanted ^ 0x80));
+                if (at < length)
+                    text[at] = wanted;
+                if (at + 1 < length)
+                    text[at + 1] = wanted; // a second one after it changes nothing
+                text[length] = wanted;     // past the end: never looked at
+                const char* found = FindByte(text.data(), text.data() + length, wanted);
+                ASSERT_EQ(found - text.data(), static_cast<std::ptrdiff_t>(at))
+                    << "length " << length << ", byte " << int(static_cast<unsigned char>(wanted));
+            }
         }
     }
 }
