@@ -8,11 +8,15 @@
 //
 // The threads a window's program starts: the window's own (the messages, the
 // form logic, the settings); one worker per run (the conversions, their
-// files); and, on Linux, while a large output is written, a helper of the
-// worker's that flushes what is written so far (runtime/output_file_posix:
-// it touches only that file's descriptor and an atomic flag, and the worker
-// joins it before the commit). Code pages are shared by copies, and guard
-// their converters (runtime/code_page_posix).
+// files); and, on Linux, two helpers of the worker's while an output larger
+// than a block is written. One writes the output's full blocks while the
+// worker fills the next (runtime/output_file): it owns the block it is given
+// and the file's descriptor until it has written it, hands back the first
+// error, and the worker waits for it before it touches the file, and joins it
+// before the commit or when the output is dropped. The other flushes what is
+// written so far (runtime/output_file_posix): it touches only that file's
+// descriptor and an atomic flag, and is joined before the commit. Code pages
+// are shared by copies, and guard their converters (runtime/code_page_posix).
 #pragma once
 
 #include "app/intake.h"

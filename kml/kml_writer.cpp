@@ -400,7 +400,7 @@ void TKmlDocument::WriteTimedDocument()
         if (host_)
             host_->EndIfStopped();
         if (kind == static_cast<char>(TRecord::Body))
-            out_.WriteThrough(text);
+            out_.Write(text);
         else if (kind == static_cast<char>(TRecord::LineEnd)) {
             TLine line{std::string(text.substr(sizeof line.Begin)), 0};
             std::memcpy(&line.Begin, text.data(), sizeof line.Begin);
@@ -428,7 +428,7 @@ void TKmlDocument::WriteTrack(const std::shared_ptr<TReadFile>& spool, const TLi
             if (host_)
                 host_->EndIfStopped();
             if (kind == static_cast<char>(wanted))
-                out_.WriteThrough(text);
+                out_.Write(text);
         }
     }
     out_.Write(kTrackTail);

@@ -76,6 +76,35 @@ template <char... Bytes>
     return p;
 }
 
+// The first byte in [p, end) equal to `byte`, or `end`, 64 bytes a step.
+[[gnu::always_inline]] inline const char* FindByte(const char* p, const char* end, char byte)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(byte);
+    const auto equal = [wanted](const char* at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
+    };
+    while (end - p >= 64) {
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(equal(p), equal(p + 16)), _mm_or_si128(equal(p + 32), equal(p + 48)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+        p += 64;
+    }
+    const auto matches = [&equal](const char* at) { return static_cast<unsigned>(_mm_movemask_epi8(equal(at))); };
+    if (const char* found = byte_search::Search(p, end, matches))
+        return found;
+#endif
+    while (p < end && *p != byte)
+        ++p;
+    return p;
+}
+
+// As FindByte, for a whole block in which the byte is seldom found: the C
+// library's memchr where it is vectorised (glibc's), FindByte where the C
+// library walks byte by byte (Windows' msvcrt).
+const char* FindByteInBlock(const char* p, const char* end, char byte);
+
 // The first byte in [p, end) that is not ASCII, or `end`: every byte of a
 // file passes here once, 64 bytes a step.
 [[gnu::always_inline]] inline const char* FindNonAscii(const char* p, const char* end)

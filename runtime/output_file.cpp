@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace wayfold {
@@ -23,10 +27,55 @@ TError Through(const std::function<bool(const TOutputStep&)>& seam, Step step)
     return seam ? (seam([&] { return step() == 0; }) ? 0 : LastError()) : step();
 }
 
+// From here on the output is written past the system's cache. A large file
+// only passes through it: each new page zeroed, copied into and written back
+// at once, work that took the worker a third as long as the conversion, and
+// other programs' files pushed out. A small one stays there for whoever
+// opens it next; below 100 MB neither way is measurably faster.
+constexpr std::uint64_t kDirectFrom = 16 << 20;
+
 } // namespace
 
+// A full block is handed to the helper, which writes it while the worker
+// fills the other one; the worker takes the block back only once it is
+// written. The helper touches the file only while it holds a block.
+struct TOutputFile::TWriter {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    TBlock Block; // the one being written, or the spare one
+    std::size_t Size = 0;
+    std::uint64_t Offset = 0;
+    bool Pending = false; // a block is handed on and not yet written
+    bool Quit = false;
+    TError Error = 0; // the first failure; it fails the next handing on
+    std::thread Thread;
+};
+
+void TOutputFile::TWriterStop::operator()(TWriter* writer) const noexcept
+{
+    {
+        const std::lock_guard lock(writer->Mutex);
+        writer->Quit = true;
+    }
+    writer->Changed.notify_all();
+    writer->Thread.join();
+    delete writer;
+}
+
+// Aligned by hand: the C runtime's aligned allocation is missing from
+// older Windows' msvcrt.dll.
+TOutputFile::TBlock TOutputFile::NewBlock()
+{
+    TBlock block;
+    std::size_t room = kBlockSize + kBlockAlignment;
+    block.Storage.reset(new char[room]);
+    void* start = block.Storage.get();
+    block.Data = static_cast<char*>(std::align(kBlockAlignment, kBlockSize, start, room));
+    return block;
+}
+
 TOutputFile::TOutputFile(std::string path, TSeams seams)
-    : path_(std::move(path)), seams_(std::move(seams)), file_(NewSystemFile()),
+    : path_(std::move(path)), seams_(std::move(seams)), file_(NewSystemFile()), block_(NewBlock()),
       syncBehind_([this] { return SyncStep(TSyncTarget::DataBehind); })
 {
     mode_ = NewFileMode();
@@ -112,25 +161,102 @@ std::string TOutputFile::TemporaryName(unsigned long long stamp) const
     return temporary + "-" + std::string(name.substr(0, 200)) + std::string(kTemporarySuffix);
 }
 
-void TOutputFile::Flush()
+void TOutputFile::WriteOver(std::string_view text)
 {
-    WriteOut(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    while (text.size() > kBlockSize - used_) {
+        const std::size_t room = kBlockSize - used_;
+        std::char_traits<char>::copy(block_.Data + used_, text.data(), room);
+        used_ = kBlockSize;
+        text.remove_prefix(room);
+        HandOn();
+    }
+    std::char_traits<char>::copy(block_.Data + used_, text.data(), text.size());
+    used_ += text.size();
 }
 
-void TOutputFile::WriteThrough(std::string_view text)
+void TOutputFile::HandOn()
 {
-    if (text.size() < kFlushAt / 4) {
-        Write(text);
+    if (!writer_ && WritesBehind()) {
+        try {
+            auto writer = std::make_unique<TWriter>();
+            writer->Block = NewBlock();
+            writer->Thread = std::thread([this, &writer = *writer] { RunWriter(writer); });
+            writer_.reset(writer.release());
+        } catch (const std::system_error&) {
+            // No thread: the worker writes each block itself.
+        }
+    }
+    if (!writer_) {
+        Flush();
         return;
     }
-    Flush();
-    WriteOut(text.data(), text.size());
+    std::unique_lock lock(writer_->Mutex);
+    writer_->Changed.wait(lock, [&] { return !writer_->Pending; });
+    if (const TError error = writer_->Error) {
+        lock.unlock();
+        Fail(messages::kCannotWrite, error);
+    }
+    std::swap(block_, writer_->Block);
+    writer_->Size = used_;
+    writer_->Offset = flushed_;
+    writer_->Pending = true;
+    lock.unlock();
+    writer_->Changed.notify_all();
+    flushed_ += used_;
+    used_ = 0;
 }
 
-void TOutputFile::WriteOut(const char* data, std::size_t left)
+void TOutputFile::RunWriter(TWriter& writer)
 {
-    while (left > 0) {
+    std::unique_lock lock(writer.Mutex);
+    for (;;) {
+        writer.Changed.wait(lock, [&] { return writer.Pending || writer.Quit; });
+        if (!writer.Pending)
+            return;
+        if (!writer.Error) {
+            lock.unlock();
+            const TError error = WriteBlock(writer.Block.Data, writer.Size, writer.Offset);
+            lock.lock();
+            writer.Error = error;
+        }
+        writer.Pending = false;
+        writer.Changed.notify_all();
+    }
+}
+
+void TOutputFile::WaitForWriter()
+{
+    if (!writer_)
+        return;
+    std::unique_lock lock(writer_->Mutex);
+    writer_->Changed.wait(lock, [&] { return !writer_->Pending; });
+    if (const TError error = writer_->Error) {
+        lock.unlock();
+        Fail(messages::kCannotWrite, error);
+    }
+}
+
+void TOutputFile::Flush()
+{
+    WaitForWriter();
+    if (const TError error = WriteBlock(block_.Data, used_, flushed_))
+        Fail(messages::kCannotWrite, error);
+    flushed_ += used_;
+    used_ = 0;
+}
+
+TError TOutputFile::WriteBlock(const char* data, std::size_t size, std::uint64_t offset)
+{
+    const bool aligned = size % kBlockAlignment == 0 && offset % kBlockAlignment == 0;
+    if (!direct_ && !directRefused_ && aligned && size > 0 && offset >= kDirectFrom) {
+        direct_ = WriteDirectly(*file_, true) == 0;
+        directRefused_ = !direct_;
+    }
+    // The last block's end goes through the cache: a write past it must
+    // end at a sector's bound.
+    if (direct_ && !aligned)
+        StopWritingDirectly();
+    for (std::size_t left = size; left > 0;) {
         const long written = seams_.Write
             ? seams_.Write(data, left, [&](const void* d, std::size_t n) { return output_system::Write(*file_, d, n); })
             : output_system::Write(*file_, data, left);
@@ -138,22 +264,43 @@ void TOutputFile::WriteOut(const char* data, std::size_t left)
             const TError error = LastError();
             if (IsInterrupted(error))
                 continue;
-            Fail(messages::kCannotWrite, error);
+            // A file system that took the flag may still refuse the write:
+            // once more through the cache, where a full disk fails again.
+            if (direct_) {
+                StopWritingDirectly();
+                continue;
+            }
+            return error;
         }
         data += written;
         left -= static_cast<std::size_t>(written);
-        flushed_ += static_cast<std::uint64_t>(written);
+        offset += static_cast<std::uint64_t>(written);
+        if (direct_ && left % kBlockAlignment != 0) // a short write leaves the rest unaligned
+            StopWritingDirectly();
     }
-    Written(*file_, flushed_, syncBehind_);
+    Written(*file_, offset, syncBehind_);
+    return 0;
+}
+
+void TOutputFile::StopWritingDirectly()
+{
+    if (direct_)
+        WriteDirectly(*file_, false);
+    direct_ = false;
+    directRefused_ = true;
 }
 
 void TOutputFile::Truncate(std::uint64_t size)
 {
     if (size >= flushed_) {
-        buffer_.resize(size - flushed_);
+        used_ = static_cast<std::size_t>(size - flushed_);
         return;
     }
-    buffer_.clear();
+    WaitForWriter();
+    used_ = 0;
+    // The file's end is no longer at a block's bound: the rest goes through
+    // the cache.
+    StopWritingDirectly();
     if (const TError error = output_system::Truncate(*file_, size))
         Fail(messages::kCannotWrite, error);
     flushed_ = size;
@@ -176,6 +323,8 @@ void TOutputFile::Sync(TSyncTarget target)
 TOutputFile::TCommitted TOutputFile::Commit(const std::function<bool()>& stopRequested)
 {
     Flush();
+    writer_.reset();
+    StopWritingDirectly(); // the file may be read back below
     if (const TError error = FinishSyncBehind(*file_))
         Fail(messages::kCannotWrite, error);
     if (temporaryPath_.empty()) {
@@ -270,6 +419,7 @@ TError TOutputFile::RenameWhenFree(const std::function<bool()>& stopRequested)
 
 void TOutputFile::Discard() noexcept
 {
+    writer_.reset(); // its write done, before the file goes
     if (!file_)
         return;
     FinishSyncBehind(*file_);

@@ -46,21 +46,21 @@ public:
 
     void Write(std::string_view text)
     {
-        if (buffer_.size() + text.size() > kFlushAt)
-            Flush();
-        buffer_.append(text);
+        if (text.size() <= kBlockSize - used_) {
+            std::char_traits<char>::copy(block_.Data + used_, text.data(), text.size());
+            used_ += text.size();
+        } else {
+            WriteOver(text);
+        }
     }
-    // The same for a large text read from elsewhere: written from where it
-    // is, not copied into the buffer first.
-    void WriteThrough(std::string_view text);
     void WriteLine(std::string_view text)
     {
         Write(text);
-        buffer_ += "\r\n";
+        Write("\r\n");
     }
 
     // Bytes written so far, and a return to an earlier size.
-    std::uint64_t Size() const { return flushed_ + buffer_.size(); }
+    std::uint64_t Size() const { return flushed_ + used_; }
     void Truncate(std::uint64_t size);
 
     // How a commit ended: the file is in place; the user asked to stop;
@@ -85,8 +85,24 @@ public:
     // at most.
     static std::chrono::milliseconds RenameWait(std::uint64_t size);
 
+    // The file's bytes are gathered in blocks of this size, each handed whole
+    // to the system (a multiple of any disk's sector, as writes past the
+    // system's cache need), and the last one at the commit.
+    static constexpr std::size_t kBlockSize = 1 << 20;
+    static constexpr std::size_t kBlockAlignment = 4096;
+
 private:
-    static constexpr std::size_t kFlushAt = 1 << 18;
+    // kBlockSize bytes at an aligned address within its storage.
+    struct TBlock {
+        std::unique_ptr<char[]> Storage;
+        char* Data = nullptr;
+    };
+    static TBlock NewBlock();
+    // The helper that writes full blocks while the next one fills.
+    struct TWriter;
+    struct TWriterStop {
+        void operator()(TWriter* writer) const noexcept; // waits for its write, then ends it
+    };
 
     // Closes and removes what was made, then raises the input/output error
     // with the system's reason for `error` (errno or the last-error code).
@@ -98,8 +114,20 @@ private:
     template <typename Create>
     unsigned long NameTemporary(Create create);
     std::string TemporaryName(unsigned long long stamp) const; // "<folder>/.wayfold-XXXXXX-<name>.tmp"
+    // Fills the block with what fits of `text`, hands it on, and goes on
+    // with the rest.
+    void WriteOver(std::string_view text);
+    void HandOn();
+    // Waits until every block handed on is written; raises its error.
+    void WaitForWriter();
     void Flush();
-    void WriteOut(const char* data, std::size_t size);
+    // Writes `size` bytes at the file's end `offset` (past the system's cache
+    // where it is large); 0 or the system's error. On the helper while it
+    // holds a block, else on the caller's thread.
+    unsigned long WriteBlock(const char* data, std::size_t size, std::uint64_t offset);
+    void RunWriter(TWriter& writer);
+    // For the rest of the file (a refusal, a short write, a truncation).
+    void StopWritingDirectly();
     unsigned long SyncStep(TSyncTarget target);
     void Sync(TSyncTarget target);
     bool EarlierFileIsHeld() const;
@@ -111,9 +139,13 @@ private:
     std::unique_ptr<TSystemFile, TSystemFileCloser> file_;
     std::string temporaryPath_; // empty while the file has no name
     unsigned mode_ = 0;
-    std::uint64_t flushed_ = 0;
-    std::string buffer_;
-    std::function<unsigned long()> syncBehind_; // what the platform's flush behind the writing calls
+    std::uint64_t flushed_ = 0; // bytes handed on to be written, before the block
+    TBlock block_;
+    std::size_t used_ = 0;
+    std::unique_ptr<TWriter, TWriterStop> writer_; // from the first full block on
+    bool direct_ = false;                          // the writes go past the system's cache
+    bool directRefused_ = false;                   // by the file system, or no longer aligned after a truncation
+    std::function<unsigned long()> syncBehind_;    // what the platform's flush behind the writing calls
 };
 
 } // namespace wayfold

@@ -208,6 +208,16 @@ TError CopyInto(TSystemFile& file, const std::string& name, unsigned mode, std::
 TError MarkForDeletion(TSystemFile&) { return 0; }
 TError Keep(TSystemFile&) { return 0; }
 
+bool WritesBehind() { return true; }
+
+TError WriteDirectly(TSystemFile& file, bool direct)
+{
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags < 0)
+        return LastError();
+    return ::fcntl(file.fd, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT) == 0 ? 0 : LastError();
+}
+
 long Write(TSystemFile& file, const void* data, std::size_t size) { return ::write(file.fd, data, size); }
 
 TError Truncate(TSystemFile& file, std::uint64_t size)

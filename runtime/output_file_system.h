@@ -80,6 +80,15 @@ TError MarkForDeletion(TSystemFile& file);
 // rename it; a failed attempt marks it again.
 TError Keep(TSystemFile& file);
 
+// Whether full blocks are written on a helper thread while the next one
+// fills; where not, the worker writes each itself.
+bool WritesBehind();
+// Has the writes from now on go straight to the disk, past the system's
+// cache (from buffers, offsets and sizes aligned to TOutputFile::
+// kBlockAlignment), or back through it; an error where the file system
+// refuses.
+TError WriteDirectly(TSystemFile& file, bool direct);
+
 // Bytes written, or -1 (LastError() tells why).
 long Write(TSystemFile& file, const void* data, std::size_t size);
 TError Truncate(TSystemFile& file, std::uint64_t size);

@@ -152,6 +152,11 @@ TError Link(TSystemFile&, const std::string&) { return ERROR_NOT_SUPPORTED; }
 
 TError CopyInto(TSystemFile&, const std::string&, unsigned, std::uint64_t) { return ERROR_NOT_SUPPORTED; }
 
+// Each block is written by the worker itself, whose write a stop cuts short
+// (CancelSynchronousIo), and through the system's cache.
+bool WritesBehind() { return false; }
+TError WriteDirectly(TSystemFile&, bool) { return ERROR_NOT_SUPPORTED; }
+
 long Write(TSystemFile& file, const void* data, std::size_t size)
 {
     // WriteFile counts in a DWORD; 1 GiB a call keeps every count far inside it.

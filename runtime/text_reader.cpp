@@ -1,5 +1,6 @@
 #include "runtime/text_reader.h"
 
+#include "runtime/byte_search.h"
 #include "runtime/errors.h"
 #include "runtime/messages.h"
 #include "runtime/text.h"
@@ -55,8 +56,8 @@ bool TTextReader::Fill()
     std::size_t count = file_->ReadAt(fileOffset_, buffer_.data() + end_, buffer_.size - end_);
     fileOffset_ += count;
     char* fresh = buffer_.data() + end_;
-    if (void* eof = std::memchr(fresh, 0x1A, count)) {
-        count = static_cast<char*>(eof) - fresh;
+    if (const char* eof = FindByteInBlock(fresh, fresh + count, '\x1A'); eof != fresh + count) {
+        count = eof - fresh;
         ReachEnd();
     }
     end_ += count;

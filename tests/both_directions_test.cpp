@@ -67,21 +67,25 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         log += "$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74\r\n";
         kml += "      a description that the scanner passes over, line after line\r\n";
     }
+    // Below 0 m at its end: read once more, lifted.
+    const std::string belowSeaLevel = log + "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,-5.0,M,46.9,M,,*47\r\n";
     kml += "</description><coordinates>139.1,35.2,10</coordinates></kml>\r\n";
     TConversionOptions keepAltitudes;
     keepAltitudes.FlattenAltitudes = false;
     const std::uint64_t block = TTextReading{}.BlockSize;
-    // The track run reads the log twice with altitudes kept; flattened, its
-    // pre-scan stops at the first GGA, in the first block.
+    // The track run's pre-scan stops at the first GGA, in the first block;
+    // with altitudes kept, a log that goes below 0 m is read once more.
     const struct {
         const char* name;
         const std::string& content;
         TConversionOptions options;
         std::uint64_t total;
+        int timesBack; // a reading started over to lift, counted on top: once
         const TFormat* format;
-    } directions[] = {{"walk.nmea", log, keepAltitudes, 2 * log.size(), &kTrackLogToKml},
-                      {"walk.nmea", log, TConversionOptions{}, log.size() + block, &kTrackLogToKml},
-                      {"route.kml", kml, TConversionOptions{}, kml.size(), &kKmlToPot}};
+    } directions[] = {{"walk.nmea", log, keepAltitudes, log.size() + block, 0, &kTrackLogToKml},
+                      {"walk.nmea", belowSeaLevel, keepAltitudes, 2 * belowSeaLevel.size() + block, 1, &kTrackLogToKml},
+                      {"walk.nmea", log, TConversionOptions{}, log.size() + block, 0, &kTrackLogToKml},
+                      {"route.kml", kml, TConversionOptions{}, kml.size(), 0, &kKmlToPot}};
     for (const auto& direction : directions) {
         TTempDir dir;
         WriteFile(dir / direction.name, direction.content);
@@ -94,13 +98,15 @@ TEST(Progress, BothDirectionsTellTheirHostUpToOneHundredPercent)
         const std::uint64_t total = direction.total;
         ASSERT_GE(host.Told.size(), 3u) << direction.name;
         // The total shrinks once when a pre-scan stops early, so that the
-        // share done never goes back.
+        // share done goes back only where the file is read once more.
+        int timesBack = 0;
         for (std::size_t i = 1; i < host.Told.size(); ++i) {
             const auto share = [&](std::size_t k) { return double(host.Told[k].first) / host.Told[k].second; };
-            EXPECT_GE(share(i), share(i - 1)) << direction.name << " went backwards";
+            timesBack += share(i) < share(i - 1);
             EXPECT_GE(host.Told[i].first, host.Told[i - 1].first) << direction.name;
             EXPECT_GT(host.Seconds[i], host.Seconds[i - 1]) << direction.name;
         }
+        EXPECT_EQ(timesBack, direction.timesBack) << direction.name << " went backwards";
         EXPECT_EQ(host.Told.back(), std::make_pair(total, total)) << direction.name;
         EXPECT_EQ(host.Ends, 1) << direction.name;
 

@@ -287,6 +287,25 @@ TEST(Faults, DiskFullDuringTheWrite)
     }
 }
 
+// The disk fills while a block is written behind the conversion: the same
+// error, raised on the conversion's side, and nothing left.
+TEST(Faults, DiskFullWhileABlockIsWrittenBehind)
+{
+    for (const auto& direction : BothDirections(150'000)) { // documents of 6 and 13 MB
+        TTempDir dir;
+        WriteFile(dir / direction.input, direction.content);
+        WriteFile(dir / direction.output, "earlier");
+        const TSnapshot before = Snapshot(dir.Path());
+        TEnvironment environment = test::TestEnvironment();
+        environment.Output.Write = DiskWithRoom(2'500'000);
+        TScriptedAppHost host;
+        test::ExpectError<InOutError>(
+            [&] { ConvertAs(*direction.format, (dir / direction.input).string(), {}, host, environment); },
+            direction.output);
+        EXPECT_EQ(Snapshot(dir.Path()), before) << direction.input;
+    }
+}
+
 TEST(Faults, FullTmpfs)
 {
     if (::geteuid() != 0)

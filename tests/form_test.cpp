@@ -973,6 +973,44 @@ TEST_F(FormLogic, ACloseDuringAFileStopsItAtOnce)
     }
 }
 
+// A POT of several megabytes: its blocks are written on the worker's helper
+// while the records go on, whole and in order; a close while the helper
+// holds blocks leaves the earlier output, and no temporary file.
+TEST_F(FormLogic, ALargeOutputIsWrittenBesideItsRecords)
+{
+    constexpr int kTuples = 100'000; // about 7 MB of records
+    std::string kml = "<kml><Placemark><LineString><coordinates>\r\n";
+    for (int k = 0; k < kTuples; ++k)
+        kml += "139.1,35.2,0\r\n";
+    WriteFile(dir / "large.kml", kml + "</coordinates></LineString></Placemark></kml>\r\n");
+    {
+        WriteFile(dir / "large.pot", "earlier");
+        auto gate = std::make_shared<TGate>();
+        TFakeView view;
+        TFormLogic logic(view, SlowEnvironment(gate, 300), settings); // 85,000 records read
+        logic.ConvertDropped({Path("large.kml")});
+        ASSERT_TRUE(view.RunUntil([&] { return view.Count("question") == 1; }));
+        EXPECT_TRUE(logic.Close());
+        gate->Open();
+        ASSERT_TRUE(RunEnds(view));
+        EXPECT_EQ(ReadFile(dir / "large.pot"), "earlier");
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"large.kml", "large.pot", "wayfold.ini"}));
+    }
+    std::filesystem::remove(dir / "large.pot");
+    TFakeView view;
+    TFormLogic logic(view, SlowEnvironment(), settings);
+    logic.ConvertDropped({Path("large.kml")});
+    ASSERT_TRUE(RunEnds(view));
+    const std::string pot = ReadFile(dir / "large.pot");
+    std::size_t at = pot.find("\r\n") + 2;
+    int records = 0;
+    for (; at < pot.size(); at = pot.find("\r\n", at) + 2) {
+        const std::string start = "ORD=POI/tex=" + std::to_string(++records) + "/ido=35'12'00'0'/kei=";
+        ASSERT_EQ(pot.compare(at, start.size(), start), 0) << "record " << records << ": " << pot.substr(at, 80);
+    }
+    EXPECT_EQ(records, kTuples);
+}
+
 // A file dragged out of an opened zip arrives from the viewer's temporary
 // folder, which the system empties later: it is not converted there, and a
 // box says why. So is one in the Recycle Bin or in the cache that Outlook

@@ -1,3 +1,4 @@
+#include "runtime/byte_search.h"
 #include "runtime/code_page.h"
 #include "runtime/environment.h"
 #include "runtime/errors.h"
@@ -21,6 +22,8 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace wayfold {
 namespace {
@@ -297,6 +300,28 @@ TEST(TextReader, AFileChangedWhileReadIsToldByWhatWasRead)
                           .find("log.nmea\" を読み込めません。(読み込み中にほかのプログラムが書き換えました)"),
                       std::string::npos)
                 << c.name;
+        }
+    }
+}
+
+// The block search for the end-of-file byte: every length around the 16- and
+// 64-byte steps, the byte at every place or nowhere, and bytes that differ
+// from it only in the high bit, which a signed comparison would confuse.
+TEST(ByteSearch, FindByteFindsTheFirstOneAtEveryPlace)
+{
+    for (const char wanted : {'\x1A', '"', '\x9A'}) {
+        for (std::size_t length = 0; length <= 200; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) { // at == length: not there
+                std::string text(length + 16, static_cast<char>(wanted ^ 0x80));
+                if (at < length)
+                    text[at] = wanted;
+                if (at + 1 < length)
+                    text[at + 1] = wanted; // a second one after it changes nothing
+                text[length] = wanted;     // past the end: never looked at
+                const char* found = FindByte(text.data(), text.data() + length, wanted);
+                ASSERT_EQ(found - text.data(), static_cast<std::ptrdiff_t>(at))
+                    << "length " << length << ", byte " << int(static_cast<unsigned char>(wanted));
+            }
         }
     }
 }
@@ -944,6 +969,74 @@ TEST(OutputFile, LargeFilesWholeAndAbandonedOnesGone)
     for (const int i : {0, 1, 16000, lines - 1})
         EXPECT_EQ(written[static_cast<std::size_t>(i) * 1002], 'a' + i % 26) << i;
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.kml"});
+}
+
+// Blocks handed on to be written behind the conversion, past the system's
+// cache from 16 MB on, and returns to an earlier size (a record taken back)
+// into blocks already written: the file holds each byte where it was put.
+TEST(OutputFile, EveryByteInPlaceAcrossBlocksAndTruncations)
+{
+    struct TStep {
+        std::size_t write; // bytes written in pieces of varying length
+        std::size_t truncateTo;
+    };
+    const struct {
+        const char* name;
+        std::vector<TStep> steps;
+    } cases[] = {
+        {"within the first block", {{1000, 500}, {3000, 3500}}},
+        {"several blocks, one short block at the end", {{3'500'000, 3'500'000}}},
+        {"back into a block already written", {{3'500'000, 1'200'001}, {2'000'000, 3'200'001}}},
+        {"past the cache, back through it", {{20'000'000, 17'000'003}, {6'000'000, 23'000'003}}},
+        {"past the cache, ending on a block's bound", {{18u << 20, 18u << 20}}},
+    };
+    for (const auto& row : cases) {
+        TTempDir dir;
+        const auto path = (dir / "out.kml").string();
+        std::string expected;
+        {
+            TOutputFile out(path);
+            std::size_t piece = 1;
+            for (const TStep& step : row.steps) {
+                for (std::size_t written = 0; written < step.write;) {
+                    piece = piece * 7 % 4099 + 1; // 1 to 4099 bytes, crossing every bound sooner or later
+                    const std::size_t length = std::min(piece, step.write - written);
+                    std::string text(length, '\0');
+                    for (std::size_t k = 0; k < length; ++k)
+                        text[k] = static_cast<char>('a' + (expected.size() + k) / 1000 % 26);
+                    out.Write(text);
+                    expected += text;
+                    written += length;
+                }
+                out.Truncate(step.truncateTo);
+                expected.resize(step.truncateTo);
+                ASSERT_EQ(out.Size(), expected.size()) << row.name;
+            }
+            out.Commit();
+        }
+        const std::string written = test::ReadFile(path);
+        ASSERT_EQ(written.size(), expected.size()) << row.name;
+        const auto [wrong, _] = std::mismatch(written.begin(), written.end(), expected.begin());
+        EXPECT_EQ(wrong, written.end()) << row.name << ": first wrong byte at " << (wrong - written.begin());
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kml"}) << row.name;
+    }
+}
+
+// A piece larger than a block, as a whole document's text may be.
+TEST(OutputFile, APieceLargerThanABlock)
+{
+    TTempDir dir;
+    const auto path = (dir / "out.kml").string();
+    std::string text(TOutputFile::kBlockSize * 2 + 17, 'x');
+    for (std::size_t k = 0; k < text.size(); k += 4096)
+        text[k] = static_cast<char>('a' + k / 4096 % 26);
+    {
+        TOutputFile out(path);
+        out.Write("head");
+        out.Write(text);
+        out.Commit();
+    }
+    EXPECT_TRUE(test::ReadFile(path) == "head" + text);
 }
 
 // A scanner reading a freshly written 300 MB KML held it longer than the

@@ -498,6 +498,42 @@ TEST(ConversionRun, AnAltitudeLiftedPastTheLargestDoubleIsRefused)
     }
 }
 
+// With altitudes kept the log is read once, its lowest altitude found on the
+// way; a log that fails still fails with the error it gave when its lowest
+// altitude was known before its records were read: an altitude that is no
+// number anywhere in it, or a lift that an earlier line cannot take, comes
+// before a latitude that is no number.
+TEST(ConversionRun, WithAltitudesKeptAnAltitudeErrorStillComesFirst)
+{
+    const std::string badLatitude = "$GPGGA,123519,48x7.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    const std::string badAltitude = "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,12x,M,46.9,M,,*47\r\n";
+    const std::string highest = "$GPGGA,123521,4807.038,N,01131.000,E,1,08,0.9,1.5e308,M,46.9,M,,*47\r\n";
+    const std::string lowest = "$GPGGA,123522,4807.038,N,01131.000,E,1,08,0.9,-1e308,M,46.9,M,,*47\r\n";
+    const struct {
+        const char* name;
+        std::string log;
+        std::string message;
+    } rows[] = {
+        {"latitude alone", badLatitude + lowest, "'48x7.038' は浮動小数点数ではありません"},
+        {"an altitude after it", badLatitude + badAltitude, "'12x' は浮動小数点数ではありません"},
+        {"a lift before it", highest + badLatitude + lowest,
+         "'1.5e308' は、最も低い高度を 0 m に持ち上げると大きくなりすぎて扱えません"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TTempDir dir;
+        WriteFile(dir / "walk.log", row.log);
+        TScriptedHost host;
+        test::ExpectErrorMessage<ConversionError>(
+            [&] {
+                ConvertAs(kTrackLogToKml, (dir / "walk.log").string(), {false, TDisplayForm::Line, false}, host,
+                          test::TestEnvironment());
+            },
+            row.message);
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"walk.log"}));
+    }
+}
+
 // A Shift-JIS first line that is no sentence, then an altitude whose bytes
 // read as "é" in UTF-8: the file is not UTF-8, and the error quotes the
 // altitude as CP932 reads it, with altitudes kept (the pre-scan passes over

@@ -28,20 +28,18 @@ constexpr std::size_t kLongestRecordLine = 1 << 20;
 
 struct TPreScan {
     bool HasGgaOrGns = false;
-    double MinAltitude = 0;
     bool StoppedEarly = false;            // at the first GGA or GNS sentence (and, with times, the first date)
     std::optional<std::int64_t> FirstDay; // with times: the day of the log's first time of day
 };
 
 // What the record pass needs to know of the whole file first: whether it
 // holds GGA or GNS sentences (RMC is read only where it does not) and, with
-// altitudes kept, their lowest altitude. With altitudes flattened the first
-// such sentence settles it; a log without any (RMC alone) is still read to
-// its end. Only lines that can be sentences are looked at.
-TPreScan PreScan(TDecodedLines& lines, bool flattenAltitudes, bool times)
+// times, the day of its first time. The first such sentence (and date)
+// settles it; a log without any (RMC alone) is still read to its end. Only
+// lines that can be sentences are looked at.
+TPreScan PreScan(TDecodedLines& lines, bool times)
 {
     TPreScan result;
-    bool haveAltitude = false;
     TFirstDateSearch dates;
     bool dated = !times;
     TPaddedView line;
@@ -51,30 +49,39 @@ TPreScan PreScan(TDecodedLines& lines, bool flattenAltitudes, bool times)
             const TTimeFields fields = SentenceTimeFields(line, *kind);
             dates.Step(fields.Time, fields.Date, kind->DateMonthFirst);
             dated = dates.FirstDay().has_value();
-            if (dated && flattenAltitudes && result.HasGgaOrGns) {
-                result.StoppedEarly = true;
-                break;
-            }
         }
-        if (!kind || !kind->IsGgaOrGns)
-            continue;
-        result.HasGgaOrGns = true;
-        if (flattenAltitudes) {
-            if (!dated)
-                continue;
+        if (kind && kind->IsGgaOrGns)
+            result.HasGgaOrGns = true;
+        if (result.HasGgaOrGns && dated) {
             result.StoppedEarly = true;
             break;
-        }
-        const auto altitudeText = SentenceField(line, *kind, TField::Altitude);
-        if (altitudeText && !altitudeText->empty()) {
-            const double altitude = ParseRealInLine(*altitudeText);
-            if (!haveAltitude || altitude < result.MinAltitude)
-                result.MinAltitude = altitude;
-            haveAltitude = true;
         }
     }
     result.FirstDay = dates.FirstDay();
     return result;
+}
+
+// The lowest altitude of the file's GGA and GNS sentences, read to its end,
+// raising the number error of the first such altitude that is no number; 0
+// where there is none.
+double LowestSentenceAltitude(TDecodedLines& lines)
+{
+    double lowest = 0;
+    bool haveAltitude = false;
+    TPaddedView line;
+    while (lines.NextBeginningWith('$', line)) {
+        const TSentenceKind* kind = RecogniseSentence(line, lines.LineIsAscii(), true);
+        if (!kind || !kind->IsGgaOrGns)
+            continue;
+        const auto altitudeText = SentenceField(line, *kind, TField::Altitude);
+        if (altitudeText && !altitudeText->empty()) {
+            const double altitude = ParseRealInLine(*altitudeText);
+            if (!haveAltitude || altitude < lowest)
+                lowest = altitude;
+            haveAltitude = true;
+        }
+    }
+    return lowest;
 }
 
 // Which reader takes a line: the first row whose test the line passes.
@@ -124,7 +131,10 @@ void ReadRecord(TPaddedView line, const TRecordContext& context, TRecordPoint& p
 }
 
 // A track log's reading: the pre-scan, then the records, each position
-// written to the document as it is read.
+// written to the document as it is read. With altitudes kept, the lowest
+// GGA or GNS altitude is found on the way; most logs never go below 0 m and
+// are read once, and one that does is read again, lifted so that its lowest
+// is 0 m.
 class TTrackReading : public TFormatReading {
 public:
     TTrackReading(const TInputFile& file, const TConversionOptions& options, const TConversionHost& host,
@@ -150,16 +160,47 @@ public:
 
     bool Read(TDecodedLines& lines, TFrameOutput& output, TProgressMeter& progress) override
     {
-        const TPreScan facts = PreScan(lines, options_.FlattenAltitudes, options_.WriteTimes);
+        if (lift_ < 0) // read again, lifted: the pre-scan's facts hold
+            return ReadRecords<false>(lines, output, facts_, lift_);
+        const TPreScan facts = facts_ = PreScan(lines, options_.WriteTimes);
+        if (facts.StoppedEarly)
+            progress.SkipRestOfPass();
+        lines.Rewind();
+        progress.StartPass(1);
+        if (options_.FlattenAltitudes)
+            return ReadRecords<false>(lines, output, facts, 0);
+        try {
+            return ReadRecords<true>(lines, output, facts, 0);
+        } catch (const ConversionError&) {
+            // The error the file gives when its lowest altitude is known
+            // first: a later altitude that is no number, or a lift that a
+            // line before this one cannot take, comes before this one.
+            lines.Rewind();
+            const double lowest = LowestSentenceAltitude(lines);
+            if (lowest < 0) {
+                lines.Rewind();
+                ReadRecords<false>(lines, output, facts, lowest);
+            }
+            throw;
+        }
+    }
+
+    // Once, lifted by the lowest GGA or GNS altitude below 0 m that the first found.
+    bool WantsSecondReading() const override { return !options_.FlattenAltitudes && lowest_ < 0 && lift_ >= 0; }
+    void PrepareSecondReading() override { lift_ = lowest_; }
+
+private:
+    // The record pass, lifting every altitude by `lift` (0, or the lowest
+    // below 0 m), and finding the lowest GGA or GNS altitude as it goes
+    // where altitudes are kept.
+    template <bool FindLowest>
+    bool ReadRecords(TDecodedLines& lines, TFrameOutput& output, const TPreScan& facts, double lift)
+    {
         lacksTimes_ = options_.WriteTimes && !facts.FirstDay;
         const bool times = options_.WriteTimes && !lacksTimes_;
         std::optional<TNmeaClock> clock;
         if (times)
             clock.emplace(facts.FirstDay);
-        if (facts.StoppedEarly)
-            progress.SkipRestOfPass();
-        lines.Rewind();
-        progress.StartPass(1);
 
         TPaddedView line;
         TRecordContext context{facts.HasGgaOrGns, environment_.Locale.DecimalSeparator};
@@ -174,16 +215,21 @@ public:
         std::string scratch;
         document.WriteHead(environment_.FileNameCodePage.Decode(file_.DocumentName(), scratch));
 
+        double lowest = 0;
         TRecordPoint point;
         while (lines.Next(line)) {
             context.LineIsAscii = lines.LineIsAscii();
             point.ResetForLine();
             ReadRecord(line, context, point);
+            // Only GGA and GNS sentences give a sentence's point an
+            // altitude; every line starts from 0 m.
+            if (FindLowest && point.Altitude < lowest && IsSentence(line, context))
+                lowest = point.Altitude;
 
             if (!point.HasLatitude || !point.HasLongitude)
                 continue;
-            if (facts.MinAltitude < 0)
-                LiftAltitude(point, facts.MinAltitude, line, context);
+            if (lift < 0)
+                LiftAltitude(point, lift, line, context);
             if (options_.FlattenAltitudes)
                 point.Altitude = 0;
             if (options_.ShiftTokyoDatum)
@@ -194,15 +240,19 @@ public:
         }
         document.WriteTail();
         lacksTimes_ = lacksTimes_ || (times && !document.FirstTime());
+        if (FindLowest)
+            lowest_ = lowest;
         return document.PointCount() > 0;
     }
 
-private:
     const TInputFile& file_;
     const TConversionOptions& options_;
     const TConversionHost& host_;
     const TEnvironment& environment_;
     bool lacksTimes_ = false;
+    TPreScan facts_;    // of the last reading
+    double lowest_ = 0; // the lowest GGA or GNS altitude below 0 m of the last reading, or 0
+    double lift_ = 0;   // what the reading lifts by: 0, then that lowest
 };
 
 std::unique_ptr<TFormatReading> MakeTrackReading(const TInputFile& file, const TConversionOptions& options,
