@@ -81,6 +81,19 @@ void AppendName(std::string& out, std::string_view baseName)
 // "lon,lat,alt": 8, 8 and 1 decimals, written at `out` (room for
 // kTripleLength characters); returns the end.
 constexpr std::size_t kTripleLength = 3 * kMaxFixedLength + 2;
+// The same, telling where its commas went (a track's coordinate has blanks there).
+char* WriteTriple(char* out, const TTrackPoint& point, TKmlDocument::TTripleCommas& commas)
+{
+    const char* const start = out;
+    out = FormatFixed(out, point.Longitude, 8);
+    commas.First = static_cast<std::size_t>(out - start);
+    *out++ = ',';
+    out = FormatFixed(out, point.Latitude, 8);
+    commas.Second = static_cast<std::size_t>(out - start);
+    *out++ = ',';
+    return FormatFixed(out, point.Altitude, 1);
+}
+
 char* WriteTriple(char* out, const TTrackPoint& point)
 {
     out = FormatFixed(out, point.Longitude, 8);
@@ -318,7 +331,7 @@ void TKmlDocument::AppendTime(std::string& out, const TTrackTime& time)
 
 // A timed position of the open line, for its track: its "when" and its
 // "lon lat alt", the line's triple with blanks for its commas.
-void TKmlDocument::AddTimed(const TTrackTime& time, std::string_view triple)
+void TKmlDocument::AddTimed(const TTrackTime& time, std::string_view triple, const TTripleCommas& commas)
 {
     NoteTime(time);
     line_.HasTime = true;
@@ -332,8 +345,10 @@ void TKmlDocument::AddTimed(const TTrackTime& time, std::string_view triple)
     end = coords_.End();
     std::memcpy(end, "      <gx:coord>", 16);
     end += 16;
-    for (const char c : triple)
-        *end++ = c == ',' ? ' ' : c;
+    std::memcpy(end, triple.data(), triple.size());
+    end[commas.First] = ' ';
+    end[commas.Second] = ' ';
+    end += triple.size();
     std::memcpy(end, "</gx:coord>\r\n", 13);
     coords_.SetEnd(end + 13);
     if (whens_.Text().size() >= kRecordText || coords_.Text().size() >= kRecordText)
@@ -357,16 +372,20 @@ void TKmlDocument::WritePoint(const TTrackPoint& point)
         constexpr std::string_view kIndent = "        ";
         char text[kIndent.size() + kTripleLength + 2];
         std::memcpy(text, kIndent.data(), kIndent.size());
-        char* end = WriteTriple(text + kIndent.size(), point);
-        *end++ = '\r';
-        *end++ = '\n';
         if (!times_) {
+            char* end = WriteTriple(text + kIndent.size(), point);
+            *end++ = '\r';
+            *end++ = '\n';
             out_.Write(std::string_view(text, end - text));
             return;
         }
+        TTripleCommas commas;
+        char* end = WriteTriple(text + kIndent.size(), point, commas);
+        *end++ = '\r';
+        *end++ = '\n';
         Write(std::string_view(text, end - text));
         if (point.Time && lineOpen_)
-            AddTimed(*point.Time, std::string_view(text + kIndent.size(), end - 2 - (text + kIndent.size())));
+            AddTimed(*point.Time, std::string_view(text + kIndent.size(), end - 2 - (text + kIndent.size())), commas);
         return;
     }
     WritePlacemark(point);
