@@ -120,7 +120,7 @@ void TOutputFile::Flush()
 
 void TOutputFile::WriteThrough(std::string_view text)
 {
-    if (text.size() < kFlushAt / 4) {
+    if (text.size() < kFlushAt / 16) {
         Write(text);
         return;
     }

@@ -51,7 +51,8 @@ public:
         buffer_.append(text);
     }
     // The same for a large text read from elsewhere: written from where it
-    // is, not copied into the buffer first.
+    // is, not copied into the buffer first (from 16 KiB, a write of its own
+    // costs less than the copy).
     void WriteThrough(std::string_view text);
     void WriteLine(std::string_view text)
     {
