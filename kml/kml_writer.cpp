@@ -67,6 +67,9 @@ constexpr std::string_view kTrackTail =
 // records hold about a quarter of that (a little more: no text is split).
 constexpr std::size_t kSpoolPiece = 1 << 18;
 constexpr std::size_t kRecordText = kSpoolPiece / 4; // what the writer's blocks are made room for
+// A track's passes read a record's header and a little past it with each
+// record they want, so that the records between are skipped unread.
+constexpr std::size_t kTrackReadAhead = 4096;
 
 void AppendName(std::string& out, std::string_view baseName)
 {
@@ -78,6 +81,19 @@ void AppendName(std::string& out, std::string_view baseName)
 // "lon,lat,alt": 8, 8 and 1 decimals, written at `out` (room for
 // kTripleLength characters); returns the end.
 constexpr std::size_t kTripleLength = 3 * kMaxFixedLength + 2;
+// The same, telling where its commas went (a track's coordinate has blanks there).
+char* WriteTriple(char* out, const TTrackPoint& point, TKmlDocument::TTripleCommas& commas)
+{
+    const char* const start = out;
+    out = FormatFixed(out, point.Longitude, 8);
+    commas.First = static_cast<std::size_t>(out - start);
+    *out++ = ',';
+    out = FormatFixed(out, point.Latitude, 8);
+    commas.Second = static_cast<std::size_t>(out - start);
+    *out++ = ',';
+    return FormatFixed(out, point.Altitude, 1);
+}
+
 char* WriteTriple(char* out, const TTrackPoint& point)
 {
     out = FormatFixed(out, point.Longitude, 8);
@@ -103,8 +119,10 @@ void AppendLength(std::string& out, std::size_t length)
 // Reads the scratch file's records from an offset on, in pieces.
 class TSpoolReader {
 public:
-    TSpoolReader(TReadFile& file, std::uint64_t offset)
-        : file_(file), offset_(offset), size_(2 * kSpoolPiece), buffer_(new char[size_])
+    // `readAhead`: how far past the bytes it needs it reads; by default as
+    // far as its buffer holds.
+    TSpoolReader(TReadFile& file, std::uint64_t offset, std::size_t readAhead = 2 * kSpoolPiece)
+        : file_(file), offset_(offset), size_(2 * kSpoolPiece), readAhead_(readAhead), buffer_(new char[size_])
     {
     }
 
@@ -113,21 +131,49 @@ public:
     {
         if (!Have(4))
             return false;
-        const auto byte = [&](std::size_t i) {
-            return static_cast<std::size_t>(static_cast<unsigned char>(buffer_[at_ + i]));
-        };
         kind = buffer_[at_];
-        const std::size_t length = byte(1) | byte(2) << 8 | byte(3) << 16;
+        const std::size_t length = Length();
         if (!Have(4 + length))
             return false;
         text = std::string_view(buffer_.get() + at_ + 4, length);
         at_ += 4 + length;
         return true;
     }
+    // The next record of `wanted` kind before `end`: the others are passed
+    // over, and those not yet read are not read at all (a track's passes
+    // want a fraction of the records they cross).
+    bool NextOf(char wanted, std::uint64_t end, std::string_view& text)
+    {
+        char kind;
+        while (Offset() < end) {
+            if (!Have(4))
+                return false;
+            kind = buffer_[at_];
+            const std::size_t length = Length();
+            if (kind == wanted)
+                return Next(kind, text);
+            const std::size_t record = 4 + length;
+            if (record <= end_ - at_) {
+                at_ += record;
+                continue;
+            }
+            offset_ += record - (end_ - at_);
+            at_ = end_ = 0;
+        }
+        return false;
+    }
     // Where the next record begins.
     std::uint64_t Offset() const { return offset_ - (end_ - at_); }
 
 private:
+    std::size_t Length() const
+    {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(buffer_[at_ + i]));
+        };
+        return byte(1) | byte(2) << 8 | byte(3) << 16;
+    }
+
     bool Have(std::size_t bytes)
     {
         while (end_ - at_ < bytes) {
@@ -140,7 +186,8 @@ private:
                 buffer_ = std::move(larger);
                 size_ = bytes;
             }
-            const std::size_t got = file_.ReadAt(offset_, buffer_.get() + end_, size_ - end_);
+            const std::size_t room = std::min(size_ - end_, bytes - end_ + readAhead_);
+            const std::size_t got = file_.ReadAt(offset_, buffer_.get() + end_, room);
             if (got == 0)
                 return false;
             end_ += got;
@@ -152,6 +199,7 @@ private:
     TReadFile& file_;
     std::uint64_t offset_;
     std::size_t size_;
+    std::size_t readAhead_;
     std::unique_ptr<char[]> buffer_; // not cleared first: it is always read into before it is looked at
     std::size_t at_ = 0;
     std::size_t end_ = 0;
@@ -269,9 +317,11 @@ void TKmlDocument::FlushSpool()
 
 void TKmlDocument::NoteTime(const TTrackTime& time)
 {
-    if (!firstTime_ || time < *firstTime_)
+    // Most times are later than the first and the last by whole seconds:
+    // told by the seconds alone, the fractions compared only where they tie.
+    if (!firstTime_ || (time.Seconds <= firstTime_->Seconds && time < *firstTime_))
         firstTime_ = time;
-    if (!lastTime_ || *lastTime_ < time)
+    if (!lastTime_ || (time.Seconds >= lastTime_->Seconds && *lastTime_ < time))
         lastTime_ = time;
 }
 
@@ -283,7 +333,7 @@ void TKmlDocument::AppendTime(std::string& out, const TTrackTime& time)
 
 // A timed position of the open line, for its track: its "when" and its
 // "lon lat alt", the line's triple with blanks for its commas.
-void TKmlDocument::AddTimed(const TTrackTime& time, std::string_view triple)
+void TKmlDocument::AddTimed(const TTrackTime& time, std::string_view triple, const TTripleCommas& commas)
 {
     NoteTime(time);
     line_.HasTime = true;
@@ -297,8 +347,10 @@ void TKmlDocument::AddTimed(const TTrackTime& time, std::string_view triple)
     end = coords_.End();
     std::memcpy(end, "      <gx:coord>", 16);
     end += 16;
-    for (const char c : triple)
-        *end++ = c == ',' ? ' ' : c;
+    std::memcpy(end, triple.data(), triple.size());
+    end[commas.First] = ' ';
+    end[commas.Second] = ' ';
+    end += triple.size();
     std::memcpy(end, "</gx:coord>\r\n", 13);
     coords_.SetEnd(end + 13);
     if (whens_.Text().size() >= kRecordText || coords_.Text().size() >= kRecordText)
@@ -322,16 +374,20 @@ void TKmlDocument::WritePoint(const TTrackPoint& point)
         constexpr std::string_view kIndent = "        ";
         char text[kIndent.size() + kTripleLength + 2];
         std::memcpy(text, kIndent.data(), kIndent.size());
-        char* end = WriteTriple(text + kIndent.size(), point);
-        *end++ = '\r';
-        *end++ = '\n';
         if (!times_) {
+            char* end = WriteTriple(text + kIndent.size(), point);
+            *end++ = '\r';
+            *end++ = '\n';
             out_.Write(std::string_view(text, end - text));
             return;
         }
+        TTripleCommas commas;
+        char* end = WriteTriple(text + kIndent.size(), point, commas);
+        *end++ = '\r';
+        *end++ = '\n';
         Write(std::string_view(text, end - text));
         if (point.Time && lineOpen_)
-            AddTimed(*point.Time, std::string_view(text + kIndent.size(), end - 2 - (text + kIndent.size())));
+            AddTimed(*point.Time, std::string_view(text + kIndent.size(), end - 2 - (text + kIndent.size())), commas);
         return;
     }
     WritePlacemark(point);
@@ -400,7 +456,7 @@ void TKmlDocument::WriteTimedDocument()
         if (host_)
             host_->EndIfStopped();
         if (kind == static_cast<char>(TRecord::Body))
-            out_.Write(text);
+            out_.WriteThrough(text);
         else if (kind == static_cast<char>(TRecord::LineEnd)) {
             TLine line{std::string(text.substr(sizeof line.Begin)), 0};
             std::memcpy(&line.Begin, text.data(), sizeof line.Begin);
@@ -421,14 +477,12 @@ void TKmlDocument::WriteTrack(const std::shared_ptr<TReadFile>& spool, const TLi
     head += kTrackHeadEnd;
     out_.Write(head);
     for (const TRecord wanted : {TRecord::Whens, TRecord::Coords}) {
-        TSpoolReader records(*spool, line.Begin);
-        char kind;
+        TSpoolReader records(*spool, line.Begin, kTrackReadAhead);
         std::string_view text;
-        while (records.Offset() < end && records.Next(kind, text)) {
+        while (records.NextOf(static_cast<char>(wanted), end, text)) {
             if (host_)
                 host_->EndIfStopped();
-            if (kind == static_cast<char>(wanted))
-                out_.Write(text);
+            out_.WriteThrough(text);
         }
     }
     out_.Write(kTrackTail);

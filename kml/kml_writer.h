@@ -72,6 +72,12 @@ public:
     const std::optional<TTrackTime>& FirstTime() const { return firstTime_; }
     const std::optional<TTrackTime>& LastTime() const { return lastTime_; }
 
+    // Where a "lon,lat,alt" triple's commas are, from its start.
+    struct TTripleCommas {
+        std::size_t First = 0;
+        std::size_t Second = 0;
+    };
+
 private:
     // The body as it goes to the scratch file, in records: text to copy; a
     // line's times and coordinates, for its track; a line's end, where its
@@ -84,7 +90,7 @@ private:
     };
 
     void Write(std::string_view text);
-    void AddTimed(const TTrackTime& time, std::string_view triple);
+    void AddTimed(const TTrackTime& time, std::string_view triple, const TTripleCommas& commas);
     void NoteTime(const TTrackTime& time);
     void AppendTime(std::string& out, const TTrackTime& time);
     void AppendTimeStamp(std::string& line, const TTrackPoint& point);

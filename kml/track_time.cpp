@@ -49,13 +49,6 @@ char* Digits(char* out, std::int64_t value, int width)
 
 } // namespace
 
-void TTrackTime::SetFraction(std::string_view digits)
-{
-    FractionDigits = static_cast<std::uint8_t>(std::min(digits.size(), kMaxFractionDigits));
-    for (std::size_t i = 0; i < FractionDigits; ++i) // a few digits: no library call
-        Fraction[i] = digits[i];
-}
-
 std::strong_ordering TTrackTime::operator<=>(const TTrackTime& other) const
 {
     if (Seconds != other.Seconds)

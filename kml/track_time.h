@@ -21,8 +21,15 @@ struct TTrackTime {
     char Fraction[kMaxFractionDigits] = {};
 
     std::string_view FractionText() const { return {Fraction, FractionDigits}; }
-    // Keeps `digits` (decimal digits only) as the fraction.
-    void SetFraction(std::string_view digits);
+    // Keeps `digits` (decimal digits only) as the fraction; inline, as every
+    // NMEA fix of a timed log sets one.
+    void SetFraction(std::string_view digits)
+    {
+        FractionDigits =
+            static_cast<std::uint8_t>(digits.size() < kMaxFractionDigits ? digits.size() : kMaxFractionDigits);
+        for (std::size_t i = 0; i < FractionDigits; ++i) // a few digits: no library call
+            Fraction[i] = digits[i];
+    }
     // Earlier or later, fractions compared as the numbers they are.
     std::strong_ordering operator<=>(const TTrackTime& other) const;
     bool operator==(const TTrackTime& other) const { return (*this <=> other) == 0; }

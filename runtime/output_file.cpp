@@ -245,6 +245,19 @@ void TOutputFile::Flush()
     used_ = 0;
 }
 
+void TOutputFile::WriteThrough(std::string_view text)
+{
+    if (text.size() < (16 << 10)) {
+        Write(text);
+        return;
+    }
+    Flush();               // what the blocks hold goes first
+    StopWritingDirectly(); // the text lies wherever its reader put it, at any offset
+    if (const TError error = WriteBlock(text.data(), text.size(), flushed_))
+        Fail(messages::kCannotWrite, error);
+    flushed_ += text.size();
+}
+
 TError TOutputFile::WriteBlock(const char* data, std::size_t size, std::uint64_t offset)
 {
     const bool aligned = size % kBlockAlignment == 0 && offset % kBlockAlignment == 0;

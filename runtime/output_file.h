@@ -53,6 +53,10 @@ public:
             WriteOver(text);
         }
     }
+    // The same for a large text read from elsewhere (a spooled body): from
+    // 16 KiB written from where it is, past the blocks, through the system's
+    // cache, since a write of its own costs less than the copy.
+    void WriteThrough(std::string_view text);
     void WriteLine(std::string_view text)
     {
         Write(text);

@@ -35,7 +35,8 @@ std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size
     const std::size_t got = ReadFromSystem(offset, into, wanted);
     if (got == 0)
         throw TFileChanged(path_); // cut short since the open
-    Hash(offset, into, got);
+    if (hashes_)
+        Hash(offset, into, got);
     return got;
 }
 

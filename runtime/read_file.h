@@ -102,6 +102,8 @@ private:
     // 0); 0 for one not read so yet.
     std::vector<std::uint64_t> blockHashes_;
     std::uint64_t hashedTo_ = 0; // where the bytes hashed so far end
+    // A scratch file is not: no one else can reach it to rewrite it.
+    bool hashes_ = true;
     // The block being read, so far: four lanes of its words, the lane of the
     // next word, and its bytes that make no word yet (how many).
     std::uint64_t lanes_[4] = {};

@@ -65,6 +65,7 @@ void TReadFile::TScratchFill::Write(std::string_view bytes)
 std::shared_ptr<TReadFile> TReadFile::TScratchFill::Done()
 {
     file_->opened_ = file_->Version();
+    file_->hashes_ = false;
     return std::move(file_);
 }
 

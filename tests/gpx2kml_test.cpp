@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <tuple>
 
@@ -560,6 +562,93 @@ TEST(GpxTimes, DocumentsWithAndWithoutTimes)
     EXPECT_NE(lifted.Document.find("<when>2024-05-01T00:00:00Z</when>\r\n      <gx:coord>139.74000000 35.65000000 0.0"),
               std::string::npos);
     EXPECT_EQ(lifted.Document.find("<when>", lifted.Document.find("</when>\r\n      <gx:coord>")), std::string::npos);
+}
+
+// The lines of `document` between each `open` and the `close` after it,
+// with the first `open` at or after `from`.
+std::vector<std::string> LinesBetween(const std::string& document, std::string_view open, std::string_view close,
+                                      std::size_t& from)
+{
+    std::vector<std::string> lines;
+    const std::size_t start = document.find(open, from);
+    if (start == std::string::npos)
+        return lines;
+    const std::size_t end = document.find(close, start);
+    std::size_t at = start + open.size();
+    while (at < end) {
+        const std::size_t next = std::min(document.find("\r\n", at), end);
+        if (next > at)
+            lines.push_back(document.substr(at, next - at));
+        at = next + 2;
+    }
+    from = end;
+    return lines;
+}
+
+// Tracks long enough to take several of the writer's pieces each, beside
+// a short one and one without times: each track placemark holds its own
+// line's positions and times, in order, none from its neighbours.
+TEST(GpxTimes, EachTrackHoldsItsOwnLinesPositions)
+{
+    struct TTrackRow {
+        const char* name;
+        int points;
+        bool timed;
+    };
+    const TTrackRow rows[] = {
+        {"long", 6000, true}, {"short", 3, true}, {"untimed", 2000, false}, {"longer", 9000, true}};
+    std::string points;
+    int second = 0;
+    for (const TTrackRow& row : rows) {
+        points += std::string("<trk><name>") + row.name + "</name><trkseg>";
+        for (int i = 0; i < row.points; ++i, ++second) {
+            char point[160];
+            std::snprintf(point, sizeof point, "<trkpt lat='%d.%05d' lon='139.%05d'><ele>%d</ele>%s</trkpt>\n",
+                          35 + second / 100000, second % 100000, i, i % 700, row.timed ? "<time>T</time>" : "");
+            std::string text = point;
+            if (const std::size_t at = text.find("<time>T"); at != std::string::npos) {
+                char time[32];
+                std::snprintf(time, sizeof time, "2026-04-01T%02d:%02d:%02dZ", second / 3600 % 24, second / 60 % 60,
+                              second % 60);
+                text.replace(at + 6, 1, time);
+            }
+            points += text;
+        }
+        points += "</trkseg></trk>\n";
+    }
+    const std::string document = Convert(Gpx(points), WithTimes(TDisplayForm::Line)).Document;
+    std::size_t at = 0;
+    second = 0;
+    for (const TTrackRow& row : rows) {
+        std::vector<std::string> expected = LinesBetween(document, "<coordinates>\r\n", "</coordinates>", at);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(row.points)) << row.name;
+        if (!row.timed) {
+            second += row.points;
+            continue;
+        }
+        std::vector<std::string> expectedTimes;
+        for (std::string& triple : expected) {
+            std::replace(triple.begin(), triple.end(), ',', ' ');
+            triple = "      <gx:coord>" + triple.substr(triple.find_first_not_of(' ')) + "</gx:coord>";
+            char time[64];
+            std::snprintf(time, sizeof time, "      <when>2026-04-01T%02d:%02d:%02dZ</when>", second / 3600 % 24,
+                          second / 60 % 60, second % 60);
+            expectedTimes.push_back(time);
+            ++second;
+        }
+        std::size_t track = at;
+        const std::vector<std::string> body = LinesBetween(document, "<gx:Track>\r\n", "</gx:Track>", track);
+        std::vector<std::string> times, coords;
+        for (const std::string& line : body) {
+            if (line.find("<when>") != std::string::npos)
+                times.push_back(line);
+            else if (line.find("<gx:coord>") != std::string::npos)
+                coords.push_back(line);
+        }
+        EXPECT_EQ(times, expectedTimes) << row.name;
+        EXPECT_EQ(coords, expected) << row.name;
+        at = track;
+    }
 }
 
 } // namespace
