@@ -19,9 +19,11 @@ bool AllDigits(std::string_view text)
 
 std::optional<TTimeOfDay> ReadTimeOfDay(std::string_view field)
 {
-    if (field.size() < 6
-        || !(IsDigit(field[0]) & IsDigit(field[1]) & IsDigit(field[2]) & IsDigit(field[3]) & IsDigit(field[4])
-             & IsDigit(field[5])))
+    // All six digits tested at once, without a branch for each.
+    unsigned digits = 1;
+    for (std::size_t i = 0; i < 6 && i < field.size(); ++i)
+        digits &= unsigned{IsDigit(field[i])};
+    if (field.size() < 6 || digits == 0)
         return std::nullopt;
     std::string_view fraction;
     if (field.size() > 6) {
