@@ -950,8 +950,9 @@ TEST(Windows, FilesLeftByACrashOfTheSystemGoWithTheNextRun)
         ASSERT_NE(file, INVALID_HANDLE_VALUE) << row.name;
         ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written)) << row.name;
         CloseHandle(file);
-        if (row.hidden)
+        if (row.hidden) {
             ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN)) << row.name;
+        }
         if (row.heldOpen)
             held.push_back(CreateFileW(path.c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
