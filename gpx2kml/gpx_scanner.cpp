@@ -286,10 +286,7 @@ std::size_t TGpxScanner::FeedMarkupStart(std::string_view text)
         }
         if (!kComment.starts_with(markup_) && !kCData.starts_with(markup_)) {
             state_ = TState::Declaration; // DOCTYPE and the like
-            quote_ = 0;
-            subsetDepth_ = 0;
-            recent_.clear();
-            declarationComment_ = false;
+            declaration_ = {};
             return i; // the character read may be its ">"
         }
     }
@@ -385,51 +382,10 @@ std::size_t TGpxScanner::FeedSkip(std::string_view text)
 // may hold any markup (an entity's text is no part of the document here).
 std::size_t TGpxScanner::FeedDeclaration(std::string_view text)
 {
-    constexpr std::string_view kCommentStart = "<!--";
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (declarationComment_) {
-            recent_ += c;
-            if (recent_.size() > 3)
-                recent_.erase(0, recent_.size() - 3);
-            if (recent_ == "-->") {
-                declarationComment_ = false;
-                recent_.clear();
-            }
-            continue;
-        }
-        if (quote_ != 0) {
-            if (c == quote_)
-                quote_ = 0;
-            continue;
-        }
-        recent_ += c;
-        if (recent_.size() > kCommentStart.size())
-            recent_.erase(0, recent_.size() - kCommentStart.size());
-        if (subsetDepth_ > 0 && recent_ == kCommentStart) {
-            declarationComment_ = true;
-            recent_.clear();
-            continue;
-        }
-        switch (c) {
-        case '"':
-        case '\'':
-            quote_ = c;
-            break;
-        case '[':
-            ++subsetDepth_;
-            break;
-        case ']':
-            subsetDepth_ = subsetDepth_ > 0 ? subsetDepth_ - 1 : 0;
-            break;
-        case '>':
-            if (subsetDepth_ == 0) {
-                state_ = TState::Text;
-                return i + 1;
-            }
-            break;
-        default:
-            break;
+        if (declaration_.Ends(text[i])) {
+            state_ = TState::Text;
+            return i + 1;
         }
     }
     return text.size();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "conversion/file_code_page.h"
+#include "conversion/xml_declaration.h"
 #include "kml/track_time.h"
 #include "runtime/text_reader.h"
 
@@ -120,15 +121,13 @@ private:
     TGpxPointSink& sink_;
     bool times_;
     TState state_ = TState::Text;
-    std::string markup_;  // the first characters after "<", until their kind is known
-    std::string tag_;     // the tag's text between "<" and ">", long ones compacted
-    char tagEnd_ = 0;     // the tag's last character, kept or not
-    char quote_ = 0;      // the quote of the attribute value the tag or declaration is in
-    int subsetDepth_ = 0; // inside a declaration's "[" … "]" (a DOCTYPE's internal subset)
-    std::string recent_;  // a declaration's last characters, for a comment's start in it
-    bool declarationComment_ = false;
-    std::string_view skipUntil_; // what ends the construct being passed over
-    std::size_t matched_ = 0;    // how much of it the last characters matched
+    std::string markup_;             // the first characters after "<", until their kind is known
+    std::string tag_;                // the tag's text between "<" and ">", long ones compacted
+    char tagEnd_ = 0;                // the tag's last character, kept or not
+    char quote_ = 0;                 // the quote of the attribute value the tag is in
+    TXmlDeclarationEnd declaration_; // the declaration being passed over
+    std::string_view skipUntil_;     // what ends the construct being passed over
+    std::size_t matched_ = 0;        // how much of it the last characters matched
     bool inPoint_ = false;
     bool pointOutOfRange_ = false; // the point being read is passed over
     int depth_ = 0;                // of elements open inside the point, the point's own counted

@@ -220,10 +220,7 @@ const char* TKmlCoordinateScanner::FeedMarkupStart(TPaddedView text, const char*
         }
         if (!kComment.starts_with(markup_) && !kCData.starts_with(markup_)) {
             state_ = TState::Declaration; // DOCTYPE and the like
-            quote_ = 0;
-            subsetDepth_ = 0;
-            recent_.clear();
-            declarationComment_ = false;
+            declaration_ = {};
             return at; // the character read may be its ">"
         }
     }
@@ -408,51 +405,10 @@ const char* TKmlCoordinateScanner::FeedSkip(TPaddedView text, const char* at)
 // may hold any markup (an entity's text is no part of the document here).
 const char* TKmlCoordinateScanner::FeedDeclaration(TPaddedView text, const char* at)
 {
-    constexpr std::string_view kCommentStart = "<!--";
     for (; at < text.end(); ++at) {
-        const char c = *at;
-        if (declarationComment_) {
-            recent_ += c;
-            if (recent_.size() > 3)
-                recent_.erase(0, recent_.size() - 3);
-            if (recent_ == "-->") {
-                declarationComment_ = false;
-                recent_.clear();
-            }
-            continue;
-        }
-        if (quote_ != 0) {
-            if (c == quote_)
-                quote_ = 0;
-            continue;
-        }
-        recent_ += c;
-        if (recent_.size() > kCommentStart.size())
-            recent_.erase(0, recent_.size() - kCommentStart.size());
-        if (subsetDepth_ > 0 && recent_ == kCommentStart) {
-            declarationComment_ = true;
-            recent_.clear();
-            continue;
-        }
-        switch (c) {
-        case '"':
-        case '\'':
-            quote_ = c;
-            break;
-        case '[':
-            ++subsetDepth_;
-            break;
-        case ']':
-            subsetDepth_ = subsetDepth_ > 0 ? subsetDepth_ - 1 : 0;
-            break;
-        case '>':
-            if (subsetDepth_ == 0) {
-                state_ = TState::Text;
-                return at + 1;
-            }
-            break;
-        default:
-            break;
+        if (declaration_.Ends(*at)) {
+            state_ = TState::Text;
+            return at + 1;
         }
     }
     return at;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "conversion/file_code_page.h"
+#include "conversion/xml_declaration.h"
 #include "runtime/code_page.h"
 #include "runtime/text_reader.h"
 
@@ -105,13 +106,11 @@ private:
     bool nameTooLong_ = false;          // longer than any position element's
     TPosition named_ = TPosition::None; // the position element the tag names, if any
     char tagLast_ = 0;                  // the tag's last character before its ">" ("/": an empty element)
-    char quote_ = 0;                    // the quote of the attribute value or declaration string being read
+    char quote_ = 0;                    // the quote of the attribute value being read
     std::string_view skipUntil_;        // what ends the comment, PI or CDATA section being passed over
     std::size_t matched_ = 0;           // how much of it the last characters matched
     bool cdata_ = false;
-    int subsetDepth_ = 0; // inside a declaration's "[" … "]" (a DOCTYPE's internal subset)
-    std::string recent_;  // a declaration's last characters, for a comment's start in it
-    bool declarationComment_ = false;
+    TXmlDeclarationEnd declaration_; // the declaration being passed over
 
     TPosition position_ = TPosition::None; // the position element the text is in
     TTuple tuple_ = TTuple::Between;
